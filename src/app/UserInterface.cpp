@@ -1,0 +1,42 @@
+#include "app/UserInterface.h"
+
+#include <QCoreApplication>
+
+namespace {
+cHeadlessUi g_headless;
+IUserInterface* g_ui = &g_headless;
+} // namespace
+
+int cHeadlessUi::MsgBox(const QString&, Icon, Buttons buttons, const QString&, int defaultAnswer)
+{
+    if (defaultAnswer != 0)
+        return defaultAnswer;
+    switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel: return Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Yes;
+    }
+    return Ok;
+}
+
+void cHeadlessUi::ProcessEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+IUserInterface& Ui()
+{
+    return *g_ui;
+}
+
+void SetUi(IUserInterface* ui)
+{
+    g_ui = ui ? ui : &g_headless;
+}
+
+void ShowStatusText(const QString& text, bool beep)
+{
+    g_ui->ShowStatusText(text, beep);
+}

@@ -1,0 +1,407 @@
+#include "db/Database.h"
+
+#include "db/SqlFunctions.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace tv::db {
+
+namespace {
+QString fromUtf8(const unsigned char* p, int n)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+}
+} // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Connection* con, sqlite3_stmt* stmt)
+    : m_con(con), m_stmt(stmt)
+{
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& o) noexcept
+    : m_con(o.m_con), m_stmt(o.m_stmt), m_failed(o.m_failed), m_names(std::move(o.m_names))
+{
+    o.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_con = o.m_con;
+        m_stmt = o.m_stmt;
+        m_failed = o.m_failed;
+        m_names = std::move(o.m_names);
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+void Statement::check(int rc)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    m_failed = true;
+    if (m_con)
+        m_con->addError(QString::fromUtf8(sqlite3_errmsg(m_con->m_db)));
+}
+
+Statement& Statement::bind(int index, int value)
+{
+    if (m_stmt)
+        check(sqlite3_bind_int(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, qint64 value)
+{
+    if (m_stmt)
+        check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value)
+{
+    if (m_stmt)
+        check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value)
+{
+    if (m_stmt) {
+        const QByteArray u = value.toUtf8();
+        check(sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT));
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, Money value)
+{
+    return bind(index, value.units());
+}
+
+Statement& Statement::bind(int index, const QDateTime& value)
+{
+    return bind(index, ToSqlText(value));
+}
+
+Statement& Statement::bindNull(int index)
+{
+    if (m_stmt)
+        check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+bool Statement::step()
+{
+    if (!m_stmt || m_failed)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    check(rc);
+    return false;
+}
+
+bool Statement::exec()
+{
+    if (!m_stmt || m_failed)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    check(rc);
+    return !m_failed;
+}
+
+void Statement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    m_failed = false;
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int col) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
+}
+
+QString Statement::columnDeclType(int col) const
+{
+    const char* t = m_stmt ? sqlite3_column_decltype(m_stmt, col) : nullptr;
+    return t ? QString::fromUtf8(t).toUpper() : QString();
+}
+
+int Statement::columnType(int col) const
+{
+    return m_stmt ? sqlite3_column_type(m_stmt, col) : SQLITE_NULL;
+}
+
+int Statement::columnIndex(const QString& name) const
+{
+    if (!m_stmt)
+        return -1;
+    if (!m_names) {
+        m_names = std::make_unique<QHash<QString, int>>();
+        const int n = sqlite3_column_count(m_stmt);
+        for (int i = n - 1; i >= 0; --i)
+            m_names->insert(QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toLower(), i);
+    }
+    return m_names->value(name.toLower(), -1);
+}
+
+bool Statement::isNull(int col) const
+{
+    return col < 0 || !m_stmt || sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+
+qint64 Statement::int64(int col) const
+{
+    if (col < 0 || !m_stmt)
+        return 0;
+    if (sqlite3_column_type(m_stmt, col) == SQLITE_FLOAT)
+        return qint64(std::llround(sqlite3_column_double(m_stmt, col)));
+    return sqlite3_column_int64(m_stmt, col);
+}
+
+double Statement::real(int col) const
+{
+    return (col < 0 || !m_stmt) ? 0.0 : sqlite3_column_double(m_stmt, col);
+}
+
+QString Statement::text(int col) const
+{
+    if (col < 0 || !m_stmt)
+        return QString();
+    const unsigned char* p = sqlite3_column_text(m_stmt, col);
+    return p ? fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+}
+
+QDateTime Statement::dateTime(int col) const
+{
+    if (isNull(col))
+        return ZeroDate();
+    QDateTime dt = FromSqlText(text(col));
+    return dt.isValid() ? dt : ZeroDate();
+}
+
+QString Statement::expandedSql() const
+{
+    if (!m_stmt)
+        return QString();
+    char* p = sqlite3_expanded_sql(m_stmt);
+    QString s = p ? QString::fromUtf8(p) : sql();
+    sqlite3_free(p);
+    return s;
+}
+
+QString Statement::sql() const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_sql(m_stmt)) : QString();
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const QString& path, OpenMode mode)
+{
+    close();
+    m_errors.clear();
+    if (mode != OpenMode::ReadWriteCreate && !QFileInfo(path).isFile()) {
+        addError(QStringLiteral("Database file not found: %1").arg(path));
+        return false;
+    }
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        addError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 0);
+    setBusyTimeout(2000);
+    // Reading the schema proves that the file is a database and not locked exclusively.
+    if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master;"))) {
+        QStringList errs = m_errors;
+        close();
+        m_errors = errs;
+        return false;
+    }
+    if (mode != OpenMode::ReadOnly) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+        m_errors.clear();
+    }
+    registerFunctions();
+    return true;
+}
+
+void Connection::close()
+{
+    for (Statement* s : std::as_const(m_cache))
+        delete s;
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+bool Connection::exec(const QString& sql)
+{
+    if (!m_db) {
+        addError(QStringLiteral("The database connection is closed."));
+        return false;
+    }
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        addError(err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+Statement Connection::prepare(const QString& sql)
+{
+    if (!m_db) {
+        addError(QStringLiteral("The database connection is closed."));
+        return Statement();
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        addError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_finalize(stmt);
+        return Statement();
+    }
+    return Statement(this, stmt);
+}
+
+Statement& Connection::cached(const QString& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        (*it)->reset();
+        return **it;
+    }
+    auto* s = new Statement(prepare(sql));
+    if (!s->isValid()) {
+        // Failed statements are not kept, so a later call retries (e.g. after a schema change).
+        static thread_local Statement invalid;
+        delete s;
+        invalid = Statement();
+        return invalid;
+    }
+    m_cache.insert(sql, s);
+    return *s;
+}
+
+std::optional<qint64> Connection::scalarInt(const QString& sql)
+{
+    Statement s = prepare(sql);
+    if (s.step() && !s.isNull(0))
+        return s.int64(0);
+    return std::nullopt;
+}
+
+std::optional<QString> Connection::scalarText(const QString& sql)
+{
+    Statement s = prepare(sql);
+    if (s.step() && !s.isNull(0))
+        return s.text(0);
+    return std::nullopt;
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void Connection::registerFunctions()
+{
+    RegisterSqlFunctions(m_db);
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& con)
+    : m_con(con)
+{
+    static int counter = 0;
+    m_name = QStringLiteral("tv_sp%1").arg(++counter);
+    m_active = m_con.exec(QStringLiteral("SAVEPOINT %1;").arg(m_name));
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_con.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_name)))
+        return true;
+    m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+}
+
+} // namespace tv::db

@@ -1,0 +1,168 @@
+#pragma once
+// Thin RAII layer over one SQLite connection: prepared statements with typed binding and
+// reading, savepoint-based transactions, and an error collection that the record classes
+// inspect after each operation (as the program logs database errors per operation).
+
+#include "db/DateTime.h"
+#include "db/Money.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tv::db {
+
+class Connection;
+
+// One prepared statement. Placeholders are "?" and bound 1-based in order.
+class Statement final
+{
+public:
+    Statement() = default;
+    Statement(Connection* con, sqlite3_stmt* stmt);
+    ~Statement();
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+    Statement& bind(int index, int value);
+    Statement& bind(int index, qint64 value);
+    Statement& bind(int index, double value);
+    Statement& bind(int index, const QString& value);
+    Statement& bind(int index, const char* value) { return bind(index, QString::fromUtf8(value)); }
+    Statement& bind(int index, Money value);
+    Statement& bind(int index, const QDateTime& value);
+    Statement& bind(int index, bool value) { return bind(index, value ? 1 : 0); }
+    Statement& bindNull(int index);
+    // Binds all values in order starting at 1.
+    template <typename... Args>
+    Statement& bindAll(const Args&... args)
+    {
+        int i = 1;
+        (bind(i++, args), ...);
+        return *this;
+    }
+
+    // Advances to the next row; false at the end or on an error (see Connection::errors).
+    bool step();
+    // Runs to completion; false on an error.
+    bool exec();
+    void reset();
+    bool failed() const { return m_failed; }
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    // Declared type of a result column ("CURRENCY", "DATETIME", ...), empty for expressions.
+    QString columnDeclType(int col) const;
+    // SQLite storage class of the current row's value (SQLITE_INTEGER ...).
+    int columnType(int col) const;
+    // Index of a result column by case-insensitive name; -1 when absent.
+    int columnIndex(const QString& name) const;
+
+    bool isNull(int col) const;
+    qint64 int64(int col) const;
+    int integer(int col) const { return int(int64(col)); }
+    double real(int col) const;
+    QString text(int col) const;
+    Money money(int col) const { return Money::fromUnits(int64(col)); }
+    // Null or unreadable reads as the zero date.
+    QDateTime dateTime(int col) const;
+
+    // Reading by column name; Null reads as 0, empty text or the zero date.
+    qint64 int64(const QString& name) const { return int64(columnIndex(name)); }
+    int integer(const QString& name) const { return integer(columnIndex(name)); }
+    double real(const QString& name) const { return real(columnIndex(name)); }
+    QString text(const QString& name) const { return text(columnIndex(name)); }
+    Money money(const QString& name) const { return money(columnIndex(name)); }
+    QDateTime dateTime(const QString& name) const { return dateTime(columnIndex(name)); }
+    bool isNull(const QString& name) const { return isNull(columnIndex(name)); }
+
+    // The SQL text with bound values (for the log).
+    QString expandedSql() const;
+    QString sql() const;
+
+private:
+    void check(int rc);
+    Connection* m_con = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_failed = false;
+    mutable std::unique_ptr<QHash<QString, int>> m_names;
+};
+
+// One SQLite database connection.
+class Connection final
+{
+public:
+    enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file; false (with errors()) when it is missing (unless created), not a
+    // database or locked. Registers the program's SQL functions.
+    bool open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString dataSource() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs one or more statements without results.
+    bool exec(const QString& sql);
+    Statement prepare(const QString& sql);
+    // A statement kept prepared for reuse, reset and unbound; valid until close().
+    Statement& cached(const QString& sql);
+    // First column of the first row, or nullopt (also on errors).
+    std::optional<qint64> scalarInt(const QString& sql);
+    std::optional<QString> scalarText(const QString& sql);
+
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    // The error collection of the connection, filled by failing calls.
+    const QStringList& errors() const { return m_errors; }
+    bool hasErrors() const { return !m_errors.isEmpty(); }
+    void clearErrors() { m_errors.clear(); }
+    void addError(const QString& e) { m_errors.append(e); }
+
+    // Milliseconds to wait for a lock held by another process.
+    void setBusyTimeout(int ms);
+
+private:
+    friend class Statement;
+    void registerFunctions();
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QStringList m_errors;
+    QHash<QString, Statement*> m_cache;
+};
+
+// A transaction (a savepoint, so it nests) that rolls back unless committed.
+class Transaction final
+{
+public:
+    explicit Transaction(Connection& con);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool commit();
+    void rollback();
+    bool isActive() const { return m_active; }
+
+private:
+    Connection& m_con;
+    QString m_name;
+    bool m_active = false;
+};
+
+} // namespace tv::db

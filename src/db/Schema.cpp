@@ -1,0 +1,47 @@
+#include "db/Schema.h"
+
+#include "db/Database.h"
+#include "db/FileUtil.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tv::db {
+
+bool CreateSchema(Connection& con)
+{
+    Transaction tx(con);
+    if (!con.exec(QString::fromUtf8(SchemaSql())))
+        return false;
+    Statement s = con.prepare(QStringLiteral("INSERT OR IGNORE INTO mvnav_tDBInfo (ID, DBVersion) VALUES (1, ?);"));
+    s.bind(1, CurrentDBVersion);
+    if (!s.exec())
+        return false;
+    return tx.commit();
+}
+
+bool CreateDatabaseFile(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("File exists: %1").arg(path);
+        return false;
+    }
+    bool ok = false;
+    {
+        Connection con;
+        ok = con.open(path, Connection::OpenMode::ReadWriteCreate) && CreateSchema(con);
+        if (!ok && error)
+            *error = con.errors().join(QLatin1Char('\n'));
+        if (ok)
+            con.exec(QStringLiteral("PRAGMA journal_mode=DELETE;"));
+    }
+    if (!ok) {
+        QFile::remove(path);
+        return false;
+    }
+    MakeOwnerOnly(path);
+    return true;
+}
+
+} // namespace tv::db

@@ -1,0 +1,19 @@
+#pragma once
+// The database layout: every table of the program, created from one embedded SQL file.
+
+#include <QString>
+
+namespace tv::db {
+
+class Connection;
+
+// Layout version written to a new database; older ones get the column upgrades at start.
+inline constexpr int CurrentDBVersion = 41;
+
+const char* SchemaSql();
+// Creates every missing table, index and view, and the version row; true on success.
+bool CreateSchema(Connection& con);
+// Creates a new database file with the full layout. Refuses to overwrite an existing file.
+bool CreateDatabaseFile(const QString& path, QString* error = nullptr);
+
+} // namespace tv::db

@@ -1,0 +1,17 @@
+// The desktop program: start-up through Main, then the event loop.
+#include "app/Startup.h"
+#include "ui/WidgetUi.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Morvanit"));
+    QApplication::setApplicationName(QStringLiteral("Tallyvane"));
+    cWidgetUi ui;
+    SetUi(&ui);
+    const int rc = RunMain(QCoreApplication::arguments());
+    SetUi(nullptr);
+    return rc;
+}

@@ -1,0 +1,64 @@
+#include "support/TestSupport.h"
+
+#include "db/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace tv::test {
+
+QString FixturePath(const QString& relative)
+{
+    return QStringLiteral(TV_FIXTURES_DIR "/") + relative;
+}
+
+QString SampleApiPage(const QString& relative)
+{
+    return QStringLiteral(TV_SHARED_FIXTURES_DIR "/eveapi-samples/") + relative;
+}
+
+QString ReadTextFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+bool WriteTextFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(text.toUtf8()) >= 0;
+}
+
+TempDir::TempDir()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    EXPECT_TRUE(m_dir.isValid());
+}
+
+TestDatabase::TestDatabase(bool withStaticData)
+{
+    m_path = m_dir.file(QStringLiteral("Tallyvane.sqlite"));
+    QString error;
+    EXPECT_TRUE(tv::db::CreateDatabaseFile(m_path, &error)) << error.toStdString();
+    EXPECT_TRUE(m_con.open(m_path));
+    const QString fixture = FixturePath(QStringLiteral("static-data.sql"));
+    if (withStaticData && QFileInfo::exists(fixture))
+        EXPECT_TRUE(m_con.exec(ReadTextFile(fixture))) << m_con.errors().join(u'\n').toStdString();
+    m_log = std::make_unique<cAppLog>();
+    m_log->SetDbTarget({&m_con, m_path});
+    m_previousLog = gobjLog;
+    gobjLog = m_log.get();
+}
+
+TestDatabase::~TestDatabase()
+{
+    gobjLog = m_previousLog;
+}
+
+} // namespace tv::test

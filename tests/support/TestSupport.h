@@ -1,0 +1,52 @@
+#pragma once
+// Shared helpers for the tests: a temporary folder, a fresh database with the full layout
+// and the static-data fixture, and the global log pointed at it.
+
+#include "app/AppLog.h"
+#include "db/Database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tv::test {
+
+// Path of a file under tests/fixtures.
+QString FixturePath(const QString& relative);
+// Path of a file under the shared EVE API samples.
+QString SampleApiPage(const QString& relative);
+QString ReadTextFile(const QString& path);
+bool WriteTextFile(const QString& path, const QString& text);
+
+// A temporary folder that is removed with the object.
+class TempDir
+{
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A new database file in a temporary folder with the full layout, optionally loaded with
+// tests/fixtures/static-data.sql; installs a global log (trace off) writing into it.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(bool withStaticData = true);
+    ~TestDatabase();
+    tv::db::Connection& con() { return m_con; }
+    QString path() const { return m_path; }
+    cAppLog& log() { return *m_log; }
+
+private:
+    TempDir m_dir;
+    QString m_path;
+    tv::db::Connection m_con;
+    std::unique_ptr<cAppLog> m_log;
+    cAppLog* m_previousLog = nullptr;
+};
+
+} // namespace tv::test
