@@ -45,3 +45,25 @@ bool CreateDatabaseFile(const QString& path, QString* error)
 }
 
 } // namespace tv::db
+
+#include "db/DBUtil.h"
+
+namespace tv::db {
+
+bool UpgradeOldLayout(Connection& con)
+{
+    Transaction tx(con);
+    if (!ColumnExists(con, QStringLiteral("mvnav_tMarketAlert"), QStringLiteral("orderID"))) {
+        if (!AddColumn(con, QStringLiteral("mvnav_tMarketAlert"), QStringLiteral("orderID"), QStringLiteral("NUMERIC(18,0) DEFAULT -1"))
+            || !con.exec(QStringLiteral("UPDATE mvnav_tMarketAlert SET orderID = -1;")))
+            return false;
+    }
+    if (!ColumnExists(con, QStringLiteral("mvnav_tXMLCache"), QStringLiteral("URLHash"))) {
+        if (!AddColumn(con, QStringLiteral("mvnav_tXMLCache"), QStringLiteral("URLHash"), QStringLiteral("TEXT(32) DEFAULT ''"))
+            || !con.exec(QStringLiteral("DELETE FROM mvnav_tXMLCache;")))
+            return false;
+    }
+    return tx.commit();
+}
+
+} // namespace tv::db

@@ -17,3 +17,9 @@ bool CreateSchema(Connection& con);
 bool CreateDatabaseFile(const QString& path, QString* error = nullptr);
 
 } // namespace tv::db
+
+namespace tv::db {
+// Column upgrades of layouts up to version 40: the alert's order id and the cache key
+// column (the cache is emptied, as its keys change). Each runs only when its column is missing.
+bool UpgradeOldLayout(Connection& con);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The application object: the program's folders and files, every setting of the
+// configuration file as a member named like its key, the one database connection for the
+// run, and the start-up steps on the database. One instance, reachable as gobjApp.
+
+#include "app/IniFile.h"
+#include "db/Database.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+class cAppLog;
+
+// The four time-outs (ms) of one web client.
+struct cWebTimeOuts {
+    int XMLResolveTO = 0;
+    int XMLConnectTO = 60;
+    int XMLSendTO = 300;
+    int XMLReceiveTO = 4800;
+};
+
+// One entry of the formatted-clipboard colour table.
+struct cClipboardColor {
+    qint32 ForeColor = 0;
+    qint32 BackColor = 16777215;
+    QString ForeColorHex = QStringLiteral("0");
+    QString BackColorHex = QStringLiteral("FFFFFF");
+    QString Name;
+};
+
+class cApplication final
+{
+public:
+    static constexpr const char* ConnectionTemplate = "Provider=SQLite;Data Source=%DATASOURCE%;";
+    static constexpr const char* DefaultDBFileName = "Tallyvane.sqlite";
+    static constexpr const char* TemplateDBFileName = "TallyvaneDB.sqlite";
+    static constexpr int ClipboardColorCount = 6;
+
+    // Creates the common data folder and its LOGS folder and points the log at them
+    // (text mode until the database is open).
+    explicit cApplication(cAppLog* log);
+    // Closes the database and writes the settings back.
+    ~cApplication();
+    cApplication(const cApplication&) = delete;
+    cApplication& operator=(const cApplication&) = delete;
+
+    // Folders and files (folders end with '/').
+    QString AppDataPath;
+    QString IniFile;
+    QString LogPath;
+    QString DBPath;
+    QString ConnectionString;
+    int DBVersion = 0;
+    bool UpdateRestart = false;
+    bool UseAltMD5 = false;
+
+    QString DBFileName() const;
+    QString DataSource() const;
+    static QString DataSourceOf(const QString& connectionString);
+    static QString ConnectionStringFor(const QString& dataSource);
+    static QString AppVersion();
+    static QString UserAgent();
+    static QString WindowPositionKey();
+    // Switches the folders to the per-user location.
+    void UseCurrentUserFolders();
+    void SetIniFile(const QString& path) { IniFile = path; }
+
+    tv::db::Connection* DBCon() const { return m_con.get(); }
+
+    // Settings (section General)
+    int TraceLevel = 0;
+    int AppLogMinRecords = 100;
+    bool AutoPurgeDBLog = false;
+    int LogType = 0;
+    bool MinimizeToSystemTray = false;
+    // EVEApi
+    QString EVEApiBaseURL = QStringLiteral("https://api.eveonline.com");
+    cWebTimeOuts TimeOutsEVEApi;
+    cWebTimeOuts TimeOutsEVECentral{0, 60, 300, 1200};
+    cWebTimeOuts TimeOutsEVEMarketdata{0, 60, 300, 1200};
+    // WalletOptions
+    int DefaultDateFrom = 3;
+    int WTImportFilter = 1;
+    bool WTSubtotalOnCustomer = true;
+    bool WTDisableClientFilter = false;
+    bool MOImportActiveOnly = false;
+    bool WTSubstractBrokerFees = true;
+    bool WTSubstractSalesTax = true;
+    bool WTColorAmounts = false;
+    bool WJColorAmounts = false;
+    bool WTOutline = false;
+    bool WJOutline = false;
+    bool MOOutline = false;
+    bool MAOutline = false;
+    bool AssetOutline = false;
+    bool MASubtotal = true;
+    bool MAShowBuy = true;
+    bool MAShowSell = true;
+    QString BSWJMarketOnlyRefTypeID = QStringLiteral("2,42,44,46,54");
+    qint32 MOBCActive = 16777215;
+    qint32 MOBCExpired = 16777215;
+    qint32 MOFloodVolume = 16777215;
+    qint32 WTBCCorporation = 16777215;
+    qint32 MABCBuy = 16777215;
+    qint32 MABCSell = 16777215;
+    // Proxy
+    bool ProxyUse = false;
+    QString ProxyServer;
+    bool ProxyAuthUse = false;
+    QString ProxyUser;
+    QString ProxyPW;
+    // AssetOptions
+    int ItemValueType = 3;
+    int ItemValueSource = 0;
+    bool ItemValueDoLimitRegion = false;
+    int ItemValueLimitRegion = -1;
+    // Dashboard
+    bool ShowDashboardOnStartup = false;
+    bool ShowTotalInRevChart = false;
+    int RevenuePastDays = 7;
+    int TopItems = 5;
+    int TopItemsPastDays = -1;
+    // Update
+    QString VersionBaseURL = QStringLiteral("https://updates.tallyvane.org");
+    QString VersionFile = QStringLiteral("/download/Tallyvane/Tallyvane2.txt");
+    QString VersionDBFile = QStringLiteral("/download/Tallyvane/QorDB.xml");
+    // ClipboardFormat
+    bool UseColors = false;
+    // Database
+    bool DBLogValues = false;
+
+    // Clipboard colours: kind 0 fore colour number, 1 fore colour hex text, 2 back colour
+    // number, 3 back colour hex text, 4 name. Indexes above 5 are ignored.
+    void SetClipboardColor(int kind, int index, const QVariant& value);
+    cClipboardColor ClipboardColor(int index) const;
+
+    // 0 success, 1 the database failed to open, 2 no database file or no connection configured.
+    int InitApplication(cAppLog* log);
+    int DBInit();
+    bool DefaultInit();
+    bool SaveSettings();
+    void CloseDatabase();
+
+    // Replaces the default-account selection run by DefaultInit (the accounts code installs it).
+    using DefaultSelector = bool (*)(cApplication&);
+    static void SetDefaultSelector(DefaultSelector selector);
+
+private:
+    void readSettings(const cIniFile& ini);
+    cAppLog* m_log = nullptr;
+    std::unique_ptr<tv::db::Connection> m_con;
+    std::array<cClipboardColor, ClipboardColorCount> m_clip;
+};
+
+extern cApplication* gobjApp;
