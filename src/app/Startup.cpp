@@ -28,13 +28,16 @@ void releaseApp()
     g_app.reset();
 }
 
+// Releases the globals in their order; the application object still holds the log while
+// it closes the database and writes its settings, so the log object goes last.
 void releaseAll()
 {
     gobjCmdLine = nullptr;
     g_cmdLine.reset();
     gobjLog = nullptr;
-    g_log.reset();
+    std::unique_ptr<cAppLog> log = std::move(g_log);
     releaseApp();
+    log.reset();
 }
 
 using Icon = IUserInterface::Icon;
@@ -110,8 +113,10 @@ bool handleInitFailure(int rc)
         else
             g_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("DB file not found: ") + gobjApp->DataSource());
         g_log->SetLogType(0);
-        if (gobjApp->ConnectionString.isEmpty() && offerNewDatabase())
+        if (gobjApp->ConnectionString.isEmpty() && offerNewDatabase()) {
+            g_log->SetLogType(1); // start-up goes on in text mode, as on a normal start
             return true;
+        }
         if (Ui().MsgBox(QStringLiteral("Database file not found. Do you wish to browse for Qor's database?"), Icon::Error,
                         Buttons::YesNo, QStringLiteral("DB initialisation failed")) == IUserInterface::Yes)
             browseForDatabase();
@@ -234,13 +239,7 @@ void CleanUp()
     AutoRefresh = false;
     if (g_seam && g_seam->unloadOtherWindows)
         g_seam->unloadOtherWindows();
-    gobjCmdLine = nullptr;
-    g_cmdLine.reset();
-    gobjLog = nullptr;
-    // The application object still writes its settings; its log entries go nowhere now.
-    std::unique_ptr<cAppLog> log = std::move(g_log);
-    releaseApp();
-    log.reset();
+    releaseAll();
     g_seam = nullptr;
 }
 

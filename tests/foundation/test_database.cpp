@@ -1,0 +1,168 @@
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using tv::db::Connection;
+using tv::db::Statement;
+using tv::db::Transaction;
+
+namespace {
+
+TEST(Database, OpenRefusesMissingAndForeignFiles)
+{
+    tv::test::TempDir dir;
+    Connection con;
+    EXPECT_FALSE(con.open(dir.file(QStringLiteral("missing.sqlite"))));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.sqlite")))) << "opening must not create a file";
+
+    const QString garbage = dir.file(QStringLiteral("garbage.sqlite"));
+    tv::test::WriteTextFile(garbage, QStringLiteral("this is not a database, just some text that is long enough to look like a header"));
+    EXPECT_FALSE(con.open(garbage));
+    EXPECT_TRUE(con.hasErrors());
+    EXPECT_FALSE(con.isOpen());
+    EXPECT_EQ(tv::test::ReadTextFile(garbage).left(9), QStringLiteral("this is n")) << "the foreign file is left untouched";
+}
+
+TEST(Database, TypedValuesRoundTrip)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    Statement ins = con.prepare(QStringLiteral(
+        "INSERT INTO mvnav_tWalletTransactions (TransactionID, Price, TransactionDateTime, ClientName) VALUES (?, ?, ?, ?);"));
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
+    ins.bindAll(qint64(9000000000123LL), *Money::parse(u"1234567.89"), when, QStringLiteral("O'Neil Ünïcode"));
+    ASSERT_TRUE(ins.exec()) << con.errors().join(u';').toStdString();
+    const qint64 id = con.lastInsertId();
+
+    Statement sel = con.prepare(QStringLiteral("SELECT * FROM mvnav_tWalletTransactions WHERE ID = ?;"));
+    sel.bind(1, id);
+    ASSERT_TRUE(sel.step());
+    EXPECT_EQ(sel.int64(QStringLiteral("transactionid")), 9000000000123LL);
+    EXPECT_EQ(sel.money(QStringLiteral("Price")), *Money::parse(u"1234567.89"));
+    EXPECT_EQ(sel.dateTime(QStringLiteral("TransactionDateTime")), when);
+    EXPECT_EQ(sel.text(QStringLiteral("ClientName")), QStringLiteral("O'Neil Ünïcode"));
+    EXPECT_EQ(sel.columnDeclType(sel.columnIndex(QStringLiteral("Price"))), QStringLiteral("CURRENCY"));
+    // Defaults and Null reading rules.
+    EXPECT_EQ(sel.integer(QStringLiteral("WTIgnore")), 0);
+    EXPECT_EQ(sel.money(QStringLiteral("SalesTax")), Money());
+    EXPECT_EQ(sel.dateTime(QStringLiteral("DateImported")), tv::ZeroDate());
+    EXPECT_EQ(sel.integer(QStringLiteral("NoSuchColumn")), 0);
+}
+
+TEST(Database, TransactionRollsBackUnlessCommittedAndNests)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    auto count = [&] { return *con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tRefType;")); };
+    {
+        Transaction outer(con);
+        con.exec(QStringLiteral("INSERT INTO mvnav_tRefType VALUES ('a', 1);"));
+        {
+            Transaction inner(con);
+            con.exec(QStringLiteral("INSERT INTO mvnav_tRefType VALUES ('b', 2);"));
+            // not committed: only the inner insert goes
+        }
+        EXPECT_EQ(count(), 1);
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction t(con);
+        con.exec(QStringLiteral("INSERT INTO mvnav_tRefType VALUES ('c', 3);"));
+    }
+    EXPECT_EQ(count(), 1);
+}
+
+TEST(Database, ErrorsCollectOnTheConnection)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    Statement bad = con.prepare(QStringLiteral("SELECT * FROM NoSuchTable;"));
+    EXPECT_FALSE(bad.isValid());
+    EXPECT_FALSE(bad.step());
+    ASSERT_EQ(con.errors().size(), 1);
+    EXPECT_TRUE(con.errors().first().contains(QStringLiteral("NoSuchTable")));
+    con.clearErrors();
+    // A constraint failure reports through the statement.
+    Statement dup = con.prepare(QStringLiteral("INSERT INTO mvnav_tRefType (refTypeName, refTypeID) VALUES ('x', 1);"));
+    EXPECT_TRUE(dup.exec());
+    dup.reset();
+    EXPECT_FALSE(dup.exec());
+    EXPECT_TRUE(con.hasErrors());
+}
+
+TEST(Database, SqlFunctionsForUsersQueries)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT YEAR('2024-03-07 10:11:12');", "2024"},
+        {"SELECT MONTH('2024-03-07 10:11:12');", "3"},
+        {"SELECT DAY('2024-03-07');", "7"},
+        {"SELECT YEAR('not a date') IS NULL;", "1"},
+        {"SELECT LEN('Ünï');", "3"},
+        {"SELECT SWITCH(1=0, 'a', 2=2, 'b');", "b"},
+        {"SELECT SWITCH(1=0, 'a') IS NULL;", "1"},
+        {"SELECT round(STDEVP(x), 6) FROM (SELECT 2 AS x UNION ALL SELECT 4 UNION ALL SELECT 4 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 5 UNION ALL SELECT 7 UNION ALL SELECT 9);", "2.0"},
+    };
+    for (const Case& c : cases) {
+        const auto v = con.scalarText(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(v.has_value()) << c.sql << con.errors().join(u';').toStdString();
+        EXPECT_EQ(*v, QString::fromLatin1(c.expected)) << c.sql;
+    }
+}
+
+TEST(Schema, NewDatabaseHasEveryTableAndTheCurrentVersion)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    for (const char* t : {"mvnav_tDBInfo", "mvnav_tValueLookup", "tApplicationLog", "mvnav_tEVEAPIKeys", "mvnav_tEVEChar",
+                          "mvnav_tRealToVirtChar", "mvnav_tWalletTransactions", "mvnav_tWalletJournal", "mvnav_tRefType",
+                          "mvnav_tCorpMemberList", "mvnav_tMarketOrders", "mvnav_tMarketAlert", "mvnav_tAssets",
+                          "mvnav_tItemValue", "mvnav_tXMLCache", "mvnav_tQorExport", "invTypes", "invGroups", "staStations",
+                          "mapSolarSystems", "mapRegions", "invFlags", "mapDenormalize"}) {
+        EXPECT_TRUE(con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(QString::fromLatin1(t))).has_value()) << t;
+    }
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT DBVersion FROM mvnav_tDBInfo WHERE ID = 1;")), tv::db::CurrentDBVersion);
+    // The cache lookup counts CRC, so it must never be Null.
+    con.exec(QStringLiteral("INSERT INTO mvnav_tXMLCache (URL, URLHash) VALUES ('u', 'H');"));
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(CRC) FROM mvnav_tXMLCache WHERE URLHash = 'H';")), 1);
+    // Creating over an existing file is refused.
+    QString error;
+    EXPECT_FALSE(tv::db::CreateDatabaseFile(db.path(), &error));
+    EXPECT_TRUE(QFile::exists(db.path()));
+}
+
+TEST(Schema, OldLayoutUpgradeRunsOnceAndKeepsData)
+{
+    tv::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("old.sqlite"));
+    {
+        Connection con;
+        ASSERT_TRUE(con.open(path, Connection::OpenMode::ReadWriteCreate));
+        con.exec(QStringLiteral("CREATE TABLE mvnav_tMarketAlert (ID INTEGER PRIMARY KEY, IDOrder INTEGER, IsACK INTEGER);"
+                                "INSERT INTO mvnav_tMarketAlert (IDOrder, IsACK) VALUES (7, 1);"
+                                "CREATE TABLE mvnav_tXMLCache (URL TEXT, XMLFile TEXT, CRC INTEGER DEFAULT 0);"
+                                "INSERT INTO mvnav_tXMLCache (URL, XMLFile) VALUES ('a', '<x/>');"));
+    }
+    Connection con;
+    ASSERT_TRUE(con.open(path));
+    ASSERT_TRUE(tv::db::UpgradeOldLayout(con)) << con.errors().join(u';').toStdString();
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT orderID FROM mvnav_tMarketAlert WHERE IDOrder = 7;")), -1);
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT IsACK FROM mvnav_tMarketAlert WHERE IDOrder = 7;")), 1);
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")), 0) << "cache emptied: its keys change";
+
+    // A second run finds the columns and changes nothing.
+    con.exec(QStringLiteral("UPDATE mvnav_tMarketAlert SET orderID = 42; INSERT INTO mvnav_tXMLCache (URL, URLHash) VALUES ('b', 'H');"));
+    ASSERT_TRUE(tv::db::UpgradeOldLayout(con));
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT orderID FROM mvnav_tMarketAlert;")), 42);
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")), 1);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/IniFile.h"
+#include "app/Startup.h"
+#include "db/Schema.h"
+#include "support/ScriptedUi.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Answer = IUserInterface::Answer;
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto loc : {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation})
+            QDir(QStandardPaths::writableLocation(loc) + QStringLiteral("/Tallyvane")).removeRecursively();
+        qunsetenv("TALLYVANE_TEMPLATE_DB");
+    }
+    QString dataFolder() const { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tallyvane/"); }
+    QString textLogs() const
+    {
+        QString all;
+        const QDir logs(dataFolder() + QStringLiteral("LOGS"));
+        for (const QString& f : logs.entryList({QStringLiteral("*.txt")}))
+            all += tv::test::ReadTextFile(logs.filePath(f));
+        return all;
+    }
+    QString writeIni(const QString& text)
+    {
+        const QString path = dir.file(QStringLiteral("my.ini"));
+        tv::test::WriteTextFile(path, text);
+        return path;
+    }
+    QString makeDatabase(const QString& name)
+    {
+        const QString path = dir.file(name);
+        EXPECT_TRUE(tv::db::CreateDatabaseFile(path));
+        return path;
+    }
+    tv::test::TempDir dir;
+    tv::test::ScriptedUi ui;
+};
+
+TEST_F(StartupTest, MissingConfigFileEndsWithItsMessage)
+{
+    const QString missing = dir.file(QStringLiteral("nope.ini"));
+    EXPECT_EQ(Main({QStringLiteral("/Config=  ") + missing + QStringLiteral("  ")}), StartResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Configuration file not found: ") + missing + QStringLiteral(". Application will now terminate."));
+    EXPECT_EQ(ui.messages[0].title, QStringLiteral("Initialisation failed"));
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("INI not found: ") + missing));
+    EXPECT_EQ(gobjApp, nullptr);
+    EXPECT_EQ(gobjLog, nullptr);
+}
+
+TEST_F(StartupTest, NoDatabaseConfiguredAsksAndCreatesNothingOnNo)
+{
+    const QString ini = writeIni(QStringLiteral("[General]\nTraceLevel=0\n"));
+    ui.answers = {Answer::No, Answer::No};
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[1].text, QStringLiteral("Database file not found. Do you wish to browse for Qor's database?"));
+    EXPECT_EQ(ui.messages[1].title, QStringLiteral("DB initialisation failed"));
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("Tallyvane.sqlite")));
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("DB file not found: gobjApp.DBCon is Nothing.")));
+    // The settings were written back on the way out, keeping the user's own lines.
+    EXPECT_TRUE(tv::test::ReadTextFile(ini).contains(QStringLiteral("WTImportFilter=1")));
+}
+
+TEST_F(StartupTest, FirstStartCreatesTheDatabaseFromTheTemplateAndStarts)
+{
+    const QString templ = makeDatabase(QStringLiteral("TallyvaneDB.sqlite"));
+    {
+        tv::db::Connection c;
+        c.open(templ);
+        c.exec(QStringLiteral("INSERT INTO invTypes (typeID, typeName, groupID) VALUES (34, 'Tritanium', 18);"));
+    }
+    qputenv("TALLYVANE_TEMPLATE_DB", templ.toLocal8Bit());
+    const QString ini = writeIni(QString());
+    ui.answers = {Answer::Yes};
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Ended);
+    const QString created = dataFolder() + QStringLiteral("Tallyvane.sqlite");
+    ASSERT_TRUE(QFile::exists(created));
+    tv::db::Connection c;
+    ASSERT_TRUE(c.open(created));
+    EXPECT_EQ(*c.scalarText(QStringLiteral("SELECT typeName FROM invTypes WHERE typeID = 34;")), QStringLiteral("Tritanium"));
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("Init success.")));
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("0 old log files deleted.")));
+    cIniFile saved;
+    saved.Load(ini);
+    EXPECT_EQ(cApplication::DataSourceOf(saved.GetString(QStringLiteral("Database"), QStringLiteral("Connection"))), created);
+    // A second start uses it without asking.
+    ui.messages.clear();
+    EXPECT_EQ(Main({QStringLiteral("/config=") + ini}), StartResult::Ended);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(StartupTest, UnreadableDatabaseOffersBrowsingAndKeepsTheNewLocation)
+{
+    const QString garbage = dir.file(QStringLiteral("broken.sqlite"));
+    tv::test::WriteTextFile(garbage, QString(500, u'z'));
+    const QString good = makeDatabase(QStringLiteral("Tallyvane.sqlite"));
+    const QString ini = writeIni(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(garbage));
+    ui.answers = {Answer::Yes};
+    ui.browseResult = good;
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Error accessing database : ") + garbage + QStringLiteral(". Do you wish to browse for Qor's database?"));
+    EXPECT_EQ(ui.browseTitles, QStringList{QStringLiteral("Open Qor database")});
+    EXPECT_EQ(ui.messages[1].text, QStringLiteral("Please restart Qor in order to apply the new database location."));
+    EXPECT_EQ(tv::test::ReadTextFile(garbage), QString(500, u'z')) << "the broken file is left as it was";
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("DB open failed: ") + garbage));
+    cIniFile saved;
+    saved.Load(ini);
+    EXPECT_EQ(cApplication::DataSourceOf(saved.GetString(QStringLiteral("Database"), QStringLiteral("Connection"))), good);
+    EXPECT_EQ(saved.GetString(QStringLiteral("Database"), QStringLiteral("DatabasePath")), dir.path() + u'/');
+}
+
+TEST_F(StartupTest, CurrentUserWinsOverConfig)
+{
+    const QString db = makeDatabase(QStringLiteral("Tallyvane.sqlite"));
+    const QString configIni = writeIni(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(db));
+    ui.answers = {Answer::No, Answer::No};
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + configIni, QStringLiteral("/CurrentUser")}), StartResult::Failed)
+        << "the per-user configuration names no database";
+    const QString userIni = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tallyvane/Tallyvane.ini");
+    EXPECT_TRUE(QFile::exists(userIni));
+    // With a value, the switch does nothing.
+    ui.messages.clear();
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + configIni, QStringLiteral("/CurrentUser=True")}), StartResult::Ended);
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(StartupTest, ResetIgnoredSwitchClearsTheMarks)
+{
+    const QString db = makeDatabase(QStringLiteral("Tallyvane.sqlite"));
+    {
+        tv::db::Connection c;
+        c.open(db);
+        c.exec(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (TransactionID, WTIgnore) VALUES (1, 1), (2, 1);"));
+    }
+    const QString ini = writeIni(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(db));
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Ended);
+    tv::db::Connection c;
+    c.open(db);
+    EXPECT_EQ(*c.scalarInt(QStringLiteral("SELECT SUM(WTIgnore) FROM mvnav_tWalletTransactions;")), 2);
+    c.close();
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini, QStringLiteral("/WTResetIgnored")}), StartResult::Ended);
+    c.open(db);
+    EXPECT_EQ(*c.scalarInt(QStringLiteral("SELECT SUM(WTIgnore) FROM mvnav_tWalletTransactions;")), 0);
+}
+
+TEST_F(StartupTest, ClearTextLogsDeletesFilesFourteenDaysOld)
+{
+    const QString db = makeDatabase(QStringLiteral("Tallyvane.sqlite"));
+    const QString ini = writeIni(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(db));
+    QDir().mkpath(dataFolder() + QStringLiteral("LOGS"));
+    struct Old {
+        const char* name;
+        int daysAgo;
+    } files[] = {{"old14.txt", 14}, {"old30.txt", 30}, {"young13.txt", 13}, {"keep.log", 40}};
+    for (const Old& f : files) {
+        const QString path = dataFolder() + QStringLiteral("LOGS/") + QString::fromLatin1(f.name);
+        tv::test::WriteTextFile(path, QStringLiteral("x"));
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addDays(-f.daysAgo), QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Ended);
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("LOGS/old14.txt")));
+    EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("LOGS/old30.txt")));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("LOGS/young13.txt")));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("LOGS/keep.log")));
+    EXPECT_TRUE(textLogs().contains(QStringLiteral("2 old log files deleted.")));
+}
+
+} // namespace
