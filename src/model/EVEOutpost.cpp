@@ -1,0 +1,163 @@
+#include "model/EVEOutpost.h"
+
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "db/DBLog.h"
+#include "db/Database.h"
+#include "model/EVESolarSystem.h"
+#include "model/StaticDataCommon.h"
+
+#include <QLocale>
+#include <cmath>
+#include <pugixml.hpp>
+
+namespace {
+
+const QString kUpdateSql = QStringLiteral(
+    "UPDATE staStations SET stationID = ?, stationName = ?, stationTypeID = ?, solarSystemID = ?, "
+    "corporationID = ?, regionID = ?, security = 500, dockingCostPerVolume = 0, maxShipVolumeDockable = 50000000, "
+    "officeRentalCost = 10000, reprocessingEfficiency = 0.5, reprocessingStationsTake = 0.05, "
+    "reprocessingHangarFlag = 4 WHERE stationID = ?;");
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO staStations (stationID, stationName, stationTypeID, solarSystemID, corporationID, regionID, "
+    "security, dockingCostPerVolume, maxShipVolumeDockable, officeRentalCost, reprocessingEfficiency, "
+    "reprocessingStationsTake, reprocessingHangarFlag) "
+    "VALUES (?, ?, ?, ?, ?, ?, 500, 0, 50000000, 10000, 0.5, 0.005, 4);");
+
+// A numeric attribute read as the API client reads it: through a floating-point value to a
+// 32-bit integer; a missing attribute gives 0, text that is no number gives nullopt.
+std::optional<int> IntAttribute(const pugi::xml_node& row, const char* name)
+{
+    const QString text = QString::fromUtf8(row.attribute(name).value()).trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0)
+        return std::nullopt;
+    return int(std::llround(d));
+}
+
+} // namespace
+
+int cEVEOutpost::regionID() const
+{
+    cEVESolarSystem system(*m_con);
+    return system.Load(solarSystemID) ? system.regionID : -1;
+}
+
+bool cEVEOutpost::OutpostExistByStationID(int id)
+{
+    static constexpr const char* tag = "cEVEOutpost:OutpostExistByStationID->";
+    Trace(tag, id);
+    tv::db::Statement& st =
+        m_con->cached(QStringLiteral("SELECT COUNT(stationID) AS RecCount FROM staStations WHERE stationID = ?;"));
+    st.bind(1, id);
+    const qint64 count = st.step() ? st.int64(0) : 0;
+    if (!tv::model::FinishQuery(*m_con, st, tag))
+        return false;
+    return count > 0;
+}
+
+bool cEVEOutpost::Save()
+{
+    static constexpr const char* tag = "cEVEOutpost:Save->";
+    Trace(tag);
+    const int region = regionID();
+    const bool exists = OutpostExistByStationID(stationID);
+    const QString& sql = exists ? kUpdateSql : kInsertSql;
+    tv::db::Statement& st = m_con->cached(sql);
+    st.bind(1, stationID).bind(2, stationName).bind(3, stationTypeID).bind(4, solarSystemID)
+        .bind(5, corporationID).bind(6, region);
+    if (exists)
+        st.bind(7, stationID);
+    const bool ok = st.exec();
+    st.reset();
+    if (!ok || m_con->hasErrors()) {
+        tv::db::LogDBErrors(*m_con, tag);
+        LogError(tag, 0, QStringLiteral("cEVEOutpost"), sql);
+        LogError(tag, 0, QStringLiteral("cEVEOutpost"), sql);
+        return false;
+    }
+    if (exists) {
+        WriteLog(cAppLog::DBUpdateRecord, sql);
+    } else {
+        WriteLog(cAppLog::DBNewRecord, sql);
+        WriteLog(cAppLog::DBNewRecord, QString::number(stationID) + QStringLiteral(" ID: ") + sql);
+    }
+    return true;
+}
+
+int cEVEOutposts::GetOutpostsXML(const QString& apiBaseURL, const PageFetch& fetch)
+{
+    static constexpr const char* tag = "cEVEOutposts:GetOutpostsXML->";
+    Trace(tag, apiBaseURL);
+    if (!fetch)
+        return -1;
+    const std::optional<QString> page = fetch(apiBaseURL + QString::fromLatin1(PagePath), QString(), QueryType);
+    if (!page)
+        return -1;
+    return ParseXML(*page);
+}
+
+int cEVEOutposts::ParseXML(const QString& xml)
+{
+    static constexpr const char* tag = "cEVEOutposts:ParseXML->";
+    Trace(tag);
+    const QByteArray bytes = xml.toUtf8();
+    pugi::xml_document doc;
+    // The default parse options expand no external entities and read no DTD.
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                          pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("%1 %2 at offset %3")
+                                        .arg(QString::fromUtf8(tag), QString::fromUtf8(parsed.description()))
+                                        .arg(qint64(parsed.offset)));
+        ShowStatusText(QStringLiteral("The outpost list is not valid XML: %1").arg(QString::fromUtf8(parsed.description())));
+        return 0;
+    }
+    pugi::xml_node rowset;
+    try {
+        rowset = doc.select_node("//eveapi/result/rowset").node();
+    } catch (const std::exception& e) {
+        LogError(tag, 0, QStringLiteral("pugixml"), QString::fromUtf8(e.what()));
+        return 0;
+    }
+    if (!rowset || !rowset.first_child())
+        return 0;
+
+    // The whole list is one page: it is stored completely or not at all.
+    tv::db::Transaction tx(*m_con);
+    const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+    int count = 0;
+    for (const pugi::xml_node& row : rowset.children()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        cEVEOutpost outpost(*m_con);
+        const auto corpID = IntAttribute(row, "corporationID");
+        const auto systemID = IntAttribute(row, "solarSystemID");
+        const auto stationID = IntAttribute(row, "stationID");
+        const auto typeID = IntAttribute(row, "stationTypeID");
+        if (!corpID || !systemID || !stationID || !typeID) {
+            WriteLog(cAppLog::XMLError, QStringLiteral("%1 an outpost row holds a value that is no number (row %2)")
+                                            .arg(QString::fromUtf8(tag)).arg(count + 1));
+            ShowStatusText(QStringLiteral("The outpost list holds invalid values; nothing was stored."));
+            return 0; // the transaction rolls back
+        }
+        outpost.corporationID = *corpID;
+        outpost.corporationName = QString::fromUtf8(row.attribute("corporationName").value());
+        outpost.solarSystemID = *systemID;
+        outpost.stationID = *stationID;
+        outpost.stationName = QString::fromUtf8(row.attribute("stationName").value());
+        outpost.stationTypeID = *typeID;
+        outpost.Save(); // a failed save is logged and counted all the same
+        ++count;
+        ShowStatusText(QStringLiteral("Processed outpost #") + numbers.toString(count));
+    }
+    if (!tx.commit()) {
+        tv::db::LogDBErrors(*m_con, tag);
+        ShowStatusText(QStringLiteral("The outpost list could not be stored."));
+        return 0;
+    }
+    return count;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A region of the static data (table mapRegions).
+
+#include <QString>
+
+namespace tv::db { class Connection; }
+
+class cEVERegion final
+{
+public:
+    explicit cEVERegion(tv::db::Connection& con) : m_con(&con) {}
+
+    int regionID = 0;
+    QString regionName;
+    int factionID = 0; // 0 for regions without a faction
+
+    // Loads the region (-1: the regionID already set); false when it is unknown.
+    bool Load(int id = -1);
+
+private:
+    tv::db::Connection* m_con;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// One station of the static data (table staStations; player outposts are stored there too).
+
+#include <QString>
+
+namespace tv::db { class Connection; }
+
+class cEVEStation final
+{
+public:
+    explicit cEVEStation(tv::db::Connection& con) : m_con(&con) {}
+
+    int stationID = 0;
+    QString stationName;
+    int regionID = 0;
+    int solarSystemID = 0;
+
+    // Loads the station (-1: the stationID already set); false when it is unknown.
+    bool Load(int id = -1);
+
+private:
+    tv::db::Connection* m_con;
+};
