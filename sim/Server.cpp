@@ -1,0 +1,404 @@
+#include "Server.h"
+
+#include "Random.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace tv::sim {
+namespace {
+
+std::string UrlEncodeValue(const std::string& value)
+{
+    std::string out;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == ',') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string HtmlPage(int status, const std::string& title)
+{
+    return "<!DOCTYPE html>\n<html><head><title>" + std::to_string(status) + " " + title +
+           "</title></head>\n<body><h1>" + title + "</h1><p>The server could not answer this request.</p></body></html>\n";
+}
+
+const char* StatusTitle(int status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Error";
+    }
+}
+
+const char* FaultName(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::HttpStatus: return "http";
+    case FaultKind::ApiError: return "api";
+    case FaultKind::Delay: return "delay";
+    case FaultKind::EmptyBody: return "empty";
+    case FaultKind::HtmlBody: return "html";
+    case FaultKind::TruncatedXml: return "truncate";
+    case FaultKind::ConnectionReset: return "reset";
+    }
+    return "";
+}
+
+bool ReadFile(const std::filesystem::path& file, std::string& out)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    out = buf.str();
+    return true;
+}
+
+// A path below root, or nothing when the request tries to leave it.
+std::optional<std::filesystem::path> Below(const std::string& root, const std::string& relative)
+{
+    std::filesystem::path rel(relative);
+    for (const auto& part : rel)
+        if (part == ".." || part.string().find('\\') != std::string::npos)
+            return std::nullopt;
+    if (rel.is_absolute())
+        return std::nullopt;
+    return std::filesystem::path(root) / rel;
+}
+
+} // namespace
+
+bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why + ": " + text;
+        return false;
+    };
+    const auto eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0)
+        return fail("expected PATH=KIND");
+    FaultRule r;
+    r.path = text.substr(0, eq);
+    std::string spec = text.substr(eq + 1);
+    if (auto at = spec.find('@'); at != std::string::npos) {
+        try {
+            r.rate = std::stod(spec.substr(at + 1));
+        } catch (...) {
+            return fail("bad rate");
+        }
+        if (r.rate < 0 || r.rate > 1)
+            return fail("rate must lie between 0 and 1");
+        spec.resize(at);
+    }
+    std::string kind = spec, arg;
+    if (auto colon = spec.find(':'); colon != std::string::npos) {
+        kind = spec.substr(0, colon);
+        arg = spec.substr(colon + 1);
+    }
+    int number = 0;
+    if (!arg.empty()) {
+        try {
+            number = std::stoi(arg);
+        } catch (...) {
+            return fail("bad number");
+        }
+    }
+    if (kind == "http") {
+        r.kind = FaultKind::HttpStatus;
+        r.httpStatus = arg.empty() ? 500 : number;
+    } else if (kind == "api") {
+        r.kind = FaultKind::ApiError;
+        r.apiErrorCode = arg.empty() ? 901 : number;
+        r.httpStatus = 200;
+    } else if (kind == "delay") {
+        r.kind = FaultKind::Delay;
+        r.delayMs = arg.empty() ? 5000 : number;
+    } else if (kind == "empty") {
+        r.kind = FaultKind::EmptyBody;
+    } else if (kind == "html") {
+        r.kind = FaultKind::HtmlBody;
+    } else if (kind == "truncate") {
+        r.kind = FaultKind::TruncatedXml;
+    } else if (kind == "reset") {
+        r.kind = FaultKind::ConnectionReset;
+    } else {
+        return fail("unknown fault kind");
+    }
+    rule = r;
+    return true;
+}
+
+std::string MaskedParams(const Params& params)
+{
+    std::string out;
+    for (const auto& [name, value] : params) {
+        if (!out.empty())
+            out += '&';
+        out += name;
+        out += '=';
+        if (name == "vCode")
+            out += "****" + (value.size() > 4 ? value.substr(value.size() - 4) : std::string());
+        else
+            out += UrlEncodeValue(value);
+    }
+    return out;
+}
+
+Server::Server(std::shared_ptr<const World> world, ServerOptions options)
+    : m_world(std::move(world)), m_options(std::move(options)), m_faultState(m_options.faultSeed)
+{
+}
+
+Server::~Server() { stop(); }
+
+bool Server::start()
+{
+    if (m_http)
+        return running();
+    m_http = std::make_unique<httplib::Server>();
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    m_http->Get(".*", handler);
+    m_http->Post(".*", handler);
+    m_http->set_keep_alive_max_count(100);
+    if (m_options.port == 0) {
+        m_port = m_http->bind_to_any_port(m_options.host);
+        if (m_port <= 0) {
+            m_http.reset();
+            return false;
+        }
+    } else {
+        if (!m_http->bind_to_port(m_options.host.c_str(), m_options.port)) {
+            m_http.reset();
+            return false;
+        }
+        m_port = m_options.port;
+    }
+    m_thread = std::thread([this] { m_http->listen_after_bind(); });
+    for (int i = 0; i < 400 && !m_http->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return m_http->is_running();
+}
+
+void Server::stop()
+{
+    if (!m_http)
+        return;
+    m_http->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_http.reset();
+}
+
+bool Server::running() const { return m_http && m_http->is_running(); }
+
+std::string Server::baseUrl() const { return "http://" + m_options.host + ":" + std::to_string(m_port); }
+
+void Server::addFault(const FaultRule& rule)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(rule);
+}
+
+void Server::clearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+std::vector<RequestRecord> Server::requestLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+void Server::clearRequestLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+}
+
+void Server::setFixedNow(std::int64_t now)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.fixedNow = now;
+}
+
+std::int64_t Server::now() const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_options.fixedNow != 0)
+            return m_options.fixedNow;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+const FaultRule* Server::pickFault(const std::string& path, FaultRule& picked)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& rule : m_faults) {
+        if (rule.times == 0 || (rule.path != "*" && rule.path != path))
+            continue;
+        if (rule.rate < 1.0) {
+            // The failure draws come from their own seed, so a failure pattern can be repeated.
+            Random rng(m_faultState);
+            m_faultState = rng.next();
+            if (!rng.chance(rule.rate))
+                continue;
+        }
+        if (rule.times > 0)
+            --rule.times;
+        picked = rule;
+        return &picked;
+    }
+    return nullptr;
+}
+
+void Server::handle(const httplib::Request& req, httplib::Response& res)
+{
+    PageRequest request;
+    request.method = req.method;
+    request.path = req.path;
+    request.now = now();
+    request.cacheSeconds = m_options.cacheSeconds;
+    for (const auto& [name, value] : req.params)
+        request.params.emplace(name, value);
+
+    FaultRule faultStorage;
+    const FaultRule* fault = pickFault(req.path, faultStorage);
+    if (fault && fault->kind == FaultKind::Delay) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault->delayMs);
+        while (std::chrono::steady_clock::now() < until && m_http->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    PageResult page;
+    const std::string& prefix = m_options.updatePrefix;
+    if (!m_options.updateDir.empty() && req.path.size() > prefix.size() && req.path.rfind(prefix + "/", 0) == 0) {
+        auto file = Below(m_options.updateDir, req.path.substr(prefix.size() + 1));
+        if (file && ReadFile(*file, page.body)) {
+            page.contentType = file->extension() == ".txt" ? "text/plain" : "application/octet-stream";
+        } else {
+            page.status = 404;
+            page.found = false;
+            page.contentType = "text/html";
+            page.body = HtmlPage(404, StatusTitle(404));
+        }
+    } else if (!m_options.pagesDir.empty()) {
+        // Replay: "<path>.fromID=<id>.xml" for a later page of a walk, else "<path>.xml", else "<path>".
+        const std::string relative = req.path.size() > 1 ? req.path.substr(1) : std::string();
+        std::vector<std::string> candidates;
+        auto fromID = request.params.find("fromID");
+        if (fromID != request.params.end() && fromID->second != "0" && !fromID->second.empty())
+            candidates.push_back(relative + ".fromID=" + fromID->second + ".xml");
+        candidates.push_back(relative + ".xml");
+        candidates.push_back(relative);
+        bool found = false;
+        for (const auto& name : candidates) {
+            auto file = Below(m_options.pagesDir, name);
+            if (file && ReadFile(*file, page.body)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            page.status = 404;
+            page.found = false;
+            page.contentType = "text/html";
+            page.body = HtmlPage(404, StatusTitle(404));
+        }
+    } else if (m_world) {
+        page = RenderPage(*m_world, request);
+    } else {
+        page.status = 404;
+        page.found = false;
+        page.contentType = "text/html";
+        page.body = HtmlPage(404, StatusTitle(404));
+    }
+
+    bool reset = false;
+    if (fault) {
+        switch (fault->kind) {
+        case FaultKind::HttpStatus:
+            page.status = fault->httpStatus;
+            page.contentType = "text/html";
+            page.body = HtmlPage(fault->httpStatus, StatusTitle(fault->httpStatus));
+            page.apiErrorCode = 0;
+            break;
+        case FaultKind::ApiError:
+            page = RenderApiError(fault->apiErrorCode, request.now, fault->httpStatus);
+            break;
+        case FaultKind::Delay:
+            break;
+        case FaultKind::EmptyBody:
+            page.status = 200;
+            page.body.clear();
+            break;
+        case FaultKind::HtmlBody:
+            page.status = 200;
+            page.contentType = "text/html";
+            page.body = HtmlPage(503, "Service Unavailable");
+            break;
+        case FaultKind::TruncatedXml:
+            page.body.resize(page.body.size() / 2);
+            break;
+        case FaultKind::ConnectionReset:
+            reset = true;
+            break;
+        }
+    }
+
+    res.status = page.status;
+    if (reset) {
+        auto body = std::make_shared<std::string>(std::move(page.body));
+        res.set_content_provider(body->size() + 1, page.contentType,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0 && !body->empty()) {
+                                         sink.write(body->data(), body->size() / 2);
+                                         return true;
+                                     }
+                                     return false; // drops the connection mid-answer
+                                 });
+    } else {
+        res.set_content(page.body, page.contentType);
+    }
+
+    RequestRecord record;
+    record.method = req.method;
+    record.path = req.path;
+    record.params = MaskedParams(request.params);
+    record.status = page.status;
+    record.apiErrorCode = page.apiErrorCode;
+    if (fault)
+        record.fault = FaultName(fault->kind);
+    std::lock_guard lock(m_mutex);
+    m_log.push_back(std::move(record));
+}
+
+} // namespace tv::sim
