@@ -1,0 +1,343 @@
+#include "api/EVEAPICore.h"
+
+#include "api/ApiSettings.h"
+#include "api/XMLCacheFile.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr const char* GetXMLTag = "cEVEAPICore:GetXML->";
+
+// One POST in flight with the request-level time-outs: name resolution until the socket
+// starts connecting, connecting and sending until the request is out, then the answer,
+// where every arrival of data restarts the receive time-out. A zero time-out is unlimited.
+class PendingPost final
+{
+public:
+    enum class Phase { Resolve, Connect, Receive, Done };
+
+    PendingPost(QNetworkAccessManager& nam, const QNetworkRequest& req, const QByteArray& body, const cWebTimeOuts& to)
+        : m_to(to)
+    {
+        m_watchdog.setSingleShot(true);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] { onTimeOut(); });
+        m_reply = nam.post(req, body);
+        QNetworkReply* r = m_reply;
+        QObject::connect(r, &QNetworkReply::socketStartedConnecting, r, [this] { enter(Phase::Connect); });
+        QObject::connect(r, &QNetworkReply::requestSent, r, [this] { markSent(); });
+        QObject::connect(r, &QNetworkReply::uploadProgress, r, [this](qint64 sent, qint64 total) {
+            if (total >= 0 && sent >= total)
+                markSent();
+        });
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { markSent(); progress(); });
+        QObject::connect(r, &QNetworkReply::readyRead, r, [this] { markSent(); progress(); });
+        QObject::connect(r, &QNetworkReply::finished, r, [this] {
+            m_sent = true;
+            m_finished = true;
+            m_phase = Phase::Done;
+            m_watchdog.stop();
+            changed();
+        });
+        enter(Phase::Resolve);
+    }
+
+    ~PendingPost()
+    {
+        if (m_reply) {
+            m_reply->disconnect();
+            if (!m_finished)
+                m_reply->abort();
+            delete m_reply;
+        }
+    }
+
+    QNetworkReply* reply() const { return m_reply; }
+    bool sent() const { return m_sent; }
+    bool finished() const { return m_finished; }
+    // The phase whose time-out ended the request, empty when none did.
+    const QString& timedOut() const { return m_timedOut; }
+
+    // Lets events run for up to ms, returning early when done() holds.
+    template <typename Pred>
+    void waitFor(int ms, Pred done)
+    {
+        if (done())
+            return;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        m_onChange = [&] {
+            if (done())
+                loop.quit();
+        };
+        timer.start(std::max(ms, 0));
+        loop.exec();
+        m_onChange = nullptr;
+    }
+
+    void abort()
+    {
+        if (m_reply && !m_finished)
+            m_reply->abort();
+    }
+
+private:
+    void enter(Phase p)
+    {
+        if (m_finished || int(p) < int(m_phase))
+            return;
+        m_phase = p;
+        int limit = 0;
+        switch (p) {
+        case Phase::Resolve: limit = m_to.XMLResolveTO; break;
+        case Phase::Connect: limit = m_to.XMLConnectTO > 0 ? m_to.XMLConnectTO + std::max(m_to.XMLSendTO, 0) : 0; break;
+        case Phase::Receive: limit = m_to.XMLReceiveTO; break;
+        case Phase::Done: break;
+        }
+        if (limit > 0)
+            m_watchdog.start(limit);
+        else
+            m_watchdog.stop();
+    }
+    void markSent()
+    {
+        if (!m_sent) {
+            m_sent = true;
+            enter(Phase::Receive);
+        }
+        changed();
+    }
+    void progress()
+    {
+        if (m_phase == Phase::Receive && m_to.XMLReceiveTO > 0)
+            m_watchdog.start(m_to.XMLReceiveTO);
+    }
+    void changed()
+    {
+        if (m_onChange)
+            m_onChange();
+    }
+    void onTimeOut()
+    {
+        if (m_finished)
+            return;
+        m_timedOut = m_phase == Phase::Receive ? QStringLiteral("Receive timed out")
+                     : m_phase == Phase::Connect ? QStringLiteral("Connect timed out")
+                                                 : QStringLiteral("Name resolution timed out");
+        m_reply->abort();
+    }
+
+    cWebTimeOuts m_to;
+    QTimer m_watchdog;
+    QPointer<QNetworkReply> m_reply;
+    Phase m_phase = Phase::Resolve;
+    bool m_sent = false;
+    bool m_finished = false;
+    QString m_timedOut;
+    std::function<void()> m_onChange;
+};
+
+} // namespace
+
+QString EVEApiParamText(qint64 keyID, const QString& vCode, std::optional<qint64> characterID,
+                        std::optional<int> accountKey, std::optional<int> rowCount, std::optional<qint64> fromID)
+{
+    QString s = QStringLiteral("keyID=") + QString::number(keyID) + QStringLiteral("&vCode=") + vCode;
+    if (characterID)
+        s += QStringLiteral("&characterID=") + QString::number(*characterID);
+    if (accountKey)
+        s += QStringLiteral("&accountKey=") + QString::number(*accountKey);
+    if (rowCount)
+        s += QStringLiteral("&rowCount=") + QString::number(*rowCount);
+    if (fromID)
+        s += QStringLiteral("&fromID=") + QString::number(*fromID);
+    return s;
+}
+
+QString VCodeOfParams(const QString& params)
+{
+    for (const QString& part : params.split(u'&')) {
+        if (part.startsWith(QLatin1String("vCode="), Qt::CaseInsensitive))
+            return part.mid(6);
+    }
+    return QString();
+}
+
+void RegisterRequestSecrets(const QString& params, cAppLog* log)
+{
+    const QString vCode = VCodeOfParams(params);
+    const QString proxyPW = gobjApp ? gobjApp->ProxyPW : QString();
+    for (cAppLog* target : {gobjLog, log}) {
+        if (!target)
+            continue;
+        if (!vCode.isEmpty())
+            target->AddSecret(vCode);
+        if (!proxyPW.isEmpty())
+            target->AddSecret(proxyPW);
+    }
+}
+
+cEVEAPICore::cEVEAPICore() = default;
+
+void cEVEAPICore::fail(int number, const QString& description, const QString& response, bool apiError)
+{
+    QString text = apiError ? QStringLiteral("Error: %1, EVE API Error: %2, %3").arg(number).arg(ErrorCode).arg(description)
+                            : QStringLiteral("Error: %1, %2").arg(number).arg(description);
+    if (!response.isEmpty())
+        text += QStringLiteral("\nServer response: \n") + response;
+    if (Log)
+        Log->AppendMsg(Log->Masked(text), cAppLog::XMLError);
+    else
+        WriteLog(cAppLog::XMLError, text);
+}
+
+bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml)
+{
+    RegisterRequestSecrets(params, Log);
+    if (Log)
+        Log->Trace(GetXMLTag, url, params);
+    else
+        Trace(GetXMLTag, url, params);
+    ErrorCode = 0;
+    ErrorDesc.clear();
+    ResponseStatus = 0;
+    ResponseStatusText.clear();
+    xml.clear();
+
+    const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
+    QNetworkAccessManager nam;
+    if (const auto proxy = tv::api::ConfiguredProxy()) {
+        nam.setProxy(*proxy);
+        // Some proxies ask although the credentials were offered; answer once.
+        QObject::connect(&nam, &QNetworkAccessManager::proxyAuthenticationRequired, &nam,
+                         [p = *proxy, asked = false](const QNetworkProxy&, QAuthenticator* auth) mutable {
+                             if (asked || p.user().isEmpty())
+                                 return;
+                             asked = true;
+                             auth->setUser(p.user());
+                             auth->setPassword(p.password());
+                         });
+    }
+
+    const QByteArray body = params.toUtf8();
+    const QByteArray agent = cApplication::UserAgent().toUtf8();
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("USER-AGENT", agent);
+    req.setRawHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");
+    // Bytes sent (the same as characters for the plain ASCII parameters).
+    req.setRawHeader("CONTENT-LENGTH", QByteArray::number(body.size()));
+    req.setRawHeader("X-Developer-Contact", DeveloperContact);
+    req.setRawHeader("X-Application-Info", agent);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    PendingPost post(nam, req, body, to);
+
+    // Connect wait.
+    for (int tries = 0; !post.sent() && !post.finished();) {
+        Ui().ProcessEvents();
+        post.waitFor(to.XMLConnectTO, [&] { return post.sent() || post.finished(); });
+        if (++tries >= WaitTries) {
+            if (!post.sent() && !post.finished())
+                WriteLog(cAppLog::XMLError, QStringLiteral("Connect timed out: ") + url);
+            break;
+        }
+    }
+    // Answer wait: the same request is waited for, never sent again.
+    for (int tries = 0; !post.finished();) {
+        Ui().ProcessEvents();
+        ++tries;
+        ShowStatusText(QStringLiteral("Waiting for answer from ") + url + QStringLiteral(", retry ") + QString::number(tries));
+        post.waitFor(to.XMLReceiveTO, [&] { return post.finished(); });
+        if (tries >= WaitTries) {
+            if (!post.finished())
+                WriteLog(cAppLog::XMLError, QStringLiteral("Receive timed out: ") + url);
+            break;
+        }
+    }
+
+    if (!post.finished()) {
+        post.abort();
+        ResponseStatusText = QStringLiteral("Receive timed out");
+        fail(int(QNetworkReply::TimeoutError), QStringLiteral("The request did not complete: ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
+        return false;
+    }
+
+    QNetworkReply* reply = post.reply();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No answer at all: refused, unknown host, TLS failure, time-out.
+        const QString desc = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut() + QStringLiteral(": ") + url;
+        ResponseStatusText = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut();
+        fail(post.timedOut().isEmpty() ? int(reply->error()) : int(QNetworkReply::TimeoutError), desc, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
+        return false;
+    }
+
+    ResponseStatus = status.toInt();
+    ResponseStatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QByteArray raw = reply->readAll();
+    if (ResponseStatus != 200) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("HTTP Error: %1, %2\nURL: %3\nParams: %4")
+                                        .arg(ResponseStatus).arg(ResponseStatusText, url, params));
+        ShowStatusText(QStringLiteral("HTTP Error: %1, %2").arg(ResponseStatus).arg(ResponseStatusText));
+    }
+    if (!post.timedOut().isEmpty() || reply->error() == QNetworkReply::OperationCanceledError) {
+        // Cut off while the answer was arriving: whatever came is incomplete.
+        fail(int(QNetworkReply::TimeoutError), post.timedOut() + QStringLiteral(": ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + post.timedOut());
+        return false;
+    }
+
+    pugi::xml_document doc;
+    if (LoadXMLBytes(raw, doc))
+        xml = XMLDocumentText(doc);
+    if (xml.isEmpty()) {
+        ShowStatusText(QStringLiteral("EVE API Error: Server returned empty page"));
+        fail(ResponseStatus, QStringLiteral("EVE API returned empty page."),
+             QString::fromUtf8(raw.left(2000)), false);
+        return false;
+    }
+    pugi::xml_node error = doc.select_node("//eveapi/error").node();
+    const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
+    if (code > 0) {
+        ErrorCode = code;
+        ErrorDesc = XMLNodeText(error);
+        ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
+        fail(ResponseStatus, ErrorDesc, xml, true);
+        return false;
+    }
+    return true;
+}
+
+bool cEVEAPICore::GetCharsAsXML(qint64 keyID, const QString& vCode)
+{
+    Trace("cEVEAPICore:GetCharsAsXML->", keyID, vCode.isEmpty() ? QString() : cAppLog::MaskSecret(vCode));
+    CharsXML.clear();
+    if (keyID <= 0)
+        return false;
+    cXMLCacheFile cache;
+    cache.Log = Log;
+    const bool ok = cache.GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/account/Characters.xml.aspx"),
+                                 EVEApiParamText(keyID, vCode), 0);
+    CharsXML = cache.XMLFile;
+    return ok;
+}
+
+bool cEVEAPICore::GetServerStatusAsXML()
+{
+    Trace("cEVEAPICore:GetServerStatusAsXML->");
+    return GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/server/ServerStatus.xml.aspx"), QString(), ServerStatusXML);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One request to the EVE Online XML API: a form-encoded POST, waited for in a local event
+// loop (the user interface keeps running), answered with the page as XML text or with the
+// reason it failed (ErrorCode/ErrorDesc for API errors, ResponseStatus for HTTP errors,
+// the status bar and the log). Importers do not call GetXML directly: they ask the XML
+// cache (cXMLCacheFile), which calls it only when no valid copy is stored.
+//
+// Verification codes in the parameters are registered with the logs before anything is
+// written, so every entry shows them masked.
+
+#include "app/Application.h"
+
+#include <QString>
+#include <optional>
+
+class cAppLog;
+
+// The request parameters in the order the server expects; pieces left out are not sent.
+// Values are inserted as they are (ids, numbers and the hexadecimal verification code need
+// no encoding).
+QString EVEApiParamText(qint64 keyID, const QString& vCode,
+                        std::optional<qint64> characterID = std::nullopt,
+                        std::optional<int> accountKey = std::nullopt,
+                        std::optional<int> rowCount = std::nullopt,
+                        std::optional<qint64> fromID = std::nullopt);
+// The value of "vCode=" in a parameter text (empty when there is none).
+QString VCodeOfParams(const QString& params);
+// Registers the verification code of the parameters (and the proxy password) as secrets
+// with the global log and, when given, with log.
+void RegisterRequestSecrets(const QString& params, cAppLog* log);
+
+class cEVEAPICore final
+{
+public:
+    // Sent in "X-Developer-Contact" with every request.
+    static constexpr const char* DeveloperContact = "tallyvane-dev@users.noreply.github.com";
+    static constexpr int WaitTries = 6;
+
+    cEVEAPICore();
+    cEVEAPICore(const cEVEAPICore&) = delete;
+    cEVEAPICore& operator=(const cEVEAPICore&) = delete;
+
+    // Optional: trace entries and error texts of the requests go here as well.
+    cAppLog* Log = nullptr;
+    int ErrorCode = 0;
+    QString ErrorDesc;
+    int ResponseStatus = 0;
+    QString ResponseStatusText;
+    QString CharsXML;
+    QString ServerStatusXML;
+
+    // POSTs params to url. True when the server answered with an XML document without an
+    // error element of a code above 0; xml receives the answer (empty when not XML).
+    bool GetXML(const QString& url, const QString& params, QString& xml);
+    // The account's characters, through the XML cache (query type 0); into CharsXML.
+    bool GetCharsAsXML(qint64 keyID, const QString& vCode);
+    // The server status page, never cached; into ServerStatusXML.
+    bool GetServerStatusAsXML();
+
+private:
+    void fail(int number, const QString& description, const QString& response, bool apiError);
+};

@@ -1,0 +1,356 @@
+#include "api/XMLCacheFile.h"
+
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
+#include "api/EVEAPIUtil.h"
+#include "api/HashMD5.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "db/DBLog.h"
+#include "db/DBUtil.h"
+
+#include <QHash>
+#include <exception>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace {
+
+constexpr const char* GetXMLTag = "cXMLCacheFile:GetXML->";
+constexpr const char* SaveSql =
+    "INSERT INTO mvnav_tXMLCache (URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash) VALUES (?, ?, ?, ?, ?, ?);";
+
+QHash<int, IPriceServiceClient*>& priceClients()
+{
+    static QHash<int, IPriceServiceClient*> clients;
+    return clients;
+}
+
+// The key as it may be shown: the verification code masked.
+QString shownKey(const QString& key)
+{
+    const qsizetype q = key.indexOf(u'?');
+    if (q < 0)
+        return key;
+    const QString vCode = VCodeOfParams(key.mid(q + 1));
+    if (vCode.isEmpty())
+        return key;
+    QString shown = key;
+    return shown.replace(QStringLiteral("vCode=") + vCode, QStringLiteral("vCode=") + cAppLog::MaskSecret(vCode));
+}
+
+QDateTime realNow()
+{
+    return QDateTime::currentDateTime();
+}
+
+cXMLCacheFile::Clock g_clock = &realNow;
+
+} // namespace
+
+cXMLCacheFile::cXMLCacheFile(Connection* con)
+    : m_con(con)
+{
+}
+
+Connection* cXMLCacheFile::con() const
+{
+    if (m_con)
+        return m_con;
+    return gobjApp ? gobjApp->DBCon() : nullptr;
+}
+
+void cXMLCacheFile::SetClock(Clock clock)
+{
+    g_clock = clock ? clock : &realNow;
+}
+
+QDateTime cXMLCacheFile::Now()
+{
+    // Stored times have whole seconds; a row valid until this second is still valid.
+    QDateTime now = g_clock();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+
+void cXMLCacheFile::SetDefaultPriceClient(int queryType, IPriceServiceClient* client)
+{
+    if (client)
+        priceClients().insert(queryType, client);
+    else
+        priceClients().remove(queryType);
+}
+
+IPriceServiceClient* cXMLCacheFile::DefaultPriceClient(int queryType)
+{
+    return priceClients().value(queryType, nullptr);
+}
+
+QString cXMLCacheFile::RequestKey(const QString& url, const QString& params)
+{
+    return params.isEmpty() ? url : url + u'?' + params;
+}
+
+QString cXMLCacheFile::KeyHash(const QString& key)
+{
+    return RequestHash(key, tv::api::UseAltMD5());
+}
+
+QDateTime cXMLCacheFile::TQTime2SystemTime(const QString& eveTime)
+{
+    return ::TQTime2SystemTime(eveTime);
+}
+
+void cXMLCacheFile::SetDateCachedUntilText(const QString& text)
+{
+    m_dateCachedUntilText = text;
+    if (XMLQueryType < QTEVECentral) {
+        DateCachedUntil = TQTime2SystemTime(text);
+    } else {
+        const QDateTime local = ParseEVETime(text, Qt::LocalTime);
+        DateCachedUntil = local.isValid() ? local : tv::ZeroDate();
+    }
+}
+
+QString cXMLCacheFile::QueryTypeText() const
+{
+    Connection* c = con();
+    if (!c || !c->isOpen())
+        return QString();
+    Statement& s = c->cached(QStringLiteral("SELECT ValueText FROM mvnav_tValueLookup WHERE ValueGroup = 4 AND ValueNumber = ?;"));
+    s.bind(1, XMLQueryType);
+    const QString text = s.step() ? s.text(0) : QString();
+    s.reset();
+    c->clearErrors();
+    return text;
+}
+
+QString cXMLCacheFile::GetCachedUntilFromXML() const
+{
+    return GetXMLNodeText(QStringLiteral("//eveapi/cachedUntil"), XMLFile, QString());
+}
+
+void cXMLCacheFile::raiseCacheState(int state)
+{
+    if (OnCacheState)
+        OnCacheState(state);
+}
+
+bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryType)
+{
+    RegisterRequestSecrets(params, Log);
+    Trace(GetXMLTag, url, params, queryType);
+    m_fromCache = false;
+    m_unsaved = false;
+    try {
+        const QString key = RequestKey(url, params);
+        const QString hash = KeyHash(key);
+        XMLFile.clear();
+
+        Connection* c = con();
+        qint64 count = 0;
+        if (c && c->isOpen()) {
+            Statement& s = c->cached(QStringLiteral("SELECT COUNT(CRC) AS RecCount FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+            s.bind(1, hash);
+            count = s.step() ? s.int64(0) : 0;
+            s.reset();
+            tv::db::LogDBErrors(*c, GetXMLTag);
+        }
+        if (count > 0) {
+            m_urlHash = hash;
+            if (Load() && DateCachedUntil >= Now()) {
+                m_fromCache = true;
+                raiseCacheState(1);
+                return true;
+            }
+            XMLFile.clear();
+            raiseCacheState(0);
+        }
+
+        if (queryType < QTEVECentral) {
+            cEVEAPICore api;
+            api.Log = Log;
+            QString xml;
+            if (!api.GetXML(url, params, xml)) {
+                if (OnAPIError)
+                    OnAPIError(api.ResponseStatusText, api.ResponseStatus);
+                return false;
+            }
+            m_urlHash = hash;
+            XMLFile = xml;
+            URL = key;
+            XMLQueryType = queryType;
+            SetDateCachedUntilText(GetCachedUntilFromXML());
+            ImportFile = 0;
+            m_unsaved = true;
+            if (!DeferSave)
+                storePage(false);
+            return true;
+        }
+        if (queryType == QTEVECentral || queryType == QTEVEMarketdata) {
+            IPriceServiceClient* client = PriceClient ? PriceClient : DefaultPriceClient(queryType);
+            QString xml;
+            if (!client || !client->GetXML(url, params, xml))
+                return false;
+            m_urlHash = hash;
+            XMLFile = xml;
+            URL = key;
+            XMLQueryType = queryType;
+            SetDateCachedUntilText(Now().addSecs(3600).toString(QLatin1StringView(tv::SqlDateTimeFormat)));
+            ImportFile = 0;
+            m_unsaved = true;
+            if (!DeferSave)
+                storePage(true);
+            return true;
+        }
+        // Other types are never downloaded.
+        return false;
+    } catch (const std::exception& e) {
+        LogError(GetXMLTag, 0, QStringLiteral("cXMLCacheFile"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool cXMLCacheFile::SaveDownloaded()
+{
+    if (!m_unsaved)
+        return false;
+    return storePage(XMLQueryType >= QTEVECentral);
+}
+
+bool cXMLCacheFile::storePage(bool priceService)
+{
+    m_unsaved = false;
+    bool saved = false;
+    if (!priceService) {
+        ShowStatusText(QStringLiteral("Saving downloaded EVE API file ") + shownKey(URL) + QStringLiteral(" ..."));
+        Connection* c = con();
+        if (c && c->isOpen()) {
+            // The new copy replaces the old ones of the request in one step.
+            tv::db::Transaction tx(*c);
+            Delete(m_urlHash);
+            saved = Save() && tx.commit();
+        }
+        ClearXMLCache(QTEVECentral, 1);
+        ClearXMLCache(QTEVEMarketdata, 1);
+    } else {
+        ShowStatusText((XMLQueryType == QTEVECentral ? QStringLiteral("Saving downloaded EVE Central API file ")
+                                                     : QStringLiteral("Saving downloaded EVE Marketdata API file "))
+                       + shownKey(URL) + QStringLiteral(" ..."));
+        saved = Save();
+        ClearXMLCache(XMLQueryType, 1);
+    }
+    return saved;
+}
+
+bool cXMLCacheFile::Load(const QString& hash)
+{
+    Trace("cXMLCacheFile:Load->", hash);
+    const QString h = hash.isEmpty() ? m_urlHash : hash.toUpper();
+    Connection* c = con();
+    if (!c || !c->isOpen())
+        return false;
+    Statement& s = c->cached(QStringLiteral("SELECT URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+    s.bind(1, h);
+    const bool found = s.step();
+    if (found) {
+        URL = s.text(0);
+        XMLFile = s.text(1);
+        DateCachedUntil = s.dateTime(2);
+        m_dateCachedUntilText = tv::ToSqlText(DateCachedUntil);
+        XMLQueryType = s.integer(3);
+        ImportFile = s.isNull(4) ? 0 : s.integer(4);
+        m_urlHash = s.text(5).toUpper();
+    }
+    s.reset();
+    tv::db::LogDBErrors(*c, "cXMLCacheFile:Load->");
+    return found;
+}
+
+bool cXMLCacheFile::Save()
+{
+    Trace("cXMLCacheFile:Save->");
+    Connection* c = con();
+    if (!c || !c->isOpen()) {
+        LogError("cXMLCacheFile:Save->", 3704, QStringLiteral("cXMLCacheFile"), QStringLiteral("No database connection."));
+        return false;
+    }
+    const QString hash = KeyHash(URL);
+    Statement s = c->prepare(QString::fromLatin1(SaveSql));
+    s.bind(1, URL).bind(2, XMLFile).bind(3, DateCachedUntil).bind(4, XMLQueryType).bind(5, ImportFile).bind(6, hash);
+    const bool ok = s.isValid() && s.exec() && !c->hasErrors();
+    WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(SaveSql));
+    WriteLog(cAppLog::DBNewRecord, QStringLiteral("URLHash: ") + hash);
+    if (!ok) {
+        if (!c->hasErrors())
+            c->addError(QStringLiteral("The cache row could not be written."));
+        for (const QString& e : c->errors())
+            LogError("cXMLCacheFile:Save->", 3704, QStringLiteral("SQLite"), e);
+        tv::db::LogDBErrors(*c, "cXMLCacheFile:Save->");
+        return false;
+    }
+    m_urlHash = hash;
+    return true;
+}
+
+bool cXMLCacheFile::Delete(const QString& hash)
+{
+    const QString h = (hash.isEmpty() ? m_urlHash : hash).toUpper();
+    Trace("cXMLCacheFile:Delete->", h);
+    Connection* c = con();
+    if (!c || !c->isOpen())
+        return false;
+    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+    s.bind(1, h);
+    const bool ok = s.isValid() && s.exec() && !c->hasErrors();
+    WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("URLHash: ") + h);
+    if (!ok) {
+        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("cXMLCacheFile:Delete->"));
+        for (const QString& e : c->errors())
+            WriteLog(cAppLog::DBError, e);
+        c->clearErrors();
+        return false;
+    }
+    return true;
+}
+
+void cXMLCacheFile::ClearXMLCache(int queryType, int count)
+{
+    Trace("cXMLCacheFile:ClearXMLCache->", queryType, count);
+    Connection* c = con();
+    if (!c || !c->isOpen())
+        return;
+    const QDateTime now = Now();
+    const int limit = std::max(count, 1);
+    auto firstExpired = [&](const QDateTime& before, bool ofType) {
+        Statement s = c->prepare(QStringLiteral("SELECT URLHash FROM mvnav_tXMLCache WHERE DateCachedUntil < ?%1 ORDER BY DateCachedUntil LIMIT ?;")
+                                     .arg(ofType ? QStringLiteral(" AND XMLQueryType = ?") : QString()));
+        int i = 1;
+        s.bind(i++, before);
+        if (ofType)
+            s.bind(i++, queryType);
+        s.bind(i, limit);
+        return s.step() ? s.text(0) : QString();
+    };
+    // An expired key of the asked type (or of any type).
+    const QString expired = firstExpired(now, queryType != -1);
+    if (!expired.isEmpty()) {
+        Statement d = c->prepare(queryType == -1
+                                     ? QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;")
+                                     : QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ? AND XMLQueryType = ?;"));
+        d.bind(1, expired);
+        if (queryType != -1)
+            d.bind(2, queryType);
+        d.exec();
+    }
+    // A key that expired long ago, whatever its type.
+    const QString old = firstExpired(now.addDays(-90), false);
+    if (!old.isEmpty()) {
+        Statement d = c->prepare(QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+        d.bind(1, old);
+        d.exec();
+    }
+    tv::db::LogDBErrors(*c, "cXMLCacheFile:ClearXMLCache->");
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The XML cache: every downloaded page is kept in mvnav_tXMLCache, keyed by the MD5 hash
+// of its request, until the time the server wants it reused. An instance describes one
+// cache row; create one per request.
+//
+// How an importer fetches a page:
+//
+//     cXMLCacheFile cache;
+//     cache.OnCacheState = [&](int state) { if (state == 1) ShowStatusText("...cached..."); };
+//     cache.OnAPIError = [&](const QString& statusText, int status) { ... };
+//     cache.DeferSave = true;                       // store the page with the imported rows
+//     const QString params = EVEApiParamText(keyID, vCode, charID, 1000, 2560, fromID);
+//     if (!cache.GetXML(EVEApiBaseURL() + "/char/WalletTransactions.xml.aspx", params, 5))
+//         return false;                             // failure: status text and log written
+//     if (cache.FromCache())
+//         return true;                              // imported when it was downloaded
+//     tv::db::Transaction tx(*gobjApp->DBCon());
+//     ...parse cache.XMLFile, insert the rows...
+//     cache.SaveDownloaded();                       // the page row joins the transaction
+//     tx.commit();                                  // rows and page commit together
+//
+// Without DeferSave, GetXML stores a downloaded page at once.
+//
+// The price services (query types 100 and 101) answer through an IPriceServiceClient: set
+// one on the instance (PriceClient) or process-wide (SetDefaultPriceClient).
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class cAppLog;
+namespace tv::db { class Connection; }
+
+// A market price service that fetches one page (its client, not the cache, knows the
+// request form).
+class IPriceServiceClient
+{
+public:
+    virtual ~IPriceServiceClient() = default;
+    virtual bool GetXML(const QString& url, const QString& params, QString& xml) = 0;
+};
+
+class cXMLCacheFile final
+{
+public:
+    enum QueryType {
+        QTCharacters = 0,
+        QTEVECentral = 100,
+        QTEVEMarketdata = 101,
+    };
+
+    // con: the database holding the cache; null uses the application's connection.
+    explicit cXMLCacheFile(tv::db::Connection* con = nullptr);
+    cXMLCacheFile(const cXMLCacheFile&) = delete;
+    cXMLCacheFile& operator=(const cXMLCacheFile&) = delete;
+
+    // Row properties.
+    QString URL;
+    QString XMLFile;
+    QDateTime DateCachedUntil; // local time
+    int XMLQueryType = 0;
+    int ImportFile = 0;
+    cAppLog* Log = nullptr;
+
+    QString URLHash() const { return m_urlHash; }
+    void SetURLHash(const QString& hash) { m_urlHash = hash.toUpper(); }
+    QString DateCachedUntilText() const { return m_dateCachedUntilText; }
+    // EVE time (UTC) for query types below 100, local time from 100 on.
+    void SetDateCachedUntilText(const QString& text);
+    // Display text of XMLQueryType.
+    QString QueryTypeText() const;
+
+    // Events: CacheState(1) the answer comes from the cache, (0) the stored copy expired and
+    // the page is downloaded again; APIError(HTTP status text, HTTP status) of a failed
+    // EVE API download.
+    std::function<void(int state)> OnCacheState;
+    std::function<void(const QString& statusText, int status)> OnAPIError;
+
+    // Keep a downloaded page in memory until SaveDownloaded() (so the caller can store it in
+    // the transaction of the rows imported from it).
+    bool DeferSave = false;
+    // Price-service client for this instance (overrides the process-wide one).
+    IPriceServiceClient* PriceClient = nullptr;
+
+    // True when XMLFile holds a valid page, from the cache or freshly downloaded.
+    bool GetXML(const QString& url, const QString& params, int queryType);
+    // Whether the last GetXML answered from the cache.
+    bool FromCache() const { return m_fromCache; }
+    // Whether a downloaded page waits for SaveDownloaded().
+    bool HasUnsavedPage() const { return m_unsaved; }
+    // Stores the page downloaded by GetXML under DeferSave (replacing older copies of the
+    // request, then pruning); true when the row is written.
+    bool SaveDownloaded();
+
+    bool Load(const QString& hash = QString());
+    bool Save();
+    bool Delete(const QString& hash = QString());
+    // Removes the rows of at most `count` expired keys of the query type (-1: any type) and
+    // of one key whose validity ended more than 90 days ago.
+    void ClearXMLCache(int queryType, int count);
+    QString GetCachedUntilFromXML() const;
+    static QDateTime TQTime2SystemTime(const QString& eveTime);
+
+    // The request key: url, then "?" and the parameters when there are any.
+    static QString RequestKey(const QString& url, const QString& params);
+    // The key's hash (upper-case MD5 hex), by the routine the UseAltMD5 switch selects.
+    static QString KeyHash(const QString& key);
+
+    static void SetDefaultPriceClient(int queryType, IPriceServiceClient* client);
+    static IPriceServiceClient* DefaultPriceClient(int queryType);
+    // The clock the cache compares with (tests replace it); null restores the real one.
+    using Clock = QDateTime (*)();
+    static void SetClock(Clock clock);
+    static QDateTime Now();
+
+private:
+    bool storePage(bool priceService);
+    void raiseCacheState(int state);
+
+    tv::db::Connection* con() const;
+
+    tv::db::Connection* m_con = nullptr;
+    QString m_urlHash;
+    QString m_dateCachedUntilText;
+    bool m_fromCache = false;
+    bool m_unsaved = false;
+};
