@@ -260,6 +260,9 @@ bool Connection::open(const QString& path, OpenMode mode)
         m_errors = errs;
         return false;
     }
+    // Room for the static tables (about 20 MB): random item and station lookups then stay in
+    // memory instead of reading pages from the file on every call.
+    exec(QStringLiteral("PRAGMA cache_size=-32768;"));
     if (mode != OpenMode::ReadOnly) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
