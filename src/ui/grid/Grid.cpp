@@ -1,0 +1,386 @@
+#include "ui/grid/Grid.h"
+#include "ui/grid/GridExport.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+
+namespace tv::grid {
+
+namespace {
+constexpr int OutlineIndent = 11;
+constexpr int BoxSize = 9;
+} // namespace
+
+cGridOutlineBar::cGridOutlineBar(cGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize cGridOutlineBar::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setWidth(6 + OutlineIndent * std::max(1, m_grid->Model().LevelCount()));
+    return s;
+}
+
+void cGridOutlineBar::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const
+{
+    const cGridModel& m = m_grid->Model();
+    p->save();
+    p->fillRect(rect, palette().window());
+    const int row = m.GridRowOfModelRow(logicalIndex);
+    const int level = m.RowOutlineLevel(row);
+    const int x = rect.left() + 3 + std::min(level, m.LevelCount()) * OutlineIndent;
+    p->setPen(palette().color(QPalette::Mid));
+    if (m.IsSubtotal(row)) {
+        const QRect box(x, rect.center().y() - BoxSize / 2, BoxSize, BoxSize);
+        p->setPen(palette().color(QPalette::WindowText));
+        p->drawRect(box);
+        const int cy = box.center().y() + 1, cx = box.center().x() + 1;
+        p->drawLine(box.left() + 2, cy, box.right() - 2, cy);
+        if (m.IsCollapsed(row))
+            p->drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+    } else if (m.LevelCount() > 0) {
+        // A tree line for data rows of the innermost group.
+        const int lx = rect.left() + 3 + (m.LevelCount() - 1) * OutlineIndent + BoxSize / 2 + 1;
+        p->drawLine(lx, rect.top(), lx, rect.bottom());
+    }
+    p->restore();
+}
+
+void cGridOutlineBar::mousePressEvent(QMouseEvent* e)
+{
+    const int section = logicalIndexAt(e->position().toPoint());
+    if (section < 0)
+        return;
+    cGridModel& m = m_grid->Model();
+    const int row = m.GridRowOfModelRow(section);
+    if (m.IsSubtotal(row))
+        m.SetCollapsed(row, !m.IsCollapsed(row));
+}
+
+cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new cGridModel(this)), m_bar(new cGridOutlineBar(this))
+{
+    setVerticalHeader(m_bar);
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setMouseTracking(true);
+    m_bar->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_bar->setMinimumSectionSize(1);
+    m_bar->hide();
+    QHeaderView* h = horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->viewport()->installEventFilter(this);
+    h->setMouseTracking(true);
+    connect(h, &QHeaderView::sectionMoved, this, &cGrid::onSectionMoved);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &cGrid::scheduleSpans);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &cGrid::scheduleSpans);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &cGrid::scheduleSpans);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &cGrid::scheduleSpans);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &cGrid::scheduleSpans);
+    connect(m_model, &cGridModel::outlineChanged, this, [this] {
+        if (m_outlineBar)
+            m_bar->setFixedWidth(m_bar->sizeHint().width());
+        m_bar->viewport()->update();
+    });
+}
+
+cGrid::~cGrid() = default;
+
+bool cGrid::Bind(tv::db::Statement& st, const std::vector<GridType>& types)
+{
+    StoreWidths();
+    const bool ok = m_model->Bind(st, types);
+    ApplyWidths();
+    return ok;
+}
+
+int cGrid::TwipsToPx(int twips) const
+{
+    // 15 twips are one pixel at 96 dpi.
+    return int(std::lround(twips / 15.0 * logicalDpiX() / 96.0));
+}
+
+void cGrid::SetMergeCells(MergeMode m)
+{
+    m_model->SetMergeCells(m);
+    scheduleSpans();
+}
+
+void cGrid::SetColHidden(int c, bool hidden)
+{
+    m_model->SetColHidden(c, hidden);
+    setColumnHidden(c, hidden);
+}
+
+void cGrid::SetRedraw(bool on)
+{
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on) {
+        updateSpans();
+        viewport()->update();
+    }
+}
+
+void cGrid::SetOutlineBar(bool on)
+{
+    m_outlineBar = on;
+    m_bar->setVisible(on);
+    if (on)
+        m_bar->setFixedWidth(m_bar->sizeHint().width());
+}
+
+void cGrid::AutoSize(int c1, int c2, int extraTwips)
+{
+    const int extra = TwipsToPx(extraTwips);
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(font()), fb(bold), fh(horizontalHeader()->font());
+    // Measuring every row of a million-row result would stall; the first rows, the
+    // visible ones and the subtotal rows give the width the user sees.
+    const int rows = m_model->rowCount();
+    const int sample = std::min(rows, 2000);
+    for (int c = std::max(c1, 0); c <= std::min(c2, Cols() - 1); ++c) {
+        int w = fh.horizontalAdvance(m_model->ColHeader(c)) + 12;
+        for (int r = 0; r < sample; ++r) {
+            const int row = m_model->GridRowOfModelRow(r);
+            const QFontMetrics& m = m_model->IsSubtotal(row) ? fb : fm;
+            w = std::max(w, m.horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
+        }
+        setColumnWidth(c, w + extra);
+    }
+    StoreWidths();
+}
+
+void cGrid::StoreWidths()
+{
+    for (int c = 0; c < std::min(Cols(), horizontalHeader()->count()); ++c)
+        m_model->SetColWidth(c, columnWidth(c));
+}
+
+void cGrid::ApplyWidths()
+{
+    for (int c = 0; c < Cols(); ++c) {
+        const int w = m_model->Column(c).width;
+        if (w > 0)
+            setColumnWidth(c, w);
+        setColumnHidden(c, m_model->ColHidden(c));
+    }
+}
+
+cGridModel::Range cGrid::Selection() const
+{
+    const QModelIndexList idx = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    cGridModel::Range r{-1, -1, -1, -1};
+    QModelIndex cur = currentIndex();
+    if (idx.isEmpty()) {
+        if (!cur.isValid())
+            return r;
+        const int row = m_model->GridRowOfModelRow(cur.row());
+        return {row, cur.column(), row, cur.column()};
+    }
+    int r1 = INT_MAX, r2 = -1, c1 = INT_MAX, c2 = -1;
+    for (const QModelIndex& i : idx) {
+        r1 = std::min(r1, i.row()); r2 = std::max(r2, i.row());
+        c1 = std::min(c1, i.column()); c2 = std::max(c2, i.column());
+    }
+    return {m_model->GridRowOfModelRow(r1), c1, m_model->GridRowOfModelRow(r2), c2};
+}
+
+void cGrid::Select(int r1, int c1, int r2, int c2)
+{
+    const int m1 = m_model->ModelRowOfGridRow(r1), m2 = m_model->ModelRowOfGridRow(r2);
+    if (m1 < 0 || m2 < 0)
+        return;
+    const QItemSelection sel(m_model->index(m1, c1), m_model->index(m2, c2));
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(m_model->index(m1, c1), QItemSelectionModel::NoUpdate);
+}
+
+void cGrid::trackMouse(const QPoint& pos)
+{
+    const QModelIndex i = indexAt(pos);
+    m_mouseRow = i.isValid() ? m_model->GridRowOfModelRow(i.row()) : -1;
+    m_mouseCol = i.isValid() ? i.column() : columnAt(pos.x());
+}
+
+bool cGrid::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == horizontalHeader()->viewport()) {
+        if (e->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            m_mouseRow = 0;
+            m_mouseCol = horizontalHeader()->logicalIndexAt(me->position().toPoint());
+            emit MouseMove(m_mouseRow, m_mouseCol);
+        } else if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            m_mouseRow = 0;
+            m_mouseCol = horizontalHeader()->logicalIndexAt(me->position().toPoint());
+            bool cancel = false;
+            emit BeforeMouseDown(me->button(), me->modifiers(), 0, m_mouseCol, &cancel);
+            m_headerCancelled = cancel;
+            if (cancel)
+                return true; // neither sorting nor a drag starts
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const int col = horizontalHeader()->logicalIndexAt(me->position().toPoint());
+            const bool click = col >= 0 && col == m_mouseCol && m_mouseRow == 0 && !m_headerCancelled;
+            m_headerCancelled = false;
+            emit MouseUp(me->button(), me->modifiers(), 0, col);
+            // The grid's own sorting, for windows that do not cancel the press.
+            if (click && me->button() == Qt::LeftButton && !horizontalHeader()->sectionsMoved()) {
+                m_sortAsc = (m_sortCol == col) ? !m_sortAsc : true;
+                m_sortCol = col;
+                m_model->SortByColumn(col, m_sortAsc);
+            }
+        }
+    }
+    return QTableView::eventFilter(o, e);
+}
+
+void cGrid::onSectionMoved(int, int oldVisual, int newVisual)
+{
+    if (m_movingBack)
+        return;
+    // The data moves with the column, so grid column numbers stay positions.
+    m_movingBack = true;
+    horizontalHeader()->moveSection(newVisual, oldVisual);
+    m_movingBack = false;
+    StoreWidths();
+    m_model->MoveColumn(oldVisual, newVisual);
+    ApplyWidths();
+    m_sortCol = -1;
+    m_mouseCol = -1; // a move is not a click
+    emit AfterMoveColumn(oldVisual, newVisual);
+}
+
+void cGrid::mousePressEvent(QMouseEvent* e)
+{
+    trackMouse(e->position().toPoint());
+    bool cancel = false;
+    emit BeforeMouseDown(e->button(), e->modifiers(), m_mouseRow, m_mouseCol, &cancel);
+    if (cancel)
+        return;
+    if (e->button() == Qt::RightButton) {
+        // A right click over the selection keeps it (for the popup's copy).
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (i.isValid() && selectionModel()->isSelected(i))
+            return;
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void cGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    trackMouse(e->position().toPoint());
+    QTableView::mouseReleaseEvent(e);
+    emit MouseUp(e->button(), e->modifiers(), m_mouseRow, m_mouseCol);
+}
+
+void cGrid::mouseMoveEvent(QMouseEvent* e)
+{
+    trackMouse(e->position().toPoint());
+    emit MouseMove(m_mouseRow, m_mouseCol);
+    QTableView::mouseMoveEvent(e);
+}
+
+void cGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    trackMouse(e->position().toPoint());
+    QTableView::mouseDoubleClickEvent(e);
+    emit DblClick(m_mouseRow, m_mouseCol);
+}
+
+void cGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy)) {
+        GridCopySelectionToClipboard(*this);
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+bool cGrid::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        if (m_toolTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(), m_toolTip, viewport());
+        return true;
+    }
+    return QTableView::viewportEvent(e);
+}
+
+void cGrid::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    scheduleSpans();
+}
+
+void cGrid::scheduleSpans()
+{
+    if (m_spansPending)
+        return;
+    m_spansPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_spansPending = false;
+        updateSpans();
+    });
+}
+
+void cGrid::updateSpans()
+{
+    if (!m_redraw)
+        return;
+    clearSpans();
+    if (m_model->MergeCells() == MergeMode::Never || m_model->rowCount() == 0)
+        return;
+    // Spans cover the visible rows only, so a million rows cost no more than a screen.
+    int top = rowAt(0);
+    int bottom = rowAt(viewport()->height() - 1);
+    if (top < 0)
+        return;
+    if (bottom < 0)
+        bottom = m_model->rowCount() - 1;
+    const int cols = m_model->Cols();
+    for (int r = top; r <= bottom; ++r) {
+        const int row = m_model->GridRowOfModelRow(r);
+        if (!m_model->MergeRow(row))
+            continue;
+        for (int c = 0; c < cols;) {
+            const cGridModel::Range mr = m_model->MergedRange(row, c);
+            if (mr.c2 > c)
+                setSpan(r, c, 1, mr.c2 - c + 1);
+            c = std::max(mr.c2, c) + 1;
+        }
+    }
+    for (int c = 0; c < cols; ++c) {
+        if (!m_model->ColMergeable(c))
+            continue;
+        int start = top;
+        for (int r = top + 1; r <= bottom + 1; ++r) {
+            if (r <= bottom && m_model->MergesWithAbove(r, c))
+                continue;
+            if (r - 1 > start)
+                setSpan(start, c, r - start, 1);
+            start = r;
+        }
+    }
+}
+
+} // namespace tv::grid

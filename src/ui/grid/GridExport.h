@@ -1,0 +1,33 @@
+#pragma once
+// Grid operations of the main window's menus: copying the selection as tab-separated text,
+// exporting to a spreadsheet (XLSX) or tab-delimited text file, saving as a grid file.
+
+#include <QString>
+
+class QWidget;
+
+namespace tv::grid {
+
+class cGrid;
+class cGridModel;
+
+// The selected cells: tab between cells, CR LF between rows.
+QString GridSelectionText(const cGrid& grid);
+void GridCopySelectionToClipboard(const cGrid& grid);
+
+// The name an export gets: the spreadsheet choice appends ".xlsx" unless present; the text
+// choice appends ".txt" only when the name has no extension.
+QString ExportFileName(const QString& chosen, bool spreadsheet);
+// Every grid row but the header, cells separated by tabs, rows by CR LF (UTF-8).
+bool WriteGridTsv(const cGridModel& m, const QString& path, QString* error = nullptr);
+// Header and every row; numbers as numbers with the column's display format, dates as
+// dates, subtotal rows bold. False with an error text when the file cannot be written.
+bool WriteGridXlsx(const cGridModel& m, const QString& path, QString* error = nullptr);
+// The number format that shows a display format in a spreadsheet ("#,##0.00\" ISK\"").
+QString SpreadsheetFormat(const QString& displayFormat);
+
+// The dialog-driven operations; ExportGridToFile returns -1 as the menus expect.
+int ExportGridToFile(cGrid& grid, QWidget* parent = nullptr);
+void SaveGridToFile(cGrid& grid, QWidget* parent = nullptr);
+
+} // namespace tv::grid
