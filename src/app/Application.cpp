@@ -4,6 +4,9 @@
 #include "db/DBLog.h"
 #include "db/FileUtil.h"
 #include "db/Schema.h"
+#include "model/DefaultSelection.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +55,8 @@ cApplication::cApplication(cAppLog* log)
 
 cApplication::~cApplication()
 {
+    CurrentChar.reset();
+    CurrentAPIKey.reset();
     CloseDatabase();
     SaveSettings();
     if (m_log && m_log->LogType() == 0)
@@ -257,6 +262,11 @@ int cApplication::InitApplication(cAppLog* log)
         const int rc = DBInit();
         if (rc != 0)
             return rc;
+        CurrentAPIKey = std::make_unique<cEVEAPIKey>();
+        CurrentAPIKey->Log = m_log;
+        CurrentChar = std::make_unique<cEVEChar>();
+        if (!g_defaultSelector)
+            g_defaultSelector = &tv::model::SelectDefaultAccountAndChar;
         return 0;
     }
     WriteLog(cAppLog::InfoMsg, QStringLiteral("Connection string: "));

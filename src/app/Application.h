@@ -11,6 +11,8 @@
 #include <memory>
 
 class cAppLog;
+class cEVEAPIKey;
+class cEVEChar;
 
 // The four time-outs (ms) of one web client.
 struct cWebTimeOuts {
@@ -67,6 +69,11 @@ public:
     void SetIniFile(const QString& path) { IniFile = path; }
 
     tv::db::Connection* DBCon() const { return m_con.get(); }
+
+    // The account and character every window works on; created empty by InitApplication,
+    // loaded by DefaultInit and by the character panel.
+    std::unique_ptr<cEVEAPIKey> CurrentAPIKey;
+    std::unique_ptr<cEVEChar> CurrentChar;
 
     // Settings (section General)
     int TraceLevel = 0;

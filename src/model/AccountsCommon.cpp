@@ -1,0 +1,35 @@
+#include "model/AccountsCommon.h"
+
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
+#include "api/XMLCacheFile.h"
+#include "app/Application.h"
+
+namespace tv::model {
+
+tv::db::Connection* ConnectionOf(tv::db::Connection* own)
+{
+    if (own)
+        return own;
+    return gobjApp ? gobjApp->DBCon() : nullptr;
+}
+
+tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& log, const char* tag)
+{
+    tv::db::Connection* con = ConnectionOf(own);
+    if (!con || !con->isOpen()) {
+        log.error(tag, 91, QStringLiteral("Tallyvane"), QStringLiteral("The database is not open."));
+        return nullptr;
+    }
+    return con;
+}
+
+bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
+                  const LogTarget& log)
+{
+    RegisterRequestSecrets(params, log.get());
+    cache.Log = log.get();
+    return cache.GetXML(tv::api::EVEApiBaseURL() + QString::fromLatin1(path), params, queryType);
+}
+
+} // namespace tv::model

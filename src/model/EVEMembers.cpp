@@ -1,0 +1,216 @@
+#include "model/EVEMembers.h"
+
+#include "api/EVEAPICore.h"
+#include "api/XMLCacheFile.h"
+#include "api/XMLUtil.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "model/AccountsCommon.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
+
+#include <QLocale>
+#include <pugixml.hpp>
+
+using tv::model::LogTarget;
+using tv::model::RequireConnection;
+
+namespace {
+
+constexpr const char* kMembersPage = "/corp/MemberTracking.xml.aspx";
+constexpr int kMembersQueryType = 8;
+
+const QString kUpdateSql = QStringLiteral(
+    "UPDATE mvnav_tCorpMemberList SET characterName = ?, corpID = ?, corpName = ?, EVEUserID = ?, EVECharacterID = ?, "
+    "roles = ?, grantableRoles = ?, DateImported = ? WHERE characterID = ?;");
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO mvnav_tCorpMemberList (characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, "
+    "grantableRoles, DateImported) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
+
+} // namespace
+
+bool cEVEMember::MemberExistByCharacterID(qint32 id)
+{
+    static constexpr const char* tag = "cEVEMember:MemberExistByCharacterID->";
+    const LogTarget log(Log);
+    log.trace(tag, id);
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con)
+        return false;
+    qint64 count = 0;
+    {
+        tv::db::Statement st =
+            con->prepare(QStringLiteral("SELECT COUNT(characterID) AS RecCount FROM mvnav_tCorpMemberList WHERE characterID = ?;"));
+        st.bind(1, id);
+        if (st.step())
+            count = st.int64(0);
+    }
+    if (log.dbErrors(*con, tag))
+        return false;
+    return count > 0;
+}
+
+bool cEVEMember::Load(qint32 id)
+{
+    static constexpr const char* tag = "cEVEMember:Load->";
+    const LogTarget log(Log);
+    log.trace(tag, id);
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con)
+        return false;
+    bool found = false;
+    {
+        tv::db::Statement st = con->prepare(QStringLiteral(
+            "SELECT characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, "
+            "DateImported FROM mvnav_tCorpMemberList WHERE characterID = ?;"));
+        st.bind(1, id);
+        if ((found = st.step())) {
+            characterID = st.integer("characterID");
+            characterName = st.text("characterName");
+            corpID = st.integer("corpID");
+            corpName = st.text("corpName");
+            EVEUserID = st.integer("EVEUserID");
+            EVECharacterID = st.integer("EVECharacterID");
+            roles = st.integer("roles");
+            grantableRoles = st.integer("grantableRoles");
+            DateImported = st.dateTime("DateImported");
+        }
+    }
+    if (log.dbErrors(*con, tag))
+        return false;
+    return found;
+}
+
+bool cEVEMember::Save()
+{
+    static constexpr const char* tag = "cEVEMember:Save->";
+    const LogTarget log(Log);
+    log.trace(tag, characterID);
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con)
+        return false;
+    DateImported = QDateTime::currentDateTime();
+    const bool exists = MemberExistByCharacterID(characterID);
+    const QString& sql = exists ? kUpdateSql : kInsertSql;
+    tv::db::Statement st = con->prepare(sql);
+    if (exists)
+        st.bindAll(characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, DateImported, characterID);
+    else
+        st.bindAll(characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, DateImported);
+    const bool ok = st.exec();
+    if (!ok || log.dbErrors(*con, tag)) {
+        log.dbErrors(*con, tag);
+        return false;
+    }
+    log.write(exists ? cAppLog::DBUpdateRecord : cAppLog::DBNewRecord, sql);
+    return true;
+}
+
+// ---------------------------------------------------------------- cEVEMembers
+
+const cEVEChar* cEVEMembers::owner() const
+{
+    if (Char)
+        return Char;
+    return gobjApp ? gobjApp->CurrentChar.get() : nullptr;
+}
+
+int cEVEMembers::GetMembersXML(const cEVEAPIKey& key)
+{
+    static constexpr const char* tag = "cEVEMembers:GetMembersXML->";
+    const LogTarget log(Log);
+    log.trace(tag, key.EVEUserID);
+    if (!key.HasCorpKey())
+        return 0;
+    const cEVEChar* who = owner();
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con || !who)
+        return -1;
+    cXMLCacheFile cache;
+    cache.DeferSave = true;
+    if (!tv::model::FetchApiPage(cache, kMembersPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kMembersQueryType, log))
+        return -1;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(cache.XMLFile, doc)) {
+        log.write(cAppLog::XMLError, QString::fromUtf8(tag) + QStringLiteral(" The member list is not well-formed XML."));
+        return -1;
+    }
+    // The old list, the new one and the page row commit together.
+    tv::db::Transaction tx(*con);
+    if (!tx.isActive() || !DeleteMembersByEVECharID(who->EVECharID)) {
+        log.dbErrors(*con, tag);
+        return -1;
+    }
+    const int count = ParseXML(cache.XMLFile);
+    if (count < 0 || (cache.HasUnsavedPage() && !cache.SaveDownloaded()) || !tx.commit()) {
+        tx.rollback();
+        log.dbErrors(*con, tag);
+        return -1;
+    }
+    return count;
+}
+
+int cEVEMembers::ParseXML(const QString& xml)
+{
+    static constexpr const char* tag = "cEVEMembers:ParseXML->";
+    const LogTarget log(Log);
+    log.trace(tag);
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        log.write(cAppLog::XMLError, QString::fromUtf8(tag) + QStringLiteral(" The member list is not well-formed XML."));
+        return 0;
+    }
+    const cEVEChar* who = owner();
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con || !who)
+        return -1;
+    tv::db::Transaction tx(*con);
+    const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+    const pugi::xml_node rowset = doc.child("eveapi").child("result").child("rowset");
+    int count = 0;
+    for (const pugi::xml_node& row : rowset.children()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        cEVEMember m(m_con);
+        m.Log = Log;
+        bool ok = false;
+        m.characterID = QString::fromUtf8(row.attribute("characterID").value()).trimmed().toInt(&ok);
+        if (!ok) {
+            log.write(cAppLog::XMLError, QString::fromUtf8(tag) + QStringLiteral(" A member row has no valid characterID; nothing was stored."));
+            return -1; // the transaction rolls back
+        }
+        m.characterName = QString::fromUtf8(row.attribute("name").value());
+        m.corpID = who->EVECorpID;
+        m.corpName = who->EVECorpName;
+        m.EVEUserID = who->EVEUserID;
+        m.EVECharacterID = who->EVECharID;
+        if (!m.Save())
+            return -1;
+        ++count;
+        ShowStatusText(QStringLiteral("Processed member #") + numbers.toString(count));
+    }
+    if (!tx.commit()) {
+        log.dbErrors(*con, tag);
+        return -1;
+    }
+    return count;
+}
+
+bool cEVEMembers::DeleteMembersByEVECharID(qint32 id)
+{
+    static constexpr const char* tag = "cEVEMembers:DeleteMembersByEVECharID->";
+    const LogTarget log(Log);
+    log.trace(tag, id);
+    tv::db::Connection* con = RequireConnection(m_con, log, tag);
+    if (!con)
+        return false;
+    tv::db::Statement st = con->prepare(QStringLiteral("DELETE FROM mvnav_tCorpMemberList WHERE EVECharacterID = ?;"));
+    st.bind(1, id);
+    const bool ok = st.exec();
+    if (!ok || log.dbErrors(*con, tag)) {
+        log.dbErrors(*con, tag);
+        return false;
+    }
+    log.write(cAppLog::DBDeleteRecord, QStringLiteral("EVECharacterID: ") + QString::number(id));
+    return true;
+}
