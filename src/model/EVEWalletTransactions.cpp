@@ -1,7 +1,48 @@
 #include "model/EVEWalletTransactions.h"
 
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
+#include "api/XMLUtil.h"
 #include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
 #include "db/DBLog.h"
+#include "model/EVEWalletTransaction.h"
+#include "model/WalletOwner.h"
+
+#include <exception>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace {
+
+QString attr(const pugi::xml_node& row, const char* name)
+{
+    return QString::fromUtf8(row.attribute(name).value());
+}
+
+// A condition given by a caller, with a leading blank.
+QString spaced(const QString& condition)
+{
+    const QString t = condition.trimmed();
+    return t.isEmpty() ? QString() : QStringLiteral(" ") + t;
+}
+
+QString ignoreFilter(const QString& condition, int wtIgnore)
+{
+    const int n = wtIgnore != 0 ? 1 : 0;
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral(" WHERE WTIgnore = %1").arg(n);
+    return spaced(condition) + QStringLiteral(" AND WTIgnore = %1").arg(n);
+}
+
+int importFilter()
+{
+    return gobjApp ? gobjApp->WTImportFilter : 1;
+}
+
+} // namespace
 
 bool cEVEWalletTransactions::SetIgnoreAll(tv::db::Connection& con, int ignore)
 {
@@ -12,4 +53,248 @@ bool cEVEWalletTransactions::SetIgnoreAll(tv::db::Connection& con, int ignore)
     if (ok)
         WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
     return !tv::db::LogDBErrors(con, "cEVEWalletTransactions:SetIgnoreAll->") && ok;
+}
+
+tv::model::cWalkResult cEVEWalletTransactions::walk(const cWalletOwner& owner, const QString& url, int charOrCorp,
+                                                    int accountKey, int queryType,
+                                                    const std::function<QString(qint64)>& paramsFor)
+{
+    tv::model::cPageWalk w;
+    w.con = m_con;
+    w.url = url;
+    w.queryType = queryType;
+    w.paramsFor = paramsFor;
+    w.onPage = [this](int page) {
+        if (WTCount)
+            WTCount(1, page);
+    };
+    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
+    w.importPage = [&](const QString& xml, int& rows, bool& ok) {
+        return ParseXML(owner, xml, charOrCorp, accountKey, rows, &ok);
+    };
+    tv::model::cWalkResult r = w.Run();
+    m_pages += r.pages;
+    if (r.failed) {
+        m_failed = true;
+        if (m_failure.isEmpty())
+            m_failure = r.failure;
+    }
+    return r;
+}
+
+bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)
+{
+    Trace("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", owner.EVECharID);
+    m_failed = false;
+    m_pages = 0;
+    m_failure.clear();
+    if (owner.KeyIDChar <= 0)
+        return false;
+    try {
+        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletTransactions.xml.aspx");
+        ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
+        if (WTCount) {
+            WTCount(0, 0);
+            WTCount(3, 1000);
+        }
+        walk(owner, url, 1, 1000, 5, [&](qint64 fromID) {
+            return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
+                                   tv::model::WalletPageRows, fromID);
+        });
+        return true;
+    } catch (const std::exception& e) {
+        LogError("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", 0, QStringLiteral("cEVEWalletTransactions"),
+                 QString::fromUtf8(e.what()));
+        m_failed = true;
+        return false;
+    }
+}
+
+bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& owner)
+{
+    Trace("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", owner.EVECharID);
+    m_failed = false;
+    m_pages = 0;
+    m_failure.clear();
+    if (owner.KeyIDCorp <= 0)
+        return false;
+    try {
+        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletTransactions.xml.aspx");
+        for (int key = 1000; key <= 1006; ++key) {
+            if (WTCount) {
+                WTCount(0, 0);
+                WTCount(3, key);
+            }
+            ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
+                           + QString::number(key) + QStringLiteral(" ..."));
+            walk(owner, url, 2, key, 6, [&](qint64 fromID) {
+                return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, std::nullopt, key, tv::model::WalletPageRows,
+                                       fromID);
+            });
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogError("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", 0, QStringLiteral("cEVEWalletTransactions"),
+                 QString::fromUtf8(e.what()));
+        m_failed = true;
+        return false;
+    }
+}
+
+qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int accountKey,
+                                        int& rowsOut, bool* importOk)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:ParseXML->";
+    Trace(tag, charOrCorp, accountKey);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c || !c->isOpen())
+        return 0;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletTransactions:ParseXML-> The page is not well-formed XML."));
+        return 0;
+    }
+    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    if (!rowset)
+        return 0;
+    if (!m_lookup)
+        m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
+
+    const int filter = importFilter();
+    const QString hexID = owner.HexID();
+    Statement& dup = c->cached(QStringLiteral(
+        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;"));
+    qint64 lowest = -1;
+    int rows = 0;
+    bool allStored = true;
+    cEVEWalletTransaction wt(c);
+    for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        ++rows;
+        if (charOrCorp == 1) {
+            wt.CharacterID = int(owner.EVECharID);
+            wt.CharacterName = owner.EVECharName;
+            wt.CharOrCorp = 1;
+            wt.CorpID = -1;
+            wt.CorpName.clear();
+        } else {
+            wt.CharacterID = tv::model::ReadInt32(attr(row, "characterID"));
+            wt.CharacterName = attr(row, "characterName");
+            wt.CharOrCorp = 2;
+            wt.CorpID = int(owner.EVECorpID);
+            wt.CorpName = owner.EVECorpName;
+        }
+        wt.ID = 0;
+        wt.HexID = hexID;
+        wt.EVEUserID = owner.EVEUserID;
+        wt.WalletID = accountKey;
+        wt.TransactionDateTimeStr = attr(row, "transactionDateTime");
+        wt.TransactionDateTime = tv::FromSqlText(wt.TransactionDateTimeStr);
+        wt.TransactionID = tv::model::ReadInt64(attr(row, "transactionID"));
+        wt.Quantity = tv::model::ReadInt32(attr(row, "quantity"));
+        wt.TypeID = tv::model::ReadInt32(attr(row, "typeID"));
+        wt.Price = tv::model::ReadMoney(attr(row, "price"));
+        wt.ClientID = tv::model::ReadInt32(attr(row, "clientID"));
+        wt.ClientName = attr(row, "clientName");
+        wt.StationID = tv::model::ReadInt32(attr(row, "stationID"));
+        wt.TransactionType = attr(row, "transactionType").toLower() == QLatin1String("buy") ? 2 : 1;
+        wt.TransactionFor = attr(row, "transactionFor") == QLatin1String("corporation") ? 2 : 1;
+        wt.SalesTax = Money();
+        wt.WTIgnore = 0;
+        if (lowest < 0 || wt.TransactionID < lowest)
+            lowest = wt.TransactionID;
+
+        dup.bind(1, wt.TransactionID).bind(2, wt.CharOrCorp).bind(3, wt.TransactionType);
+        const bool known = dup.step() && dup.int64(0) > 0;
+        const bool dupFailed = dup.failed();
+        dup.reset();
+        if (dupFailed) {
+            tv::db::LogDBErrors(*c, tag);
+            allStored = false;
+        } else if (!known) {
+            const bool wanted = filter == 1 || (filter == 2 && wt.TransactionFor == 1) || (filter == 3 && wt.TransactionFor == 2);
+            if (wanted) {
+                std::tie(wt.SolarSystemID, wt.RegionID) = m_lookup->StationPlace(wt.StationID);
+                std::tie(wt.GroupID, wt.MarketGroupID) = m_lookup->TypeGroups(wt.TypeID);
+                if (!wt.Insert())
+                    allStored = false;
+            }
+        }
+        if (WTCount)
+            WTCount(2, rows);
+    }
+    rowsOut = rows;
+    if (importOk)
+        *importOk = allStored;
+    return rows == 0 ? -1 : lowest;
+}
+
+bool cEVEWalletTransactions::DeleteEVEWalletTransactionsForEVEUserID(int eveUserID, const QString& extraCondition)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:DeleteEVEWalletTransactionsForEVEUserID->";
+    Trace(tag, eveUserID, extraCondition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return true;
+    const QString sql = QStringLiteral("DELETE FROM mvnav_tWalletTransactions WHERE EVEUserID = %1%2;")
+                            .arg(eveUserID)
+                            .arg(spaced(extraCondition));
+    if (c->exec(sql))
+        WriteLog(cAppLog::DBDeleteRecord, sql);
+    tv::db::LogDBErrors(*c, tag);
+    return true;
+}
+
+int cEVEWalletTransactions::GetEVEWalletTransactionsCount(const QString& condition, int wtIgnore)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:GetEVEWalletTransactionsCount->";
+    Trace(tag, condition, wtIgnore);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return 0;
+    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions")
+                                + ignoreFilter(condition, wtIgnore) + QStringLiteral(";"));
+    if (tv::db::LogDBErrors(*c, tag))
+        return 0;
+    return int(n.value_or(0));
+}
+
+QDateTime cEVEWalletTransactions::GetNewestWTDate(const QString& condition, int wtIgnore, const QString& extraTables)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:GetNewestWTDate->";
+    Trace(tag, condition, wtIgnore, extraTables);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return tv::ZeroDate();
+    QString sql = QStringLiteral("SELECT MAX(TransactionDateTime) AS DateLastOrder FROM mvnav_tWalletTransactions");
+    if (!extraTables.trimmed().isEmpty())
+        sql += QStringLiteral(", ") + extraTables.trimmed();
+    sql += ignoreFilter(condition, wtIgnore) + QStringLiteral(";");
+    Statement s = c->prepare(sql);
+    QDateTime result = tv::ZeroDate();
+    if (s.step())
+        result = s.dateTime(0);
+    if (tv::db::LogDBErrors(*c, tag))
+        return tv::ZeroDate();
+    return result;
+}
+
+tv::db::Statement cEVEWalletTransactions::GetEVEWalletTransactions(const QString& condition, const QString& orderBy,
+                                                                   const QString& fields, const QString& fromClause,
+                                                                   int wtIgnore)
+{
+    constexpr const char* tag = "cEVEWalletTransactionsRS:GetEVEWalletTransactions->";
+    Trace(tag, condition, orderBy, fields, fromClause, wtIgnore);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Statement();
+    QString sql = QStringLiteral("SELECT ") + (fields.trimmed().isEmpty() ? QStringLiteral("*") : fields.trimmed())
+                  + QStringLiteral(" FROM ")
+                  + (fromClause.trimmed().isEmpty() ? QStringLiteral("mvnav_tWalletTransactions") : fromClause.trimmed())
+                  + ignoreFilter(condition, wtIgnore) + spaced(orderBy) + QStringLiteral(";");
+    Statement s = c->prepare(sql);
+    if (tv::db::LogDBErrors(*c, tag))
+        return Statement();
+    return s;
 }

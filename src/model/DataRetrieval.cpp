@@ -1,0 +1,151 @@
+#include "model/DataRetrieval.h"
+
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "db/Database.h"
+#include "model/EVEWalletJournals.h"
+#include "model/EVEWalletTransactions.h"
+#include "model/WalletImportCommon.h"
+
+#include <exception>
+
+namespace {
+
+MarketOrderStep& orderStep()
+{
+    static MarketOrderStep step;
+    return step;
+}
+
+MarketOrderCleanup& orderCleanup()
+{
+    static MarketOrderCleanup cleanup;
+    return cleanup;
+}
+
+// "#,##0"
+QString grouped(qint64 n)
+{
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+qint64 rowCount(tv::db::Connection* c, const char* table)
+{
+    if (!c)
+        return 0;
+    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(QLatin1String(table)));
+    c->clearErrors();
+    return n.value_or(0);
+}
+
+// Counts pages and rows from an importer's progress events and shows every tenth row.
+struct ProgressCounter {
+    QString label; // "Processed wallet transaction #"
+    const cRetrievalCallbacks* cb = nullptr;
+    bool transactions = true;
+    int pages = 0;
+    int rows = 0;
+    int wallet = 1000;
+
+    void operator()(int kind, int value)
+    {
+        const auto& raw = transactions ? cb->wtCount : cb->wjCount;
+        if (raw)
+            raw(kind, value);
+        switch (kind) {
+        case 0:
+            pages = 0;
+            rows = 0;
+            break;
+        case 1:
+            ++pages;
+            break;
+        case 2:
+            ++rows;
+            if (rows % 10 == 0) {
+                const QString text = label + grouped(rows) + QStringLiteral(" for wallet ") + QString::number(wallet);
+                ShowStatusText(text);
+                if (cb->progress)
+                    cb->progress(text);
+            }
+            break;
+        case 3:
+            wallet = value;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+} // namespace
+
+void SetMarketOrderRetrieval(MarketOrderStep step, MarketOrderCleanup cleanup)
+{
+    orderStep() = std::move(step);
+    orderCleanup() = std::move(cleanup);
+}
+
+cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind kind,
+                                       const cRetrievalCallbacks& callbacks, tv::db::Connection* con)
+{
+    Trace("frmMain:cmdGetWalletChar_Click->", owner.EVECharID, int(kind));
+    cRetrievalResult result;
+    auto say = [&](const QString& text) {
+        ShowStatusText(text);
+        if (callbacks.progress)
+            callbacks.progress(text);
+    };
+    if (owner.IsVirtual) {
+        say(QStringLiteral("Can't download API data for virtual characters."));
+        result.skipped = true;
+        return result;
+    }
+    tv::db::Connection* c = tv::model::WalletConnection(con);
+    try {
+        say(QStringLiteral("Retrieving EVE API data ..."));
+        const bool corp = kind == RetrievalKind::Corporation;
+
+        const qint64 wtBefore = rowCount(c, "mvnav_tWalletTransactions");
+        cEVEWalletTransactions wts(con);
+        wts.WTCount = ProgressCounter{QStringLiteral("Processed wallet transaction #"), &callbacks, true};
+        result.transactionsRun = corp ? wts.GetWalletTransactionCorpXML(owner) : wts.GetWalletTransactionCharXML(owner);
+        result.transactionPages = wts.LastDownloadPages();
+        if (wts.LastDownloadFailed())
+            result.failures.append(QStringLiteral("Wallet transactions: ") + wts.LastFailure());
+        result.transactionsAdded = rowCount(c, "mvnav_tWalletTransactions") - wtBefore;
+        if (result.transactionsRun)
+            Ui().ProcessEvents();
+
+        const qint64 wjBefore = rowCount(c, "mvnav_tWalletJournal");
+        cEVEWalletJournals wjs(con);
+        wjs.WJCount = ProgressCounter{QStringLiteral("Processed wallet journal #"), &callbacks, false};
+        result.journalRun = corp ? wjs.GetWalletJournalCorpXML(owner) : wjs.GetWalletJournalCharXML(owner);
+        result.journalPages = wjs.LastDownloadPages();
+        if (wjs.LastDownloadFailed())
+            result.failures.append(QStringLiteral("Wallet journal: ") + wjs.LastFailure());
+        result.journalAdded = rowCount(c, "mvnav_tWalletJournal") - wjBefore;
+        if (result.journalRun)
+            Ui().ProcessEvents();
+
+        if (orderStep()) {
+            QString failure;
+            result.ordersRun = orderStep()(owner, kind, &failure);
+            if (!failure.isEmpty())
+                result.failures.append(QStringLiteral("Market orders: ") + failure);
+            if (result.ordersRun) {
+                Ui().ProcessEvents();
+                if (orderCleanup())
+                    orderCleanup()(QDateTime::currentDateTime().addDays(-90));
+            }
+        }
+        say(QStringLiteral("Done retrieving data."));
+    } catch (const std::exception& e) {
+        LogError("frmMain:cmdGetWalletChar_Click->", 0, QStringLiteral("Tallyvane"), QString::fromUtf8(e.what()));
+        result.failures.append(QString::fromUtf8(e.what()));
+    }
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The retrieval of one character's data from the EVE API, in the order the character panel
+// runs it: wallet transactions, wallet journal, market orders (when an importer is
+// installed), then the clean-up of market orders that ended more than 90 days ago. Used by
+// the character panel and by tallyvane-fetch.
+//
+//     cRetrievalCallbacks cb;
+//     cb.progress = [](const QString& text) { ... };   // every status text of the run
+//     cRetrievalResult r = RetrieveCharacterData(owner, RetrievalKind::Personal, cb);
+//     if (r.failed()) ...                               // r.failures names each failed download
+
+#include "model/WalletOwner.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tv::db { class Connection; }
+
+enum class RetrievalKind { Personal, Corporation };
+
+struct cRetrievalCallbacks {
+    // Raw progress events of the importers: (kind, value) as WTCount / WJCount.
+    std::function<void(int kind, int value)> wtCount;
+    std::function<void(int kind, int value)> wjCount;
+    // Each progress text the run shows (also shown through ShowStatusText).
+    std::function<void(const QString& text)> progress;
+};
+
+struct cRetrievalResult {
+    bool skipped = false;      // virtual character: nothing was requested
+    bool transactionsRun = false;
+    bool journalRun = false;
+    bool ordersRun = false;
+    int transactionPages = 0;  // pages downloaded and imported
+    int journalPages = 0;
+    qint64 transactionsAdded = 0; // rows the run stored
+    qint64 journalAdded = 0;
+    QStringList failures;      // one text per failed download
+    bool failed() const { return !failures.isEmpty(); }
+};
+
+// The market order step, installed by the market order importer: true when it ran
+// (the 90-day clean-up follows then), failure text in *failure when a download failed.
+using MarketOrderStep = std::function<bool(const cWalletOwner& owner, RetrievalKind kind, QString* failure)>;
+// Deletes the orders whose validity ended before the given time.
+using MarketOrderCleanup = std::function<void(const QDateTime& before)>;
+void SetMarketOrderRetrieval(MarketOrderStep step, MarketOrderCleanup cleanup);
+
+// Runs the retrieval for one character; the database is the application's unless given.
+cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind kind,
+                                       const cRetrievalCallbacks& callbacks = {},
+                                       tv::db::Connection* con = nullptr);

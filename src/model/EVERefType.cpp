@@ -1,0 +1,60 @@
+#include "model/EVERefType.h"
+
+#include "app/AppLog.h"
+#include "db/DBLog.h"
+#include "db/Database.h"
+#include "model/WalletImportCommon.h"
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+bool cEVERefType::RefTypeIDExists(int refTypeID)
+{
+    constexpr const char* tag = "cEVERefType:RefTypeIDExists->";
+    Trace(tag, refTypeID);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    Statement s = c->prepare(QStringLiteral("SELECT COUNT(refTypeID) AS RecCount FROM mvnav_tRefType WHERE refTypeID = ?;"));
+    s.bind(1, refTypeID);
+    const qint64 n = s.step() ? s.int64(0) : 0;
+    if (tv::db::LogDBErrors(*c, tag))
+        return false;
+    return n > 0;
+}
+
+bool cEVERefType::Load(int refTypeID)
+{
+    constexpr const char* tag = "cEVERefType:Load->";
+    Trace(tag, refTypeID);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    Statement s = c->prepare(QStringLiteral("SELECT refTypeID, refTypeName FROM mvnav_tRefType WHERE refTypeID = ?;"));
+    s.bind(1, refTypeID);
+    const bool found = s.step();
+    if (found) {
+        RefTypeID = s.integer(0);
+        RefTypeName = s.text(1);
+    }
+    if (tv::db::LogDBErrors(*c, tag))
+        return false;
+    return found;
+}
+
+bool cEVERefType::Save()
+{
+    constexpr const char* tag = "cEVERefType:Save->";
+    Trace(tag, RefTypeID, RefTypeName);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    const bool exists = RefTypeIDExists(RefTypeID);
+    Statement s = c->prepare(exists ? QStringLiteral("UPDATE mvnav_tRefType SET refTypeName = ? WHERE refTypeID = ?;")
+                                    : QStringLiteral("INSERT INTO mvnav_tRefType (refTypeName, refTypeID) VALUES (?, ?);"));
+    s.bind(1, RefTypeName).bind(2, RefTypeID);
+    const bool ok = s.exec();
+    if (ok)
+        WriteLog(exists ? cAppLog::DBUpdateRecord : cAppLog::DBNewRecord, s.expandedSql());
+    return !tv::db::LogDBErrors(*c, tag) && ok;
+}

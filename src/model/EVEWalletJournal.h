@@ -1,0 +1,60 @@
+#pragma once
+// One stored wallet journal entry (a row of mvnav_tWalletJournal) with its record operations.
+
+#include "db/Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace tv::db { class Connection; class Statement; }
+
+class cEVEWalletJournal final
+{
+public:
+    explicit cEVEWalletJournal(tv::db::Connection* con = nullptr) : m_con(con) {}
+
+    int ID = 0;
+    QString journalDateTimeStr;
+    QDateTime journalDateTime;
+    qint64 refID = 0;
+    QString refIDUnique;
+    int refTypeID = 0;
+    QString ownerName1;
+    int ownerID1 = 0;
+    QString ownerName2;
+    int ownerID2 = 0;
+    QString argName1;
+    int argID1 = 0;
+    Money amount;
+    Money balance;
+    QString reason;
+    QDateTime DateImported; // the zero date unless set
+    int EVEUserID = 0;
+    int CharOrCorp = 0;
+    int characterID = 0;
+    QString characterName;
+    int WalletID = 0;
+    int corpID = 0;
+    QString corpName;
+    QString HexID;
+
+    // Raised after a market-transaction entry (reference type 2) is stored: the reference id
+    // after it, that entry's unique key, and the transaction id named by the entry.
+    std::function<void(qint64 refIDNext, const QString& refIDUniqueNext, qint64 transID)> WJOnMarketTransaction;
+    // Raised after any entry is stored.
+    std::function<void(const cEVEWalletJournal& entry)> OnStored;
+
+    // The unique key of an entry: its time as "yyyymmddhhnnss" followed by the reference id.
+    static QString MakeRefIDUnique(const QDateTime& date, qint64 refID);
+
+    bool Load(qint64 id = -1);
+    bool LoadByRefIDUnique(const QString& refIDUnique);
+    bool Save(bool isNew);
+    bool Delete(qint64 id = -1);
+
+private:
+    void readRow(const tv::db::Statement& s);
+    void afterStore();
+    tv::db::Connection* m_con;
+};

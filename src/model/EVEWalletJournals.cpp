@@ -1,0 +1,303 @@
+#include "model/EVEWalletJournals.h"
+
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "db/DBLog.h"
+#include "model/EVEWalletJournal.h"
+#include "model/EVEWalletTransaction.h"
+#include "model/WalletOwner.h"
+
+#include <exception>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace {
+
+QString attr(const pugi::xml_node& row, const char* name)
+{
+    return QString::fromUtf8(row.attribute(name).value());
+}
+
+QString spaced(const QString& condition)
+{
+    const QString t = condition.trimmed();
+    return t.isEmpty() ? QString() : QStringLiteral(" ") + t;
+}
+
+Money absolute(Money m)
+{
+    return m < Money() ? -m : m;
+}
+
+} // namespace
+
+void cEVEWalletJournals::walk(const cWalletOwner& owner, const QString& url, int charOrCorp, int walletID,
+                              int queryType, const std::function<QString(qint64)>& paramsFor)
+{
+    tv::model::cPageWalk w;
+    w.con = m_con;
+    w.url = url;
+    w.queryType = queryType;
+    w.paramsFor = paramsFor;
+    w.onPage = [this](int page) {
+        if (WJCount)
+            WJCount(1, page);
+    };
+    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
+    w.importPage = [&](const QString& xml, int& rows, bool& ok) {
+        return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
+    };
+    const tv::model::cWalkResult r = w.Run();
+    m_pages += r.pages;
+    if (r.failed) {
+        m_failed = true;
+        if (m_failure.isEmpty())
+            m_failure = r.failure;
+    }
+}
+
+bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
+{
+    Trace("cEVEWalletJournals:GetWalletJournalCharXML->", owner.EVECharID);
+    m_failed = false;
+    m_pages = 0;
+    m_failure.clear();
+    if (owner.KeyIDChar <= 0)
+        return false;
+    try {
+        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletJournal.xml.aspx");
+        ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
+        if (WJCount) {
+            WJCount(0, 0);
+            WJCount(3, 1000);
+        }
+        walk(owner, url, 1, 1000, 3, [&](qint64 fromID) {
+            return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
+                                   tv::model::WalletPageRows, fromID);
+        });
+        return true;
+    } catch (const std::exception& e) {
+        LogError("cEVEWalletJournals:GetWalletJournalCharXML->", 0, QStringLiteral("cEVEWalletJournals"),
+                 QString::fromUtf8(e.what()));
+        m_failed = true;
+        return false;
+    }
+}
+
+bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
+{
+    Trace("cEVEWalletJournals:GetWalletJournalCorpXML->", owner.EVECharID);
+    m_failed = false;
+    m_pages = 0;
+    m_failure.clear();
+    if (owner.KeyIDCorp <= 0)
+        return false;
+    try {
+        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletJournal.xml.aspx");
+        for (int key = 1000; key <= 1006; ++key) {
+            if (WJCount) {
+                WJCount(0, 0);
+                WJCount(3, key);
+            }
+            ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
+                           + QString::number(key) + QStringLiteral(" ..."));
+            walk(owner, url, 2, key, 4, [&](qint64 fromID) {
+                return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, owner.EVECharID, key,
+                                       tv::model::WalletPageRows, fromID);
+            });
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogError("cEVEWalletJournals:GetWalletJournalCorpXML->", 0, QStringLiteral("cEVEWalletJournals"),
+                 QString::fromUtf8(e.what()));
+        m_failed = true;
+        return false;
+    }
+}
+
+qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID,
+                                    int& rowsOut, bool* importOk)
+{
+    constexpr const char* tag = "cEVEWalletJournals:ParseXML->";
+    Trace(tag, charOrCorp, walletID);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c || !c->isOpen())
+        return 0;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletJournals:ParseXML-> The page is not well-formed XML."));
+        return 0;
+    }
+    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    if (!rowset)
+        return 0;
+
+    const QString hexID = owner.HexID();
+    const QDateTime now = QDateTime::currentDateTime();
+    Statement& dup = c->cached(QStringLiteral(
+        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND WalletID = ? AND characterID = ?;"));
+    qint64 lowest = -1;
+    int rows = 0;
+    bool allStored = true;
+    cEVEWalletJournal wj(c);
+    wj.OnStored = [this](const cEVEWalletJournal& e) { HandOverSalesTax(e); };
+    for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        ++rows;
+        wj.ID = 0;
+        wj.journalDateTimeStr = attr(row, "date");
+        wj.journalDateTime = tv::FromSqlText(wj.journalDateTimeStr);
+        wj.refID = tv::model::ReadInt64(attr(row, "refID"));
+        wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTime, wj.refID);
+        wj.refTypeID = tv::model::ReadInt32(attr(row, "refTypeID"));
+        wj.ownerName1 = attr(row, "ownerName1");
+        wj.ownerID1 = tv::model::ReadInt32(attr(row, "ownerID1"));
+        wj.ownerName2 = attr(row, "ownerName2");
+        wj.ownerID2 = tv::model::ReadInt32(attr(row, "ownerID2"));
+        wj.argName1 = attr(row, "argName1");
+        wj.argID1 = tv::model::ReadInt32(attr(row, "argID1"));
+        wj.amount = tv::model::ReadMoney(attr(row, "amount"));
+        wj.balance = tv::model::ReadMoney(attr(row, "balance"));
+        wj.reason = attr(row, "reason");
+        wj.DateImported = now;
+        wj.EVEUserID = owner.EVEUserID;
+        wj.CharOrCorp = charOrCorp;
+        wj.WalletID = walletID;
+        wj.HexID = hexID;
+        if (charOrCorp == 1) {
+            wj.characterID = int(owner.EVECharID);
+            wj.characterName = owner.EVECharName;
+            wj.corpID = -1;
+            wj.corpName.clear();
+        } else {
+            wj.characterID = int(owner.EVECorpID);
+            wj.characterName = owner.EVECorpName;
+            wj.corpID = int(owner.EVECorpID);
+            wj.corpName = owner.EVECorpName;
+        }
+        if (lowest < 0 || wj.refID < lowest)
+            lowest = wj.refID;
+
+        dup.bind(1, wj.refIDUnique).bind(2, charOrCorp).bind(3, walletID).bind(4, wj.characterID);
+        const bool known = dup.step() && dup.int64(0) > 0;
+        const bool dupFailed = dup.failed();
+        dup.reset();
+        if (dupFailed) {
+            tv::db::LogDBErrors(*c, tag);
+            allStored = false;
+        } else if (!known && !wj.Save(true)) {
+            allStored = false;
+        }
+        if (WJCount)
+            WJCount(2, rows);
+    }
+    rowsOut = rows;
+    if (importOk)
+        *importOk = allStored;
+    return rows == 0 ? -1 : lowest;
+}
+
+void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
+{
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return;
+    cEVEWalletTransaction wt(c);
+    if (stored.refTypeID == 2) {
+        // The tax entry follows its sale with the next reference id at the same second.
+        cEVEWalletJournal next(c);
+        if (next.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTime, stored.refID + 1)))
+            wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(next.amount));
+        return;
+    }
+    // A tax entry stored after its sale (a later download, or a page listing the older
+    // entry first) still reaches the sale.
+    cEVEWalletJournal sale(c);
+    if (sale.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTime, stored.refID - 1))
+        && sale.refTypeID == 2)
+        wt.SetSalesTax(tv::model::ReadInt64(sale.argName1), absolute(stored.amount));
+}
+
+int cEVEWalletJournals::GetEVEWalletJournalsCount(const QString& condition)
+{
+    constexpr const char* tag = "cEVEWalletJournals:GetEVEWalletJournalsCount->";
+    Trace(tag, condition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return 0;
+    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal") + spaced(condition)
+                                + QStringLiteral(";"));
+    if (tv::db::LogDBErrors(*c, tag))
+        return 0;
+    return int(n.value_or(0));
+}
+
+QDateTime cEVEWalletJournals::GetNewestWJDate(const QString& condition)
+{
+    constexpr const char* tag = "cEVEWalletJournals:GetNewestWJDate->";
+    Trace(tag, condition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return tv::ZeroDate();
+    Statement s = c->prepare(QStringLiteral("SELECT MAX(journalDateTime) AS DateLastOrder FROM mvnav_tWalletJournal")
+                             + spaced(condition) + QStringLiteral(";"));
+    QDateTime result = tv::ZeroDate();
+    if (s.step())
+        result = s.dateTime(0);
+    if (tv::db::LogDBErrors(*c, tag))
+        return tv::ZeroDate();
+    return result;
+}
+
+Money cEVEWalletJournals::GetWJTotalByRefType(int refTypeID, const QString& extraCondition)
+{
+    constexpr const char* tag = "cEVEWalletJournals:GetWJTotalByRefType->";
+    Trace(tag, refTypeID, extraCondition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Money();
+    QString sql = QStringLiteral("SELECT SUM(amount) AS Total FROM mvnav_tWalletJournal WHERE refTypeID = %1").arg(refTypeID);
+    if (!extraCondition.trimmed().isEmpty())
+        sql += QStringLiteral(" AND ") + extraCondition.trimmed();
+    const auto total = c->scalarInt(sql + QStringLiteral(";"));
+    if (tv::db::LogDBErrors(*c, tag))
+        return Money();
+    return Money::fromUnits(total.value_or(0));
+}
+
+tv::db::Statement cEVEWalletJournals::GetEVEWalletJournals(const QString& condition, const QString& orderBy,
+                                                           const QString& fields, const QString& fromClause)
+{
+    constexpr const char* tag = "cEVEWalletJournalsRS:GetEVEWalletJournals->";
+    Trace(tag, condition, orderBy, fields, fromClause);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Statement();
+    const QString sql = QStringLiteral("SELECT ") + (fields.trimmed().isEmpty() ? QStringLiteral("*") : fields.trimmed())
+                        + QStringLiteral(" FROM ")
+                        + (fromClause.trimmed().isEmpty() ? QStringLiteral("mvnav_tWalletJournal") : fromClause.trimmed())
+                        + spaced(condition) + spaced(orderBy) + QStringLiteral(";");
+    Statement s = c->prepare(sql);
+    if (tv::db::LogDBErrors(*c, tag))
+        return Statement();
+    return s;
+}
+
+bool cEVEWalletJournals::DeleteEVEWalletJournalsForEVEUserID(int eveUserID, const QString& extraCondition)
+{
+    constexpr const char* tag = "cEVEWalletJournals:DeleteEVEWalletJournalsForEVEUserID->";
+    Trace(tag, eveUserID, extraCondition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    const QString sql = QStringLiteral("DELETE FROM mvnav_tWalletJournal WHERE EVEUserID = %1%2;").arg(eveUserID).arg(spaced(extraCondition));
+    const bool ok = c->exec(sql);
+    if (ok)
+        WriteLog(cAppLog::DBDeleteRecord, sql);
+    return !tv::db::LogDBErrors(*c, tag) && ok;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The wallet journal as a whole: the import of the personal wallet and the seven
+// corporation divisions, the hand-over of sales tax to the transactions, and the queries.
+
+#include "db/Database.h"
+#include "db/Money.h"
+#include "model/WalletImportCommon.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+struct cWalletOwner;
+class cEVEWalletJournal;
+
+class cEVEWalletJournals final
+{
+public:
+    explicit cEVEWalletJournals(tv::db::Connection* con = nullptr) : m_con(con) {}
+
+    // Progress, with the kinds of the transactions' WTCount.
+    std::function<void(int kind, int value)> WJCount;
+
+    bool GetWalletJournalCharXML(const cWalletOwner& owner);
+    bool GetWalletJournalCorpXML(const cWalletOwner& owner);
+    bool LastDownloadFailed() const { return m_failed; }
+    int LastDownloadPages() const { return m_pages; }
+    QString LastFailure() const { return m_failure; }
+
+    // Stores the page's new entries; the lowest refID, -1 for an empty rowset, 0 when the
+    // text is not XML or holds no rowset (rowsOut then unchanged).
+    qint64 ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID, int& rowsOut,
+                    bool* importOk = nullptr);
+
+    // condition: an SQL text such as "WHERE characterID = 5" or empty.
+    int GetEVEWalletJournalsCount(const QString& condition = QString());
+    QDateTime GetNewestWJDate(const QString& condition = QString());
+    Money GetWJTotalByRefType(int refTypeID, const QString& extraCondition = QString());
+    tv::db::Statement GetEVEWalletJournals(const QString& condition = QString(), const QString& orderBy = QString(),
+                                           const QString& fields = QString(), const QString& fromClause = QString());
+    bool DeleteEVEWalletJournalsForEVEUserID(int eveUserID, const QString& extraCondition = QString());
+
+    // Gives the sale its tax when both journal entries of the pair are stored, whichever of
+    // them arrives first: called for every stored entry.
+    void HandOverSalesTax(const cEVEWalletJournal& stored);
+
+private:
+    void walk(const cWalletOwner& owner, const QString& url, int charOrCorp, int walletID, int queryType,
+              const std::function<QString(qint64)>& paramsFor);
+    tv::db::Connection* m_con;
+    bool m_failed = false;
+    int m_pages = 0;
+    QString m_failure;
+};

@@ -1,0 +1,206 @@
+#include "model/WalletImportCommon.h"
+
+#include "api/XMLCacheFile.h"
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "db/Database.h"
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace tv::model {
+
+Connection* WalletConnection(Connection* own)
+{
+    if (own)
+        return own;
+    return gobjApp ? gobjApp->DBCon() : nullptr;
+}
+
+namespace {
+
+// The leading number of the text: [blanks][sign]digits[.digits]; empty when there is none.
+QStringView numberPrefix(QStringView text, bool withDecimals)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    bool any = i > digitsStart;
+    if (withDecimals && i < text.size() && text[i] == u'.') {
+        qsizetype j = i + 1;
+        while (j < text.size() && text[j].isDigit() && text[j].unicode() < 128)
+            ++j;
+        if (j > i + 1) {
+            any = true;
+            i = j;
+        } else if (any) {
+            // "12." reads as 12.
+        }
+    }
+    if (!any)
+        return {};
+    return text.mid(start, i - start);
+}
+
+} // namespace
+
+qint64 ReadInt64(QStringView text)
+{
+    const QStringView n = numberPrefix(text, false);
+    if (n.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 v = n.toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int ReadInt32(QStringView text)
+{
+    const qint64 v = ReadInt64(text);
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        return 0;
+    return int(v);
+}
+
+Money ReadMoney(QStringView text)
+{
+    const QStringView n = numberPrefix(text, true);
+    if (n.isEmpty())
+        return Money();
+    return Money::parseOrZero(n);
+}
+
+std::pair<int, int> cStaticLookupCache::TypeGroups(int typeID)
+{
+    auto it = m_types.constFind(typeID);
+    if (it != m_types.constEnd())
+        return *it;
+    std::pair<int, int> v{-1, -1};
+    Statement& s = m_con.cached(QStringLiteral("SELECT groupID, marketGroupID FROM invTypes WHERE typeID = ?;"));
+    if (s.isValid()) {
+        s.bind(1, typeID);
+        if (s.step())
+            v = {s.integer(0), s.isNull(1) ? 0 : s.integer(1)};
+        s.reset();
+    }
+    m_con.clearErrors();
+    m_types.insert(typeID, v);
+    return v;
+}
+
+std::pair<int, int> cStaticLookupCache::StationPlace(int stationID)
+{
+    auto it = m_stations.constFind(stationID);
+    if (it != m_stations.constEnd())
+        return *it;
+    std::pair<int, int> v{-1, -1};
+    Statement& s = m_con.cached(QStringLiteral("SELECT solarSystemID, regionID FROM staStations WHERE stationID = ?;"));
+    if (s.isValid()) {
+        s.bind(1, stationID);
+        if (s.step())
+            v = {s.integer(0), s.integer(1)};
+        s.reset();
+    }
+    m_con.clearErrors();
+    m_stations.insert(stationID, v);
+    return v;
+}
+
+cWalkResult cPageWalk::Run()
+{
+    cWalkResult result;
+    Connection* c = WalletConnection(con);
+    if (!c || !c->isOpen()) {
+        result.failed = true;
+        result.failure = QStringLiteral("No database connection.");
+        return result;
+    }
+    // Pages imported by this walk whose cache rows wait for its end.
+    std::vector<std::unique_ptr<cXMLCacheFile>> pending;
+    auto savePending = [&]() {
+        bool ok = true;
+        for (auto& p : pending)
+            ok = p->SaveDownloaded() && ok;
+        pending.clear();
+        return ok;
+    };
+
+    qint64 fromID = 0;
+    for (;;) {
+        auto cache = std::make_unique<cXMLCacheFile>(c);
+        cache->DeferSave = true;
+        QString apiError;
+        cache->OnAPIError = [&](const QString& statusText, int status) {
+            apiError = statusText.isEmpty() ? QString::number(status) : statusText;
+            if (onAPIError)
+                onAPIError(apiError);
+        };
+        const QString params = paramsFor(fromID);
+        if (!cache->GetXML(url, params, queryType)) {
+            result.failed = true;
+            result.failure = QStringLiteral("Download of %1 failed%2.")
+                                 .arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
+            break;
+        }
+        if (cache->FromCache()) {
+            // Imported when it was downloaded.
+            result.fromCache = true;
+            if (!pending.empty()) {
+                tv::db::Transaction tx(*c);
+                if (!savePending() || !tx.commit()) {
+                    result.failed = true;
+                    result.failure = QStringLiteral("The downloaded pages of %1 could not be stored.").arg(url);
+                }
+            }
+            break;
+        }
+        ++result.pages;
+        if (onPage)
+            onPage(result.pages);
+
+        tv::db::Transaction tx(*c);
+        int rows = -1;
+        bool importOk = true;
+        const qint64 lowest = importPage(cache->XMLFile, rows, importOk);
+        if (rows < 0 || !importOk) {
+            tx.rollback();
+            result.failed = true;
+            result.failure = rows < 0 ? QStringLiteral("The page %1 (fromID %2) could not be read; nothing of it was stored.").arg(url).arg(fromID)
+                                      : QStringLiteral("The rows of page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID);
+            break;
+        }
+        const bool more = rows >= WalletPageRows && lowest > 0;
+        pending.push_back(std::move(cache));
+        bool stored = true;
+        if (!more)
+            stored = savePending();
+        if (!stored || !tx.commit()) {
+            tx.rollback();
+            result.failed = true;
+            result.failure = QStringLiteral("The page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID);
+            break;
+        }
+        if (!more)
+            break;
+        fromID = lowest;
+        Ui().ProcessEvents();
+    }
+    if (result.failed) {
+        WriteLog(cAppLog::XMLError, result.failure);
+        ShowStatusText(result.failure);
+    }
+    return result;
+}
+
+} // namespace tv::model

@@ -1,0 +1,72 @@
+#pragma once
+// Pieces shared by the transaction and journal importers: the numeric reading of page
+// attributes, cached static-data look-ups and the walk over a wallet's pages.
+
+#include "db/Money.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <utility>
+
+namespace tv::db { class Connection; }
+
+namespace tv::model {
+
+// The connection to work on: the given one, else the application's (may be null).
+tv::db::Connection* WalletConnection(tv::db::Connection* own);
+
+// Reading of an attribute text as a number: leading blanks, an optional sign and the digits
+// up to the first character that is not part of a number. Unreadable text gives 0;
+// "000000000" gives 0; an integer reading ignores any decimals.
+qint64 ReadInt64(QStringView text);
+int ReadInt32(QStringView text);
+// The same reading with a decimal point, exact to 1/10000 ISK.
+Money ReadMoney(QStringView text);
+
+// Group and market group of item types and solar system and region of stations, looked up
+// once per id for the life of the object (an import walk). Unknown ids give -1; an item
+// without a market group gives market group 0.
+class cStaticLookupCache final
+{
+public:
+    explicit cStaticLookupCache(tv::db::Connection& con) : m_con(con) {}
+    std::pair<int, int> TypeGroups(int typeID);     // groupID, marketGroupID
+    std::pair<int, int> StationPlace(int stationID); // solarSystemID, regionID
+
+private:
+    tv::db::Connection& m_con;
+    QHash<int, std::pair<int, int>> m_types;
+    QHash<int, std::pair<int, int>> m_stations;
+};
+
+// Rows per page of the transactions and journal walks.
+inline constexpr int WalletPageRows = 2560;
+
+// How one walk over the pages of a wallet ended.
+struct cWalkResult {
+    int pages = 0;          // pages downloaded and imported
+    bool fromCache = false; // ended at a page still valid in the cache
+    bool failed = false;    // ended at a page that could not be fetched, read or stored
+    QString failure;        // why, for the user
+};
+
+// One walk: fetches the pages of url with the parameters paramsFor(fromID), starting at
+// fromID 0, and imports each new page with importPage(xml, rowsOut) -> the lowest id on the
+// page (rowsOut stays negative when the page could not be read, importOk false when its rows
+// could not be stored). Each page's rows commit in one transaction; the cache rows of the
+// walk's pages are written with its last page, so a walk cut short (failure, end of the
+// process) is fetched again in full next time instead of stopping at its first page.
+struct cPageWalk {
+    tv::db::Connection* con = nullptr;
+    QString url;
+    std::function<QString(qint64 fromID)> paramsFor;
+    int queryType = 0;
+    std::function<qint64(const QString& xml, int& rowsOut, bool& importOk)> importPage;
+    std::function<void(int page)> onPage;
+    std::function<void(const QString& message)> onAPIError;
+    cWalkResult Run();
+};
+
+} // namespace tv::model
