@@ -55,7 +55,7 @@ public:
     // A stored character (loaded or saved).
     bool IsValid() const { return ID > 0; }
 
-    // "CHAR" + EVECharID.
+    // "CHAR" + EVECharID; "VCHR" + ID for a virtual character.
     QString ColID() const;
     // Account number and character id in upper-case hexadecimal, joined (10 and 255: "AFF").
     // Computed on first use and kept.

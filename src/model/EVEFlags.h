@@ -4,11 +4,15 @@
 
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEFlags final
 {
 public:
+    // On the application's database connection.
+    cEVEFlags() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEFlags(tv::db::Connection& con) : m_con(&con) {}
 
     int flagID = 0;

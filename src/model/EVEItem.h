@@ -3,11 +3,15 @@
 
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEItem final
 {
 public:
+    // On the application's database connection.
+    cEVEItem() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEItem(tv::db::Connection& con) : m_con(&con) {}
 
     int typeID = 0;

@@ -8,11 +8,15 @@
 #include <QString>
 #include <optional>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEItemUtil final
 {
 public:
+    // On the application's database connection.
+    cEVEItemUtil() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEItemUtil(tv::db::Connection& con) : m_con(&con) {}
 
     // The loaded item; nullopt when the type is unknown.

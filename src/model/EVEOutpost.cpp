@@ -1,5 +1,7 @@
 #include "model/EVEOutpost.h"
 
+#include "api/ApiSettings.h"
+#include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
 #include "db/DBLog.h"
@@ -86,6 +88,26 @@ bool cEVEOutpost::Save()
         WriteLog(cAppLog::DBNewRecord, QString::number(stationID) + QStringLiteral(" ID: ") + sql);
     }
     return true;
+}
+
+int cEVEOutposts::GetOutpostsXML()
+{
+    static constexpr const char* tag = "cEVEOutposts:GetOutpostsXML->";
+    Trace(tag);
+    cXMLCacheFile cache(m_con);
+    cache.DeferSave = true;
+    if (!cache.GetXML(tv::api::EVEApiBaseURL() + QString::fromLatin1(PagePath), QString(), QueryType))
+        return -1;
+    tv::db::Transaction tx(*m_con);
+    const int count = ParseXML(cache.XMLFile);
+    // A page that imported nothing is not kept, so the next request fetches it again.
+    if (count > 0 && cache.HasUnsavedPage())
+        cache.SaveDownloaded();
+    if (!tx.commit()) {
+        tv::db::LogDBErrors(*m_con, tag);
+        return 0;
+    }
+    return count;
 }
 
 int cEVEOutposts::GetOutpostsXML(const QString& apiBaseURL, const PageFetch& fetch)

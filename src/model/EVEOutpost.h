@@ -7,11 +7,15 @@
 #include <functional>
 #include <optional>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEOutpost final
 {
 public:
+    // On the application's database connection.
+    cEVEOutpost() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEOutpost(tv::db::Connection& con) : m_con(&con) {}
 
     int stationID = 0;
@@ -43,10 +47,16 @@ public:
     static constexpr const char* PagePath = "/eve/ConquerableStationList.xml.aspx";
     static constexpr int QueryType = 11;
 
+    // On the application's database connection.
+    cEVEOutposts() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEOutposts(tv::db::Connection& con) : m_con(&con) {}
 
-    // Fetches the outpost list under the API base address and imports it; the number of
+    // Fetches the outpost list through the XML cache on this connection, under the
+    // configured API base address, and imports it (also when the page comes from the
+    // cache); a downloaded page is stored together with the imported rows. The number of
     // outposts processed, -1 when no page was obtained.
+    int GetOutpostsXML();
+    // The same with another page source (tests, tools without a cache).
     int GetOutpostsXML(const QString& apiBaseURL, const PageFetch& fetch);
     // Imports an outpost list page in one transaction; the number of outposts processed,
     // 0 when the page is not well-formed or has no rows.

@@ -3,11 +3,15 @@
 
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVERegion final
 {
 public:
+    // On the application's database connection.
+    cEVERegion() : m_con(&tv::model::AppConnection()) {}
     explicit cEVERegion(tv::db::Connection& con) : m_con(&con) {}
 
     int regionID = 0;

@@ -3,11 +3,15 @@
 
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVESolarSystem final
 {
 public:
+    // On the application's database connection.
+    cEVESolarSystem() : m_con(&tv::model::AppConnection()) {}
     explicit cEVESolarSystem(tv::db::Connection& con) : m_con(&con) {}
 
     int regionID = 0;

@@ -3,11 +3,15 @@
 
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEStation final
 {
 public:
+    // On the application's database connection.
+    cEVEStation() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEStation(tv::db::Connection& con) : m_con(&con) {}
 
     int stationID = 0;

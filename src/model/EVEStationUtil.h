@@ -7,11 +7,15 @@
 #include <QString>
 #include <optional>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cEVEStationUtil final
 {
 public:
+    // On the application's database connection.
+    cEVEStationUtil() : m_con(&tv::model::AppConnection()) {}
     explicit cEVEStationUtil(tv::db::Connection& con) : m_con(&con) {}
 
     std::optional<cEVEStation> GetStationByID(int stationID);

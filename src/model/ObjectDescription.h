@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "model/StaticDataConnection.h"
+
 namespace tv::db { class Connection; }
 
 class cObjectDescription final
@@ -28,6 +30,8 @@ public:
         QString text;
     };
 
+    // On the application's database connection.
+    cObjectDescription() : m_con(&tv::model::AppConnection()) {}
     explicit cObjectDescription(tv::db::Connection& con) : m_con(&con) {}
 
     // The text of one value of a group; empty when there is none.

@@ -1,6 +1,8 @@
 // The outpost import: rows land in the station table, a second import updates them, and
 // bad pages store nothing.
 
+#include "api/ApiSettings.h"
+#include "api/XMLCacheFile.h"
 #include "app/UserInterface.h"
 #include "model/EVEOutpost.h"
 #include "model/EVEStationUtil.h"
@@ -154,6 +156,23 @@ TEST_F(Outposts, GetOutpostsXMLAsksTheCacheForTheListPage)
     }), -1);
     EXPECT_EQ(outposts.GetOutpostsXML(QStringLiteral("x"), {}), -1);
     EXPECT_EQ(StationCount(m_db.con()), before);
+}
+
+TEST_F(Outposts, GetOutpostsXMLImportsAPageFromTheCache)
+{
+    // A valid cached copy is answered without the network and still imported.
+    cXMLCacheFile row(&m_db.con());
+    row.URL = cXMLCacheFile::RequestKey(tv::api::EVEApiBaseURL() + QStringLiteral("/eve/ConquerableStationList.xml.aspx"),
+                                        QString());
+    row.SetURLHash(cXMLCacheFile::KeyHash(row.URL));
+    row.XMLFile = QString::fromUtf8(kTwoOutposts);
+    row.XMLQueryType = 11;
+    row.DateCachedUntil = cXMLCacheFile::Now().addSecs(3600);
+    ASSERT_TRUE(row.Save());
+
+    cEVEOutposts outposts(m_db.con());
+    EXPECT_EQ(outposts.GetOutpostsXML(), 2);
+    EXPECT_EQ(ReadStation(m_db.con(), 61000001).regionID, 10000002);
 }
 
 TEST_F(Outposts, OutpostExistAndDerivedRegion)

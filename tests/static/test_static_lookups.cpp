@@ -216,3 +216,15 @@ TEST(StaticLocations, SolarSystemRegionAndFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StaticItems, WithoutAnApplicationLookupsGiveNotFoundValues)
+{
+    tv::test::TestDatabase db; // gives the log a home; no application object exists here
+    EXPECT_EQ(cEVEItemUtil().GetItemNameByID(34), QString());
+    EXPECT_EQ(cEVEStationUtil().GetRegionIDForStationID(60003760), -1);
+    EXPECT_FALSE(cEVERegion().Load(10000002));
+}
+
+} // namespace

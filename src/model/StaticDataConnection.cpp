@@ -1,0 +1,16 @@
+#include "model/StaticDataConnection.h"
+
+#include "app/Application.h"
+#include "db/Database.h"
+
+namespace tv::model {
+
+tv::db::Connection& AppConnection()
+{
+    if (gobjApp && gobjApp->DBCon())
+        return *gobjApp->DBCon();
+    static tv::db::Connection closed;
+    return closed;
+}
+
+} // namespace tv::model
