@@ -32,8 +32,9 @@ std::string UrlEncodeValue(const std::string& value)
 
 std::string HtmlPage(int status, const std::string& title)
 {
-    return "<!DOCTYPE html>\n<html><head><title>" + std::to_string(status) + " " + title +
-           "</title></head>\n<body><h1>" + title + "</h1><p>The server could not answer this request.</p></body></html>\n";
+    // Plain HTML as web servers send it (unclosed tags): not an XML document.
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + std::to_string(status) + " " + title +
+           "</title></head>\n<body><h1>" + title + "</h1><p>The server could not answer this request.<br>Try again later.</body></html>\n";
 }
 
 const char* StatusTitle(int status)

@@ -615,6 +615,9 @@ private:
         Asset box = singleton(3467, 5);
         for (int i = 0; i < 3; ++i)
             box.contents.push_back(stack(0));
+        Asset boxedCopy = singleton(691, 0);
+        boxedCopy.rawQuantity = -2;
+        box.contents.push_back(boxedCopy);
         ship.contents.push_back(box);
         list.push_back(ship);
         // A blueprint copy.
