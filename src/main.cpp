@@ -1,5 +1,6 @@
 // The desktop program: start-up through Main, then the event loop.
 #include "app/Startup.h"
+#include "ui/DesktopShell.h"
 #include "ui/WidgetUi.h"
 
 #include <QApplication>
@@ -11,7 +12,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
     cWidgetUi ui;
     SetUi(&ui);
-    const int rc = RunMain(QCoreApplication::arguments());
+    cDesktopShell shell(ui);
+    const int rc = RunMain(QCoreApplication::arguments(), shell.Seam());
     SetUi(nullptr);
     return rc;
 }

@@ -268,9 +268,9 @@ int ClearTextLogs()
     return deleted;
 }
 
-int RunMain(const QStringList& argv)
+int RunMain(const QStringList& argv, cMainWindowSeam* seam)
 {
-    const StartResult r = Main(argv.mid(1));
+    const StartResult r = Main(argv.mid(1), seam);
     if (r == StartResult::Running)
         return QCoreApplication::exec();
     return r == StartResult::Failed ? 1 : 0;

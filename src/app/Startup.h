@@ -28,7 +28,7 @@ enum class StartResult {
 // Runs the start-up sequence with the program's arguments (without the program name).
 StartResult Main(const QStringList& arguments, cMainWindowSeam* seam = nullptr);
 // Runs Main and then the event loop when a window is shown; the process exit code.
-int RunMain(const QStringList& argv);
+int RunMain(const QStringList& argv, cMainWindowSeam* seam = nullptr);
 // Adjustments after the main window is loaded.
 void Init();
 // Orderly release of the process-wide objects.

@@ -1,0 +1,26 @@
+#pragma once
+// Connects the desktop windows to start-up: creates and shows the main window when start-up
+// reaches that point, routes status texts to its status bar, and runs the shutdown when
+// the user closes it.
+
+#include "app/Startup.h"
+
+#include <QPointer>
+
+class cWidgetUi;
+#include "ui/MainWindow.h"
+
+class cDesktopShell final
+{
+public:
+    explicit cDesktopShell(cWidgetUi& ui);
+    cMainWindowSeam* Seam() { return &m_seam; }
+    frmMDIMain* MainWindow() const { return m_main; }
+
+private:
+    bool loadMainWindow();
+    void registerCommands();
+    cWidgetUi& m_ui;
+    cMainWindowSeam m_seam;
+    QPointer<frmMDIMain> m_main;
+};

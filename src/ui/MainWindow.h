@@ -1,0 +1,93 @@
+#pragma once
+// The program's frame: menu bar, MDI area for the list and report windows, the character
+// panel docked at the left, the status bar with its two panels, the tray icon and the
+// timers that clear the status text and watch the companion downloader.
+//
+// Menu entries act through commands registered by name; an entry without a command is
+// visible and disabled (its window does not exist in this build).
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QSystemTrayIcon;
+class QTimer;
+class IChildWindow;
+
+class frmMDIMain final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMDIMain(QWidget* parent = nullptr);
+    ~frmMDIMain() override;
+
+    // Registers the action of a menu entry by its name (e.g. "mnuWalletTransactions") and
+    // enables the entry.
+    void SetCommand(const QString& actionName, std::function<void()> command);
+    QAction* Action(const QString& actionName) const;
+    QStringList ActionNames() const;
+
+    QMdiArea* MdiArea() const { return m_mdi; }
+    // Adds a window to the MDI area and shows it.
+    QMdiSubWindow* AddChild(QWidget* window);
+    // The active child window, or null.
+    QWidget* ActiveChild() const;
+    IChildWindow* ActiveChildWindow() const;
+    // The first open child of the given kind, or null.
+    QWidget* FindChild(const QString& windowName) const;
+    void CloseAllChildren();
+
+    // Text in status panel 1, cleared after 5 seconds.
+    void ShowStatusText(const QString& text, bool beep = false);
+    QString StatusText() const;
+    void SetRowCountText(const QString& text);
+    QString RowCountText() const;
+
+    // Tray behaviour, fixed at load from the MinimizeToSystemTray setting.
+    bool ActivateSysTray() const { return m_activateSysTray; }
+    void MDIMainSysTray(bool activate);
+    QSystemTrayIcon* SysTray() const { return m_tray; }
+
+    // The docked character panel.
+    void SetCharacterPanel(QWidget* panel);
+
+    QTimer* timMutex() const { return m_timMutex; }
+    QTimer* timMDIMain() const { return m_timMDIMain; }
+
+signals:
+    // Emitted by the mutex timer (and at once on demand) with the downloader's state.
+    void companionStateChanged(bool running);
+    // Emitted when the user closes the frame, before clean-up.
+    void aboutToShutDown();
+
+public slots:
+    void CheckCompanion();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildEditCommands();
+    QAction* addAction(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    void updateWindowMenu();
+
+    QMdiArea* m_mdi = nullptr;
+    QLabel* m_status1 = nullptr;
+    QLabel* m_status2 = nullptr;
+    QTimer* m_timMutex = nullptr;
+    QTimer* m_timMDIMain = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QList<QAction*> m_windowListActions;
+    bool m_activateSysTray = false;
+    bool m_shutDown = false;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, std::function<void()>> m_commands;
+};

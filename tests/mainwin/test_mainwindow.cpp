@@ -1,0 +1,177 @@
+#include "app/CompanionLock.h"
+#include "ui/ChildWindow.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QAction* menuAction(frmMDIMain& w, const QString& caption)
+{
+    for (QAction* a : w.menuBar()->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+TEST(MainWindow, MenuBarCaptionsAndShortcuts)
+{
+    frmMDIMain w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tallyvane"));
+    QStringList top;
+    for (QAction* a : w.menuBar()->actions())
+        if (a->isVisible())
+            top << a->text();
+    EXPECT_EQ(top, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Wallet"),
+                                QStringLiteral("E&xtras"), QStringLiteral("&?")}));
+    struct Entry {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    } entries[] = {
+        {"mnuFileOpenGrid", "&Open grid", "Ctrl+O"},
+        {"mnuFileExportGrid", "Ex&port grid to file", "Ctrl+S"},
+        {"mnuFileExportImport", "&Export/Import Qor data", ""},
+        {"mnuFileExit", "E&xit", ""},
+        {"mnuEditCopy", "&Copy", "Ctrl+C"},
+        {"mnuEditCopyFormatted", "C&opy to clipboard (formatted)", ""},
+        {"mnuEditSelectAll", "Select &all", ""},
+        {"mnuWalletTransactions", "Wallet &transactions", "Ctrl+T"},
+        {"mnuWalletJournal", "Wallet &journal", "Ctrl+J"},
+        {"mnuItemDetails", "&Item details", "Ctrl+I"},
+        {"mnuItemChart", "Item &chart", "Ctrl+G"},
+        {"mnuMarketOrdersBuy", "&Buy orders", "Ctrl+B"},
+        {"mnuMarketOrdersSell", "&Sell orders", "Ctrl+E"},
+        {"mnuAssets", "&Assets", "Ctrl+A"},
+        {"mnuWalletStatistics", "Wallet transaction &statistics", ""},
+        {"mnuItemStatistics", "&Most profitable items", "Ctrl+M"},
+        {"mnuBSTransactions", "By wallet &transactions", ""},
+        {"mnuBSJournal", "By wallet &journal", ""},
+        {"mnuBalanceJournal", "Journal balance &report", ""},
+        {"mnuQuickBriefing", "&Quick briefing", "Ctrl+Q"},
+        {"mnuAppLog", "&Application log", ""},
+        {"mnuCachedXML", "&Cached XML files", ""},
+        {"mnuDBCompact", "&Compact database", ""},
+        {"mnuSQLQuery", "SQL &database query", ""},
+        {"mnuMoveData", "&Move data between characters", ""},
+        {"mnuUpdateRefTypes", "&Journal entry descriptions", ""},
+        {"mnuUpdateMembers", "&Corporation member list", ""},
+        {"mnuUpdateOutposts", "&Outposts / Conquerable stations", ""},
+        {"mnuUpdateAll", "&All of the above", ""},
+        {"mnuVirtualChars", "&Virtual characters", ""},
+        {"mnuOptions", "&Options", ""},
+        {"mnuCheckUpdate", "&Check for update", ""},
+        {"mnuShowLocations", "&Show locations", ""},
+        {"mnuAbout", "&About ...", ""},
+    };
+    for (const Entry& e : entries) {
+        QAction* a = w.Action(QString::fromLatin1(e.name));
+        ASSERT_NE(a, nullptr) << e.name;
+        EXPECT_EQ(a->text(), QString::fromLatin1(e.caption)) << e.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(e.shortcut))) << e.name;
+    }
+    // Hidden menus exist but cannot be used.
+    for (const char* name : {"mnuPlugins", "mnuTest"}) {
+        auto* m = w.findChild<QMenu*>(QString::fromLatin1(name));
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_FALSE(m->menuAction()->isVisible());
+        EXPECT_FALSE(m->menuAction()->isEnabled());
+    }
+}
+
+TEST(MainWindow, EntriesWithoutAWindowAreDisabledUntilACommandIsSet)
+{
+    frmMDIMain w;
+    QAction* a = w.Action(QStringLiteral("mnuWalletJournal"));
+    EXPECT_FALSE(a->isEnabled());
+    int runs = 0;
+    w.SetCommand(QStringLiteral("mnuWalletJournal"), [&] { ++runs; });
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(w.Action(QStringLiteral("mnuFileExit"))->isEnabled());
+}
+
+TEST(MainWindow, ShortcutTriggersTheCommand)
+{
+    frmMDIMain w;
+    int runs = 0;
+    w.SetCommand(QStringLiteral("mnuWalletTransactions"), [&] { ++runs; });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(MainWindow, StatusTextClearsAfterFiveSeconds)
+{
+    frmMDIMain w;
+    w.ShowStatusText(QStringLiteral("Done retrieving data."));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Done retrieving data."));
+    EXPECT_TRUE(w.timMDIMain()->isActive());
+    EXPECT_EQ(w.timMDIMain()->interval(), 5000);
+    w.timMDIMain()->start(1); // run the clearing now instead of waiting five seconds
+    QTest::qWait(50);
+    EXPECT_TRUE(w.StatusText().isEmpty());
+    EXPECT_FALSE(w.timMDIMain()->isActive());
+}
+
+TEST(MainWindow, CompanionLockIsReported)
+{
+    frmMDIMain w;
+    EXPECT_TRUE(w.timMutex()->isActive());
+    EXPECT_EQ(w.timMutex()->interval(), 5000);
+    QSignalSpy spy(&w, &frmMDIMain::companionStateChanged);
+    w.CheckCompanion();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_FALSE(spy.takeFirst().at(0).toBool());
+    cCompanionLock lock;
+    ASSERT_TRUE(lock.Acquire());
+    w.CheckCompanion();
+    EXPECT_TRUE(spy.takeFirst().at(0).toBool());
+    lock.Release();
+    w.CheckCompanion();
+    EXPECT_FALSE(spy.takeFirst().at(0).toBool());
+}
+
+// A child window with a name and no grid, to check dispatch to the active child.
+class FakeChild final : public QWidget, public IChildWindow
+{
+public:
+    explicit FakeChild(QString name)
+        : m_name(std::move(name))
+    {
+        setWindowTitle(m_name);
+    }
+    QString WindowName() const override { return m_name; }
+    QString RowCountText() const override { return QStringLiteral("12 rows"); }
+    QString m_name;
+};
+
+TEST(MainWindow, ChildWindowsAndRowCountPanel)
+{
+    frmMDIMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* a = new FakeChild(QStringLiteral("frmWalletTransaction"));
+    w.AddChild(a);
+    EXPECT_EQ(w.ActiveChild(), a);
+    EXPECT_EQ(w.FindChild(QStringLiteral("frmWalletTransaction")), a);
+    EXPECT_EQ(w.FindChild(QStringLiteral("frmDashboard")), nullptr);
+    EXPECT_EQ(w.RowCountText(), QStringLiteral("12 rows"));
+    // Copy on a window without a grid does nothing and does not crash.
+    w.Action(QStringLiteral("mnuEditCopy"))->trigger();
+    w.CloseAllChildren();
+    QApplication::processEvents();
+    EXPECT_EQ(w.ActiveChild(), nullptr);
+}
+
+} // namespace
