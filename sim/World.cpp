@@ -62,13 +62,13 @@ std::uint16_t PickStation(Random& rng)
     return static_cast<std::uint16_t>(rng.below(count));
 }
 
-// Market types only; the last table entries (office, unlisted) are skipped.
+// Market types only; containers and offices are for assets.
 std::uint16_t PickType(Random& rng)
 {
     const auto types = StaticTypes();
     for (;;) {
         auto index = static_cast<std::uint16_t>(rng.below(types.size()));
-        if (types[index].marketGroupID != 0 || types[index].typeID == 29668)
+        if (types[index].marketGroupID != 0)
             return index;
     }
 }
@@ -607,12 +607,12 @@ private:
         Asset ship = singleton(m_rng.chance(0.5) ? 24698 : 587, 4);
         ship.locationID = stations[0].stationID;
         ship.contents.push_back(singleton(2048, 11));
-        ship.contents.push_back(singleton(380, 27));
+        ship.contents.push_back(singleton(17938, 27));
         Asset drones = stack(87);
         drones.typeID = 2456;
         drones.quantity = 5;
         ship.contents.push_back(drones);
-        Asset box = singleton(3467, 5);
+        Asset box = singleton(23, 5);
         for (int i = 0; i < 3; ++i)
             box.contents.push_back(stack(0));
         Asset boxedCopy = singleton(691, 0);
@@ -626,14 +626,14 @@ private:
         copy.locationID = stations[0].stationID;
         list.push_back(copy);
         // A container anchored in space, located by its solar system.
-        Asset anchored = singleton(11488, 0);
+        Asset anchored = singleton(11489, 0);
         anchored.locationID = stations[0].solarSystemID;
         anchored.contents.push_back(stack(0));
         anchored.contents.push_back(stack(0));
         list.push_back(anchored);
         // Items in an outpost.
         Asset outpost = stack(4);
-        outpost.locationID = StaticOutposts()[m_rng.below(StaticOutposts().size())].stationID;
+        outpost.locationID = StaticOutposts()[m_rng.below(3)].stationID;
         list.push_back(outpost);
         return list;
     }
@@ -648,8 +648,8 @@ private:
         for (int flag : kHangarFlags)
             for (int i = 0; i < 2; ++i)
                 office.contents.push_back(stack(flag));
-        Asset ship = singleton(648, 118);
-        Asset box = singleton(3297, 5);
+        Asset ship = singleton(1944, 118);
+        Asset box = singleton(17368, 5);
         box.contents.push_back(stack(0));
         ship.contents.push_back(box);
         office.contents.push_back(ship);

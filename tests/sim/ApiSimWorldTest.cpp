@@ -280,7 +280,8 @@ TEST_F(SimWorldTest, WorldHoldsTheCasesTheImportersMustHandle)
             copy |= a.rawQuantity == -2;
             if (level == 1) {
                 inSpace |= a.locationID > 0 && a.locationID < 60000000;
-                outpost |= a.locationID >= 61000000 && a.locationID < 66000000;
+                for (const auto& o : StaticOutposts())
+                    outpost |= a.locationID == o.stationID;
                 office |= a.locationID >= 66000000 && a.locationID < 68000000;
             }
             walk(a.contents, level + 1);
@@ -299,6 +300,29 @@ TEST_F(SimWorldTest, WorldHoldsTheCasesTheImportersMustHandle)
             ASSERT_LT(t.type, StaticTypes().size());
             ASSERT_LT(t.station, StaticStations().size());
         }
+}
+
+// Tests that import simulated pages load tests/fixtures/static-data.sql; every item, station,
+// solar system and region the simulator uses must be there to resolve.
+TEST(SimStaticDataTest, EveryStaticRecordIsInTheTestFixture)
+{
+    std::ifstream in(std::string(TV_FIXTURES_DIR) + "/static-data.sql", std::ios::binary);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    const std::string sql = buf.str();
+    ASSERT_FALSE(sql.empty());
+    const auto has = [&](const char* table, std::int64_t id) {
+        return sql.find(std::string("INSERT INTO ") + table) != std::string::npos &&
+               sql.find("VALUES (" + std::to_string(id) + ", ") != std::string::npos;
+    };
+    for (const auto& t : StaticTypes())
+        EXPECT_TRUE(has("invTypes", t.typeID)) << t.typeID << " " << t.typeName;
+    for (const auto& s : StaticStations())
+        EXPECT_TRUE(has("staStations", s.stationID)) << s.stationID << " " << s.stationName;
+    for (const auto& s : StaticSolarSystems())
+        EXPECT_TRUE(has("mapSolarSystems", s.solarSystemID)) << s.solarSystemName;
+    for (const auto& r : StaticRegions())
+        EXPECT_TRUE(has("mapRegions", r.regionID)) << r.regionName;
 }
 
 TEST_F(SimWorldTest, ReferenceTypesAreTheRealList)
