@@ -87,6 +87,9 @@ cEVEChar& cEVEChar::operator=(const cEVEChar&) = default;
 
 QString cEVEChar::ColID() const
 {
+    // Virtual characters all have EVE id 0; their row id keeps them apart in a list.
+    if (IsVirtualChar())
+        return QStringLiteral("VCHR") + QString::number(ID);
     return QStringLiteral("CHAR") + QString::number(EVECharID);
 }
 
