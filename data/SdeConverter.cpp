@@ -428,13 +428,12 @@ int Convert(const fs::path& package, const fs::path& output)
         for (const SolarSystem& x : systems)
             names[x.solarSystemID];
         ReadNames(namesFile, names);
-        int unnamed = 0;
         auto nameOf = [&](long long id, const std::string& folder) {
             const std::string& n = names[id];
-            if (!n.empty())
-                return n;
-            ++unnamed;
-            return folder;
+            if (n.empty())
+                throw Failure("No name for " + std::to_string(id) + " (" + folder + ") in " + namesFile.string() +
+                              "; the package is incomplete");
+            return n;
         };
 
         tv::db::Statement reg = Prepare(con, "INSERT INTO mapRegions (regionID, regionName, factionID) VALUES (?, ?, ?);");
@@ -467,9 +466,6 @@ int Convert(const fs::path& package, const fs::path& output)
             den.bind(1, qint64(x.stationID)).bind(2, qint64(x.solarSystemID)).bind(3, qint64(x.regionID));
             Run(den, con);
         }
-        if (unnamed)
-            std::fprintf(stderr, "note: %d regions/solar systems have no entry in invNames.yaml; their folder name is used\n",
-                         unnamed);
 
         step("lookup texts");
         if (!con.exec(QString::fromUtf8(ValueLookupSql())))
@@ -485,6 +481,27 @@ int Convert(const fs::path& package, const fs::path& output)
             std::printf("%-20s %10d\n", t, n);
             if (n <= 0)
                 throw Failure(std::string("The package gave no rows for ") + t);
+        }
+        // A file cut off after a complete record still parses; the references between the
+        // tables show it.
+        static const struct {
+            const char* what;
+            const char* sql;
+        } checks[] = {
+            {"item types whose group is missing from groups.yaml",
+             "SELECT COUNT(*) FROM invTypes t LEFT JOIN invGroups g ON g.groupID = t.groupID WHERE g.groupID IS NULL;"},
+            {"stations whose station type is missing from types.yaml",
+             "SELECT COUNT(*) FROM staStations s LEFT JOIN invTypes t ON t.typeID = s.stationTypeID WHERE t.typeID IS NULL;"},
+            {"stations whose solar system is missing from the universe folder",
+             "SELECT COUNT(*) FROM staStations s LEFT JOIN mapSolarSystems m ON m.solarSystemID = s.solarSystemID "
+             "WHERE m.solarSystemID IS NULL;"},
+            {"stations whose region is missing from the universe folder",
+             "SELECT COUNT(*) FROM staStations s LEFT JOIN mapRegions r ON r.regionID = s.regionID WHERE r.regionID IS NULL;"},
+        };
+        for (const auto& c : checks) {
+            const qint64 n = con.scalarInt(QString::fromUtf8(c.sql)).value_or(-1);
+            if (n != 0)
+                throw Failure("The package is inconsistent: " + std::to_string(n) + " " + c.what);
         }
         step("optimising");
         con.exec(QStringLiteral("ANALYZE; PRAGMA journal_mode=DELETE;"));

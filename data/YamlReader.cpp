@@ -12,6 +12,13 @@ YamlReader::YamlReader(const std::string& path)
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         throw YamlError("Cannot open " + path + ": " + std::strerror(errno));
+    // The export ends every file with a line break; a file cut off in the middle of a line
+    // may still parse, so this is the one sign of it.
+    if (std::fseek(m_file, -1, SEEK_END) != 0 || std::fgetc(m_file) != '\n' || std::fseek(m_file, 0, SEEK_SET) != 0) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        throw YamlError(path + " is empty or cut off (it does not end with a line break)");
+    }
     if (!yaml_parser_initialize(&m_parser)) {
         std::fclose(m_file);
         throw YamlError("Cannot initialise the YAML parser for " + path);

@@ -57,9 +57,12 @@ QString MakePackage(const tv::test::TempDir& dir)
   groupID: 12
   name: {en: Cargo Container}
 29668:
-  groupID: 943
+  groupID: 12
   name:
     en: 30 Day Pilot's License Extension (PLEX)
+52678:
+  groupID: 12
+  name: {en: Caldari Station}
 )");
     Write(sde + "/fsd/groups.yaml", R"(18:
   categoryID: 4
@@ -90,6 +93,10 @@ QString MakePackage(const tv::test::TempDir& dir)
   itemName: The Forge
 - itemID: 30000142
   itemName: Jita
+- itemID: 11000001
+  itemName: A-R00001
+- itemID: 31000005
+  itemName: J100001
 - itemID: 34
   itemName: Tritanium
 )");
@@ -135,7 +142,7 @@ TEST(SdeConverter, ConvertsAPackage)
 
     tv::db::Connection con;
     ASSERT_TRUE(con.open(out, tv::db::Connection::OpenMode::ReadOnly));
-    EXPECT_EQ(Scalar(con, "SELECT COUNT(*) FROM invTypes;"), 3);
+    EXPECT_EQ(Scalar(con, "SELECT COUNT(*) FROM invTypes;"), 4);
     EXPECT_EQ(con.scalarText(QStringLiteral("SELECT typeName FROM invTypes WHERE typeID = 34;")), QStringLiteral("Tritanium"));
     EXPECT_EQ(con.scalarText(QStringLiteral("SELECT description FROM invTypes WHERE typeID = 34;")),
               QStringLiteral("The main building block: \"metal\"."));
@@ -147,7 +154,6 @@ TEST(SdeConverter, ConvertsAPackage)
     EXPECT_EQ(con.scalarText(QStringLiteral("SELECT solarSystemName FROM mapSolarSystems WHERE solarSystemID = 30000142;")),
               QStringLiteral("Jita"));
     EXPECT_EQ(Scalar(con, "SELECT regionID FROM mapSolarSystems WHERE solarSystemID = 31000005;"), 11000001);
-    // A name missing from the name list falls back to the folder name.
     EXPECT_EQ(con.scalarText(QStringLiteral("SELECT regionName FROM mapRegions WHERE regionID = 11000001;")),
               QStringLiteral("A-R00001"));
     EXPECT_EQ(Scalar(con, "SELECT factionID FROM mapRegions WHERE regionID = 10000002;"), 500001);
@@ -176,6 +182,12 @@ TEST(SdeConverter, FailsLoudlyAndKeepsThePreviousTemplate)
         {"type without group", "fsd/types.yaml", "34:\n  name: {en: Tritanium}\n", "has no groupID"},
         {"id that is no number", "bsd/staStations.yaml", "- stationID: abc\n", "expected a number"},
         {"empty table", "bsd/invFlags.yaml", "[]\n", "no rows for invFlags"},
+        {"file cut off mid-line", "bsd/invFlags.yaml", "- flagID: 4\n  flagName: Hang", "cut off"},
+        {"group list cut off after a record", "fsd/groups.yaml", "12:\n  name: {en: Cargo Container}\n",
+         "item types whose group is missing"},
+        {"station type missing", "fsd/types.yaml", "34:\n  groupID: 12\n  name: {en: Tritanium}\n",
+         "station type is missing"},
+        {"name list cut off", "bsd/invNames.yaml", "- itemID: 10000002\n  itemName: The Forge\n", "No name for"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
