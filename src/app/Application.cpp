@@ -72,6 +72,15 @@ void cApplication::UseCurrentUserFolders()
     IniFile = AppDataPath + QStringLiteral("Tallyvane.ini");
 }
 
+void cApplication::UseDemoFolders()
+{
+    AppDataPath = tv::WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + QStringLiteral("Tallyvane-demo/");
+    makeFolder(AppDataPath);
+    LogPath = AppDataPath + QStringLiteral("LOGS/");
+    makeFolder(LogPath);
+    IniFile = AppDataPath + QStringLiteral("Tallyvane.ini");
+}
+
 QString cApplication::AppVersion()
 {
     return QStringLiteral("%1.%2.%3").arg(TV_VERSION_MAJOR).arg(TV_VERSION_MINOR).arg(TV_VERSION_PATCH);

@@ -66,6 +66,8 @@ public:
     static QString WindowPositionKey();
     // Switches the folders to the per-user location.
     void UseCurrentUserFolders();
+    // Switches the folders to the demonstration's own data folder.
+    void UseDemoFolders();
     void SetIniFile(const QString& path) { IniFile = path; }
 
     tv::db::Connection* DBCon() const { return m_con.get(); }

@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/CmdLine.h"
+#include "app/DemoBackend.h"
 #include "app/UserInterface.h"
 #include "db/FileUtil.h"
 #include "db/Schema.h"
@@ -15,12 +16,14 @@
 #include <memory>
 
 bool AutoRefresh = false;
+std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
 
 namespace {
 std::unique_ptr<cAppLog> g_log;
 std::unique_ptr<cCmdLine> g_cmdLine;
 std::unique_ptr<cApplication> g_app;
 cMainWindowSeam* g_seam = nullptr;
+std::unique_ptr<cDemoBackend> g_demo;
 
 void releaseApp()
 {
@@ -32,6 +35,9 @@ void releaseApp()
 // it closes the database and writes its settings, so the log object goes last.
 void releaseAll()
 {
+    if (g_demo)
+        g_demo->Stop();
+    g_demo.reset();
     gobjCmdLine = nullptr;
     g_cmdLine.reset();
     gobjLog = nullptr;
@@ -45,14 +51,14 @@ using Buttons = IUserInterface::Buttons;
 
 // Offers a database when none is configured: an existing one in the data folder, or a
 // copy of the shipped template. True when the database is now open.
-bool offerNewDatabase()
+bool offerNewDatabase(bool ask)
 {
     const QString target = gobjApp->AppDataPath + QString::fromLatin1(cApplication::DefaultDBFileName);
     const bool exists = QFileInfo(target).isFile();
     const QString question = exists
         ? QStringLiteral("No database is configured. Use the database %1?").arg(target)
         : QStringLiteral("No database is configured yet. Create a new database %1 from the template?").arg(target);
-    if (Ui().MsgBox(question, Icon::Question, Buttons::YesNo, QStringLiteral("DB initialisation")) != IUserInterface::Yes)
+    if (ask && Ui().MsgBox(question, Icon::Question, Buttons::YesNo, QStringLiteral("DB initialisation")) != IUserInterface::Yes)
         return false;
     if (!exists) {
         const QString templ = FindTemplateDatabase();
@@ -113,7 +119,7 @@ bool handleInitFailure(int rc)
         else
             g_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("DB file not found: ") + gobjApp->DataSource());
         g_log->SetLogType(0);
-        if (gobjApp->ConnectionString.isEmpty() && offerNewDatabase()) {
+        if (gobjApp->ConnectionString.isEmpty() && offerNewDatabase(!g_demo)) {
             g_log->SetLogType(1); // start-up goes on in text mode, as on a normal start
             return true;
         }
@@ -170,6 +176,21 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
         gobjApp->UseCurrentUserFolders();
         g_log->SetLogFolder(gobjApp->LogPath);
     }
+    if (gobjCmdLine->IsBareSwitch(QStringLiteral("Demo"))) {
+        // A separate data folder and configuration, served by the simulator.
+        gobjApp->UseDemoFolders();
+        g_log->SetLogFolder(gobjApp->LogPath);
+        g_demo = std::make_unique<cDemoBackend>();
+        QString why;
+        if (!g_demo->Start(cDemoBackend::FindSimulator(), &why)) {
+            WriteLog(cAppLog::InfoMsg, QStringLiteral("Demo not started: ") + why);
+            Ui().MsgBox(QStringLiteral("The demo could not be started: ") + why, Icon::Error, Buttons::Ok,
+                        QStringLiteral("Initialisation failed"));
+            g_demo.reset();
+            releaseAll();
+            return StartResult::Failed;
+        }
+    }
 
     const int rc = gobjApp->InitApplication(g_log.get());
     if (rc != 0 && !handleInitFailure(rc)) {
@@ -181,6 +202,11 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
     WriteLog(cAppLog::InfoMsg, QStringLiteral("Init success."));
 
     g_log->SetLogType(gobjApp->LogType);
+    if (g_demo) {
+        gobjApp->EVEApiBaseURL = g_demo->BaseUrl();
+        if (DemoAccountInstaller)
+            DemoAccountInstaller(g_demo->Accounts());
+    }
     gobjApp->DefaultInit();
     gobjApp->UseAltMD5 = gobjCmdLine->GetFlag(QStringLiteral("UseAltMD5"));
     gobjApp->UpdateRestart = gobjCmdLine->GetFlag(QStringLiteral("UpdateRestart"));

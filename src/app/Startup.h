@@ -3,6 +3,7 @@
 // settings and the database, then the main window behind a seam the UI layer fills.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <functional>
 
@@ -35,6 +36,11 @@ void Init();
 void CleanUp();
 // Deletes text log files 14 or more days old; the number deleted or -1 after an error.
 int ClearTextLogs();
+
+struct cDemoAccount;
+// Stores the simulator's demo accounts and their characters in the demo database (the
+// accounts code installs it); run once the database is open.
+extern std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
 
 // True while the six-minute refresh may run.
 extern bool AutoRefresh;

@@ -182,3 +182,42 @@ TEST_F(StartupTest, ClearTextLogsDeletesFilesFourteenDaysOld)
 }
 
 } // namespace
+
+#include "app/DemoBackend.h"
+
+namespace {
+
+TEST(DemoBackend, ReadsTheSimulatorsDemoText)
+{
+    const QString text = QStringLiteral(
+        "tallyvane-apisim listening on http://127.0.0.1:39081\n"
+        "world: seed 1, scale 1, 4520 transactions\n\n"
+        "EVEApiBaseURL / ECBaseURL / EMBaseURL: http://127.0.0.1:39081\n\n"
+        "account 1\n"
+        "  character key: keyID 1000684  vCode JI1UZ\n"
+        "  corporation key: keyID 1000685  vCode TxXIg\n"
+        "  Kessa Larkspur (800299514), Lantern Exchange\n\n"
+        "account 2\n"
+        "  character key: keyID 1001194  vCode emlsI\n"
+        "  Dalra Orrick (263165079), Granite Ventures 2\n");
+    QString url;
+    QList<cDemoAccount> accounts;
+    ASSERT_TRUE(cDemoBackend::ParseDemoText(text, url, accounts));
+    EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:39081"));
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts[0].KeyIDChar, 1000684);
+    EXPECT_EQ(accounts[0].VCodeCorp, QStringLiteral("TxXIg"));
+    EXPECT_EQ(accounts[1].KeyIDCorp, 0) << "an account without corporation key";
+    EXPECT_FALSE(cDemoBackend::ParseDemoText(QStringLiteral("garbage"), url, accounts));
+}
+
+TEST(DemoBackend, MissingSimulatorIsAClearError)
+{
+    cDemoBackend demo;
+    QString why;
+    EXPECT_FALSE(demo.Start(QStringLiteral("/nonexistent/tallyvane-apisim"), &why));
+    EXPECT_EQ(why, QStringLiteral("The API simulator tallyvane-apisim was not found."));
+    EXPECT_FALSE(demo.IsRunning());
+}
+
+} // namespace
