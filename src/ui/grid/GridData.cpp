@@ -378,23 +378,25 @@ bool cGridData::equal(int r1, int r2, int c) const
     }
 }
 
-void cGridData::setFromText(int r, int c, const QString& text)
+bool cGridData::setFromText(int r, int c, const QString& text, bool demote)
 {
     Column& col = m_cols[size_t(c)];
     const QString t = text.trimmed();
     if (t.isEmpty() && col.type != GridType::Text) {
         setNull(r, c, true);
-        return;
+        return true;
     }
     bool ok = true;
     switch (col.type) {
     case GridType::Integer: {
-        const qint64 v = t.toLongLong(&ok);
+        const qint64 v = QString(t).remove(QLatin1Char(',')).toLongLong(&ok);
         if (ok) col.ints[size_t(r)] = v;
         break;
     }
     case GridType::Currency: {
-        const auto m = Money::parse(QString(t).remove(QLatin1Char(',')));
+        QString plain = t;
+        plain.remove(QLatin1Char(',')).remove(QStringLiteral("ISK"), Qt::CaseInsensitive);
+        const auto m = Money::parse(plain.trimmed());
         ok = m.has_value();
         if (ok) col.ints[size_t(r)] = m->units();
         break;
@@ -426,12 +428,14 @@ void cGridData::setFromText(int r, int c, const QString& text)
     }
     }
     if (!ok) {
+        if (!demote)
+            return false;
         // A text that is not a value of the column's type turns the column into text.
         demoteToText(c);
-        setFromText(r, c, text);
-        return;
+        return setFromText(r, c, text);
     }
     setNull(r, c, false);
+    return true;
 }
 
 void cGridData::setInt(int r, int c, qint64 v)

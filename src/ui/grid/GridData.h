@@ -59,7 +59,8 @@ public:
     bool equal(int r1, int r2, int c) const;
 
     // Writes one cell from text (unbound grids and file loading).
-    void setFromText(int r, int c, const QString& text);
+    // Without demote, a text that is no value of the column's type is refused (false).
+    bool setFromText(int r, int c, const QString& text, bool demote = true);
     void setInt(int r, int c, qint64 v);
     void setReal(int r, int c, double v);
     void setNull(int r, int c, bool null);

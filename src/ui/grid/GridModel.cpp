@@ -216,8 +216,8 @@ void cGridModel::SetTextMatrix(int row, int col, const QString& text)
         return;
     }
     const qint32 v = fullAt(size_t(row - 1));
-    if (v >= 0 && m_data.type(col) == GridType::Text) {
-        m_data.setFromText(v, col, text);
+    // Data cells keep typed values when the text is one; other texts show over the value.
+    if (v >= 0 && m_data.setFromText(v, col, text, false)) {
         if (auto it = m_styles.find(rowKey(row - 1) * ColsPerKey + col); it != m_styles.end())
             it->text.reset();
     } else {
