@@ -52,7 +52,8 @@ public:
     // read, the stored list stays as it was. The number of members stored, -1 on failure,
     // 0 without a corporation key.
     int GetMembersXML(const cEVEAPIKey& key);
-    // Stores each member row of the page; the number processed, 0 when it is not XML.
+    // Stores each member row of the page in one transaction; the number processed, 0 when
+    // the page is not XML, -1 (nothing stored) when a row has no valid id or cannot be saved.
     int ParseXML(const QString& xml);
     bool DeleteMembersByEVECharID(qint32 id);
 
