@@ -1,0 +1,71 @@
+#include "ui/SmallWindowUtil.h"
+
+#include "app/UserInterface.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace tv::ui {
+
+void AddCloseKeys(QWidget* window)
+{
+    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                  QKeySequence(Qt::Key_Escape)}) {
+        auto* s = new QShortcut(k, window);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(s, &QShortcut::activated, window, &QWidget::close);
+    }
+}
+
+void AddRefreshKeys(QWidget* window, std::function<void()> refresh)
+{
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto* s = new QShortcut(k, window);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(s, &QShortcut::activated, window, refresh);
+    }
+}
+
+int Twips(const QWidget* w, int twips)
+{
+    const int dpi = w ? w->logicalDpiX() : 96;
+    return twips * dpi / 1440;
+}
+
+void AttachColumnClickSort(QTreeWidget* list)
+{
+    list->setSortingEnabled(false);
+    list->header()->setSectionsClickable(true);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list](int col) {
+        QHeaderView* h = list->header();
+        Qt::SortOrder order = Qt::AscendingOrder;
+        if (h->sortIndicatorSection() == col)
+            order = h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        list->setUpdatesEnabled(false);
+        h->setSortIndicator(col, order);
+        list->sortItems(col, order);
+        list->setUpdatesEnabled(true);
+    });
+}
+
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)
+{
+    QFileDialog dlg(parent, title, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(suffix);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+cBusyScope::cBusyScope() { Ui().SetBusy(true); }
+cBusyScope::~cBusyScope() { Ui().SetBusy(false); }
+
+} // namespace tv::ui
