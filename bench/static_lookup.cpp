@@ -1,7 +1,7 @@
 // Speed of the static-data lookups on the full template database. The goal is under 5 µs
 // per GetItemNameByID / GetRegionIDForStationID call; each result also reports its ratio to
 // a bare SQLite lookup (prepared once, bound, stepped, reset) measured in the same run, and
-// its share of the 5 µs budget ("of_budget" < 1 meets it).
+// its share of the 5 µs budget ("of_budget" < 1 meets it), both from the thread's CPU time.
 //
 // The template is taken from TALLYVANE_TEMPLATE_DB, else from the build folder
 // (../TallyvaneDB.sqlite next to bench/), as scripts/build-static-data.sh leaves it.
@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +89,13 @@ Data& D()
     return d;
 }
 
+double ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
 // Runs the loop, timing it, and reports ns per call with its ratios.
 template <typename F>
 void Measure(benchmark::State& state, const std::vector<int>& ids, F call, bool isBaseline = false)
@@ -99,17 +106,17 @@ void Measure(benchmark::State& state, const std::vector<int>& ids, F call, bool 
     }
     size_t i = 0;
     int64_t calls = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    // Thread CPU time: the machine is shared, and time spent descheduled is not the lookup's.
+    const double t0 = ThreadCpuNs();
     for (auto _ : state) {
         benchmark::DoNotOptimize(call(ids[i]));
         i = (i + 1) % ids.size();
         ++calls;
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                      double(std::max<int64_t>(calls, 1));
+    const double ns = (ThreadCpuNs() - t0) / double(std::max<int64_t>(calls, 1));
     if (isBaseline)
         g_baselineNs = ns;
-    state.counters["ns_per_call"] = ns;
+    state.counters["cpu_ns_per_call"] = ns;
     state.counters["of_budget"] = ns / kBudgetNs;
     if (g_baselineNs > 0)
         state.counters["x_baseline"] = ns / g_baselineNs;
