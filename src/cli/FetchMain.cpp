@@ -1,0 +1,207 @@
+// tallyvane-fetch: downloads personal and corporation data of the stored characters without
+// the desktop program, holding the companion lock while it runs so the desktop program
+// keeps its own retrieval disabled meanwhile.
+//
+//   tallyvane-fetch [--config FILE] [--personal|--corporation|--all] [--account N] [--character ID]
+//
+// Progress and a summary per character go to stderr. Exit codes: 0 every requested download
+// succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
+// database; 3 another instance holds the lock.
+
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/CompanionLock.h"
+#include "app/UserInterface.h"
+#include "model/DataRetrieval.h"
+#include "model/WalletOwner.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+void say(const QString& text)
+{
+    err() << text << Qt::endl;
+}
+
+// Status texts go to stderr; the per-row counters are left to the page progress.
+class cStderrUi final : public IUserInterface
+{
+public:
+    int MsgBox(const QString& text, Icon, Buttons buttons, const QString&, int defaultAnswer) override
+    {
+        say(text);
+        if (defaultAnswer)
+            return defaultAnswer;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : Ok;
+    }
+    QString BrowseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    void ShowStatusText(const QString& text, bool) override
+    {
+        if (text.startsWith(QLatin1String("Processed ")) || text.startsWith(QLatin1String("Waiting for answer"))
+            || text.startsWith(QLatin1String("Saving downloaded")) || text == m_last)
+            return;
+        m_last = text;
+        say(QStringLiteral("  ") + text);
+    }
+    void SetBusy(bool) override {}
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    QString m_last;
+};
+
+struct Owned {
+    cAppLog log;
+    std::unique_ptr<cApplication> app;
+    ~Owned()
+    {
+        gobjApp = nullptr;
+        app.reset();
+        gobjLog = nullptr;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tallyvane"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Downloads EVE API data of the stored characters into the Tallyvane database."));
+    parser.addHelpOption();
+    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("Configuration file to use."), QStringLiteral("FILE"));
+    const QCommandLineOption personalOpt(QStringLiteral("personal"), QStringLiteral("Personal data only."));
+    const QCommandLineOption corpOpt(QStringLiteral("corporation"), QStringLiteral("Corporation data only."));
+    const QCommandLineOption allOpt(QStringLiteral("all"), QStringLiteral("Personal and corporation data (default)."));
+    const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Only this account number."), QStringLiteral("N"));
+    const QCommandLineOption charOpt(QStringLiteral("character"), QStringLiteral("Only this EVE character id."), QStringLiteral("ID"));
+    parser.addOptions({configOpt, personalOpt, corpOpt, allOpt, accountOpt, charOpt});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        say(QStringLiteral("tallyvane-fetch: ") + parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        say(parser.helpText());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        say(QStringLiteral("tallyvane-fetch: unexpected argument ") + parser.positionalArguments().first());
+        return 2;
+    }
+    const int kinds = int(parser.isSet(personalOpt)) + int(parser.isSet(corpOpt)) + int(parser.isSet(allOpt));
+    if (kinds > 1) {
+        say(QStringLiteral("tallyvane-fetch: choose one of --personal, --corporation, --all."));
+        return 2;
+    }
+    const bool wantPersonal = !parser.isSet(corpOpt);
+    const bool wantCorp = !parser.isSet(personalOpt);
+    const bool explicitKind = parser.isSet(personalOpt) || parser.isSet(corpOpt);
+    int account = -1;
+    qint64 character = -1;
+    bool ok = true;
+    if (parser.isSet(accountOpt) && ((account = parser.value(accountOpt).toInt(&ok)), !ok || account < 0)) {
+        say(QStringLiteral("tallyvane-fetch: --account needs an account number."));
+        return 2;
+    }
+    if (parser.isSet(charOpt) && ((character = parser.value(charOpt).toLongLong(&ok)), !ok || character <= 0)) {
+        say(QStringLiteral("tallyvane-fetch: --character needs an EVE character id."));
+        return 2;
+    }
+
+    cCompanionLock lock;
+    if (!lock.Acquire()) {
+        say(QStringLiteral("tallyvane-fetch: another download is running (lock %1).").arg(cCompanionLock::LockPath()));
+        return 3;
+    }
+
+    cStderrUi ui;
+    SetUi(&ui);
+    Owned owned;
+    gobjLog = &owned.log;
+    owned.app = std::make_unique<cApplication>(&owned.log);
+    gobjApp = owned.app.get();
+    if (parser.isSet(configOpt))
+        owned.app->SetIniFile(parser.value(configOpt));
+    const int rc = owned.app->InitApplication(&owned.log);
+    if (rc != 0 || !owned.app->DBCon() || !owned.app->DBCon()->isOpen()) {
+        say(rc == 2 ? QStringLiteral("tallyvane-fetch: no database is configured in %1.").arg(owned.app->IniFile)
+                    : QStringLiteral("tallyvane-fetch: the database %1 could not be opened.").arg(owned.app->DataSource()));
+        SetUi(nullptr);
+        return 2;
+    }
+
+    const auto owners = LoadWalletOwners(*owned.app->DBCon(), account, character);
+    if (!owners) {
+        say(QStringLiteral("tallyvane-fetch: the characters could not be read from the database."));
+        SetUi(nullptr);
+        return 2;
+    }
+    if (owners->isEmpty()) {
+        say(QStringLiteral("tallyvane-fetch: no stored character matches."));
+        SetUi(nullptr);
+        return 2;
+    }
+
+    bool anyFailure = false;
+    for (const cWalletOwner& owner : *owners) {
+        if (owner.IsVirtual) {
+            say(QStringLiteral("Skipping virtual character %1 (account %2): its data comes from its real characters.")
+                    .arg(owner.EVECharName).arg(owner.EVEUserID));
+            continue;
+        }
+        say(QStringLiteral("Character %1 (%2), account %3").arg(owner.EVECharName).arg(owner.EVECharID).arg(owner.EVEUserID));
+        struct Run { RetrievalKind kind; const char* name; bool wanted; bool hasKey; };
+        const Run runs[] = {
+            {RetrievalKind::Personal, "personal", wantPersonal, owner.KeyIDChar > 0},
+            {RetrievalKind::Corporation, "corporation", wantCorp, owner.KeyIDCorp > 0},
+        };
+        for (const Run& run : runs) {
+            if (!run.wanted)
+                continue;
+            if (!run.hasKey) {
+                say(QStringLiteral("  no %1 API key stored, %1 data skipped.").arg(QLatin1String(run.name)));
+                if (explicitKind) {
+                    anyFailure = true;
+                }
+                continue;
+            }
+            cRetrievalCallbacks cb;
+            cb.wtCount = [&](int kind, int value) {
+                if (kind == 1) {
+                    say(QStringLiteral("  transactions page %1").arg(value));
+                }
+            };
+            cb.wjCount = [&](int kind, int value) {
+                if (kind == 1) {
+                    say(QStringLiteral("  journal page %1").arg(value));
+                }
+            };
+            const cRetrievalResult r = RetrieveCharacterData(owner, run.kind, cb);
+            say(QStringLiteral("Summary %1 / %2: %3 new transactions (%4 pages downloaded), %5 new journal entries (%6 pages downloaded)%7")
+                    .arg(owner.EVECharName, QLatin1String(run.name))
+                    .arg(r.transactionsAdded).arg(r.transactionPages)
+                    .arg(r.journalAdded).arg(r.journalPages)
+                    .arg(r.failed() ? QStringLiteral(", FAILED") : QStringLiteral(", ok")));
+            for (const QString& f : r.failures)
+                say(QStringLiteral("  failed: ") + f);
+            if (r.failed())
+                anyFailure = true;
+        }
+    }
+    SetUi(nullptr);
+    lock.Release();
+    return anyFailure ? 1 : 0;
+}
