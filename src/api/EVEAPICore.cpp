@@ -27,7 +27,7 @@ public:
     enum class Phase { Resolve, Connect, Receive, Done };
 
     PendingPost(QNetworkAccessManager& nam, const QNetworkRequest& req, const QByteArray& body, const cWebTimeOuts& to)
-        : m_to(to)
+        : m_to(to), m_emptyBody(body.isEmpty())
     {
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] { onTimeOut(); });
@@ -132,6 +132,11 @@ private:
     {
         if (m_finished)
             return;
+        if (m_phase == Phase::Connect && m_emptyBody && !m_sent) {
+            // A request without a body reports no send: from here on it waits for the answer.
+            markSent();
+            return;
+        }
         m_timedOut = m_phase == Phase::Receive ? QStringLiteral("Receive timed out")
                      : m_phase == Phase::Connect ? QStringLiteral("Connect timed out")
                                                  : QStringLiteral("Name resolution timed out");
@@ -139,6 +144,7 @@ private:
     }
 
     cWebTimeOuts m_to;
+    bool m_emptyBody = false;
     QTimer m_watchdog;
     QPointer<QNetworkReply> m_reply;
     Phase m_phase = Phase::Resolve;

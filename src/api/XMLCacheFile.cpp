@@ -228,10 +228,10 @@ bool cXMLCacheFile::storePage(bool priceService)
         ShowStatusText(QStringLiteral("Saving downloaded EVE API file ") + shownKey(URL) + QStringLiteral(" ..."));
         Connection* c = con();
         if (c && c->isOpen()) {
-            // The new copy replaces the old ones of the request in one step.
-            tv::db::Transaction tx(*c);
+            // No transaction of its own: its log entries would vanish with a rollback. A
+            // failure between the two steps only means the page is downloaded again.
             Delete(m_urlHash);
-            saved = Save() && tx.commit();
+            saved = Save();
         }
         ClearXMLCache(QTEVECentral, 1);
         ClearXMLCache(QTEVEMarketdata, 1);
@@ -248,7 +248,7 @@ bool cXMLCacheFile::storePage(bool priceService)
 bool cXMLCacheFile::Load(const QString& hash)
 {
     Trace("cXMLCacheFile:Load->", hash);
-    const QString h = hash.isEmpty() ? m_urlHash : hash.toUpper();
+    const QString h = (hash.isEmpty() ? m_urlHash : hash).toUpper();
     Connection* c = con();
     if (!c || !c->isOpen())
         return false;

@@ -1,0 +1,244 @@
+// The EVE API client against a scripted server on 127.0.0.1: request form, answers, errors.
+#include "ApiTestSupport.h"
+
+#include "api/EVEAPICore.h"
+#include "api/XMLUtil.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace tv::test;
+
+namespace {
+
+const QString VCode = QStringLiteral("SecretVerificationCode1234XyZw");
+
+struct AnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::string contentType;
+    bool ok;
+    int errorCode;
+    QString statusText;    // the last status text shown (empty: any)
+    bool httpErrorLogged;  // event 201 "HTTP Error: ..."
+};
+
+void answerByPath(const std::vector<AnswerCase>& cases, const httplib::Request& req, httplib::Response& res)
+{
+    for (const AnswerCase& c : cases) {
+        if (req.path == std::string("/") + c.name) {
+            res.status = c.status;
+            res.set_content(c.body, c.contentType.c_str());
+            return;
+        }
+    }
+    res.status = 404;
+}
+
+} // namespace
+
+TEST(EVEAPICore, AnswersAndErrors)
+{
+    const std::vector<AnswerCase> cases = {
+        {"ok", 200, ApiPage("2016-06-07 12:00:00"), "text/xml", true, 0, "", false},
+        {"auth", 403, ApiErrorPage(203, "Authentication failure."), "text/xml", false, 203, "EVE API Error: 203, Authentication failure.", true},
+        {"illegal", 200, ApiErrorPage(221, "Illegal page request!"), "text/xml", false, 221, "EVE API Error: 221, Illegal page request!", false},
+        {"err500", 500, ApiPage("2016-06-07 12:00:00"), "text/xml", true, 0, "HTTP Error: 500, Internal Server Error", true},
+        {"html", 200, "<html><body><h1>Bad gateway</h1><br></body></html>", "text/html", false, 0, "EVE API Error: Server returned empty page", false},
+        {"html502", 502, "<html><body>Bad gateway<br></body></html>", "text/html", false, 0, "EVE API Error: Server returned empty page", true},
+        {"empty", 200, "", "text/xml", false, 0, "EVE API Error: Server returned empty page", false},
+        {"truncated", 200, ApiPage("2016-06-07 12:00:00").substr(0, 90), "text/xml", false, 0, "EVE API Error: Server returned empty page", false},
+        {"zero", 200, ApiErrorPage(0, "no error"), "text/xml", true, 0, "", false},
+    };
+    ScriptServer server([&](const httplib::Request& req, httplib::Response& res) { answerByPath(cases, req, res); });
+
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiEnv env;
+        cAppLog objectLog;
+        cEVEAPICore api;
+        api.Log = &objectLog;
+        QString xml;
+        const QString url = server.base() + "/" + c.name;
+        const QString params = EVEApiParamText(42, VCode, 9001);
+        EXPECT_EQ(api.GetXML(url, params, xml), c.ok);
+        EXPECT_EQ(api.ErrorCode, c.errorCode);
+        EXPECT_EQ(api.ResponseStatus, c.status);
+        if (!c.statusText.isEmpty()) {
+            ASSERT_FALSE(env.ui.statusTexts.isEmpty());
+            EXPECT_TRUE(env.ui.statusTexts.last().startsWith(c.statusText)) << env.ui.statusTexts.last().toStdString();
+        }
+
+        const QStringList xmlErrors = env.logOf(cAppLog::XMLError);
+        const bool logged = !xmlErrors.isEmpty() && xmlErrors.first().startsWith("HTTP Error: ");
+        EXPECT_EQ(logged, c.httpErrorLogged);
+        if (c.httpErrorLogged) {
+            EXPECT_EQ(xmlErrors.first(), QStringLiteral("HTTP Error: %1, %2\nURL: %3\nParams: keyID=42&vCode=%4&characterID=9001")
+                                             .arg(c.status).arg(api.ResponseStatusText, url, cAppLog::MaskSecret(VCode)));
+        }
+        if (c.ok) {
+            EXPECT_EQ(GetXMLNodeText("//eveapi/cachedUntil", xml), "2016-06-07 12:00:00");
+            EXPECT_TRUE(objectLog.LogMsg.isEmpty());
+        } else if (c.errorCode > 0) {
+            EXPECT_TRUE(objectLog.LogMsg.startsWith(QStringLiteral("Error: %1, EVE API Error: %2, ").arg(c.status).arg(c.errorCode)))
+                << objectLog.LogMsg.toStdString();
+            EXPECT_FALSE(api.ErrorDesc.isEmpty());
+            EXPECT_TRUE(objectLog.LogMsg.contains("Server response: "));
+        } else {
+            EXPECT_TRUE(xml.isEmpty());
+            EXPECT_TRUE(objectLog.LogMsg.startsWith(QStringLiteral("Error: %1, EVE API returned empty page.").arg(c.status)))
+                << objectLog.LogMsg.toStdString();
+        }
+        // The verification code never reaches a log entry, the object's log or the status bar.
+        EXPECT_FALSE(env.allLogText().contains(VCode));
+        EXPECT_FALSE(objectLog.LogMsg.contains(VCode));
+        EXPECT_FALSE(env.ui.statusTexts.join(u'\n').contains(VCode));
+    }
+}
+
+TEST(EVEAPICore, RequestFormAndHeaders)
+{
+    ApiEnv env;
+    // A raw socket server sees the headers in the order they were sent.
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    QByteArray request;
+    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = tcp.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            request += s->readAll();
+            const qsizetype end = request.indexOf("\r\n\r\n");
+            if (end < 0 || request.size() < end + 4 + 33)
+                return;
+            const QByteArray body = QByteArray::fromStdString(ApiPage("2016-06-07 12:00:00"));
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            s->disconnectFromHost();
+        });
+    });
+    cEVEAPICore api;
+    QString xml;
+    const QString params = EVEApiParamText(7, "ABCDEFGH12345678", 90, 1000, 2560, 0);
+    ASSERT_EQ(params, "keyID=7&vCode=ABCDEFGH12345678&characterID=90&accountKey=1000&rowCount=2560&fromID=0");
+    const QString url = QStringLiteral("http://127.0.0.1:%1/char/WalletTransactions.xml.aspx").arg(tcp.serverPort());
+    EXPECT_TRUE(api.GetXML(url, params, xml));
+
+    const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0].trimmed(), "POST /char/WalletTransactions.xml.aspx HTTP/1.1");
+    QList<QByteArray> names;
+    QMap<QByteArray, QByteArray> values;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toUpper();
+        names.append(name);
+        values[name] = line.mid(colon + 1).trimmed();
+    }
+    const QList<QByteArray> ordered = {"USER-AGENT", "CONTENT-TYPE", "CONTENT-LENGTH", "X-DEVELOPER-CONTACT", "X-APPLICATION-INFO"};
+    qsizetype last = -1;
+    for (const QByteArray& h : ordered) {
+        const qsizetype at = names.indexOf(h);
+        EXPECT_GT(at, last) << h.constData();
+        last = at;
+        EXPECT_EQ(names.count(h), 1) << h.constData();
+    }
+    EXPECT_EQ(values["USER-AGENT"], cApplication::UserAgent().toUtf8());
+    EXPECT_EQ(values["X-APPLICATION-INFO"], cApplication::UserAgent().toUtf8());
+    EXPECT_EQ(values["CONTENT-TYPE"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(values["CONTENT-LENGTH"], QByteArray::number(params.size()));
+    EXPECT_EQ(values["X-DEVELOPER-CONTACT"], cEVEAPICore::DeveloperContact);
+    EXPECT_TRUE(request.endsWith(params.toUtf8()));
+    // Traced with the code masked.
+    const QString log = env.allLogText();
+    EXPECT_TRUE(log.contains("cEVEAPICore:GetXML->"));
+    EXPECT_TRUE(log.contains(cAppLog::MaskSecret("ABCDEFGH12345678")));
+    EXPECT_FALSE(log.contains("ABCDEFGH12345678"));
+}
+
+TEST(EVEAPICore, NoServerAndSlowServer)
+{
+    {
+        SCOPED_TRACE("refused");
+        ApiEnv env;
+        cEVEAPICore api;
+        QString xml;
+        const QString url = QStringLiteral("http://127.0.0.1:%1/account/Characters.xml.aspx").arg(UnusedPort());
+        EXPECT_FALSE(api.GetXML(url, EVEApiParamText(1, VCode), xml));
+        EXPECT_EQ(api.ResponseStatus, 0);
+        EXPECT_FALSE(api.ResponseStatusText.isEmpty());
+        EXPECT_TRUE(xml.isEmpty());
+        // Without a Log object the failure still reaches the application log.
+        const QStringList errors = env.logOf(cAppLog::XMLError);
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.last().startsWith("Error: ")) << errors.last().toStdString();
+        EXPECT_TRUE(env.ui.statusTexts.last().startsWith("EVE API Error: "));
+    }
+    {
+        SCOPED_TRACE("slow");
+        ScriptServer slow([](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content(ApiPage("2016-06-07 12:00:00"), "text/xml");
+        });
+        ApiEnv env;
+        env.app.TimeOutsEVEApi = cWebTimeOuts{0, 20, 50, 60};
+        cEVEAPICore api;
+        cAppLog objectLog;
+        api.Log = &objectLog;
+        QString xml;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(api.GetXML(slow.base() + "/server/ServerStatus.xml.aspx", QString(), xml));
+        EXPECT_LT(timer.elapsed(), 1400); // gave up before the answer came
+        EXPECT_TRUE(xml.isEmpty());
+        EXPECT_TRUE(objectLog.LogMsg.contains("timed out")) << objectLog.LogMsg.toStdString();
+        EXPECT_EQ(api.ResponseStatusText, "Receive timed out");
+        EXPECT_TRUE(env.ui.statusTexts.contains("Waiting for answer from " + slow.base() + "/server/ServerStatus.xml.aspx, retry 1"));
+    }
+}
+
+TEST(EVEAPICore, ServerStatusBypassesTheCache)
+{
+    ScriptServer server([](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(ApiPage("2016-06-07 12:00:00", "<result><serverOpen>True</serverOpen><onlinePlayers>38102</onlinePlayers></result>"), "text/xml");
+    });
+    ApiEnv env;
+    env.app.EVEApiBaseURL = server.base();
+    cEVEAPICore api;
+    EXPECT_TRUE(api.GetServerStatusAsXML());
+    EXPECT_TRUE(api.GetServerStatusAsXML());
+    EXPECT_EQ(GetXMLNodeText("//result/onlinePlayers", api.ServerStatusXML), "38102");
+    EXPECT_EQ(server.count(), 2u);
+    EXPECT_EQ(server.seen()[0].path, "/server/ServerStatus.xml.aspx");
+    EXPECT_EQ(env.cacheRows(), 0);
+}
+
+TEST(EVEAPICore, ProxyWithCredentials)
+{
+    // A proxy that insists on credentials, then relays a canned page.
+    std::atomic<int> unauthorised{0};
+    ScriptServer proxy([&](const httplib::Request& req, httplib::Response& res) {
+        const std::string expected = "Basic " + QByteArray("puser:ProxyPassw0rd!").toBase64().toStdString();
+        if (req.get_header_value("Proxy-Authorization") != expected) {
+            ++unauthorised;
+            res.status = 407;
+            res.set_header("Proxy-Authenticate", "Basic realm=\"p\"");
+            return;
+        }
+        res.set_content(ApiPage("2016-06-07 12:00:00"), "text/xml");
+    });
+    ApiEnv env;
+    env.app.ProxyUse = true;
+    env.app.ProxyServer = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    env.app.ProxyAuthUse = true;
+    env.app.ProxyUser = "puser";
+    env.app.ProxyPW = "ProxyPassw0rd!";
+    cEVEAPICore api;
+    QString xml;
+    EXPECT_TRUE(api.GetXML("http://api.invalid/account/Characters.xml.aspx", EVEApiParamText(1, VCode), xml));
+    ASSERT_FALSE(proxy.seen().empty());
+    EXPECT_EQ(proxy.seen().back().path, "http://api.invalid/account/Characters.xml.aspx");
+    EXPECT_FALSE(env.allLogText().contains("ProxyPassw0rd!"));
+}
