@@ -247,6 +247,8 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     req.setRawHeader("X-Application-Info", agent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // HTTP/1.1 keeps the header names as written.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     PendingPost post(nam, req, body, to);
 
