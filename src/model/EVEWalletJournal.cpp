@@ -29,6 +29,22 @@ QString cEVEWalletJournal::MakeRefIDUnique(const QDateTime& date, qint64 refID)
     return d.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(refID);
 }
 
+QString cEVEWalletJournal::MakeRefIDUnique(const QString& dateText, qint64 refID)
+{
+    // Building the key from the text avoids a local-time conversion per row.
+    if (dateText.size() == 19 && dateText[4] == u'-' && dateText[7] == u'-' && dateText[10] == u' ' && dateText[13] == u':'
+        && dateText[16] == u':') {
+        QString key;
+        key.reserve(14 + 20);
+        for (QChar ch : dateText)
+            if (ch.isDigit())
+                key.append(ch);
+        if (key.size() == 14)
+            return key + QString::number(refID);
+    }
+    return MakeRefIDUnique(tv::FromSqlText(dateText), refID);
+}
+
 void cEVEWalletJournal::readRow(const Statement& s)
 {
     ID = s.integer(QStringLiteral("ID"));
@@ -144,7 +160,7 @@ void cEVEWalletJournal::afterStore()
     if (OnStored)
         OnStored(*this);
     if (refTypeID == 2 && WJOnMarketTransaction)
-        WJOnMarketTransaction(refID + 1, MakeRefIDUnique(journalDateTime, refID + 1), tv::model::ReadInt64(argName1));
+        WJOnMarketTransaction(refID + 1, MakeRefIDUnique(journalDateTimeStr, refID + 1), tv::model::ReadInt64(argName1));
 }
 
 bool cEVEWalletJournal::Delete(qint64 id)

@@ -47,6 +47,8 @@ public:
 
     // The unique key of an entry: its time as "yyyymmddhhnnss" followed by the reference id.
     static QString MakeRefIDUnique(const QDateTime& date, qint64 refID);
+    // The same from the API's date text "yyyy-mm-dd hh:nn:ss" (falls back to parsing it).
+    static QString MakeRefIDUnique(const QString& dateText, qint64 refID);
 
     bool Load(qint64 id = -1);
     bool LoadByRefIDUnique(const QString& refIDUnique);

@@ -153,7 +153,7 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
         wj.journalDateTimeStr = attr(row, "date");
         wj.journalDateTime = tv::FromSqlText(wj.journalDateTimeStr);
         wj.refID = tv::model::ReadInt64(attr(row, "refID"));
-        wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTime, wj.refID);
+        wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTimeStr, wj.refID);
         wj.refTypeID = tv::model::ReadInt32(attr(row, "refTypeID"));
         wj.ownerName1 = attr(row, "ownerName1");
         wj.ownerID1 = tv::model::ReadInt32(attr(row, "ownerID1"));
@@ -211,14 +211,14 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
     if (stored.refTypeID == 2) {
         // The tax entry follows its sale with the next reference id at the same second.
         cEVEWalletJournal next(c);
-        if (next.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTime, stored.refID + 1)))
+        if (next.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID + 1)))
             wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(next.amount));
         return;
     }
     // A tax entry stored after its sale (a later download, or a page listing the older
     // entry first) still reaches the sale.
     cEVEWalletJournal sale(c);
-    if (sale.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTime, stored.refID - 1))
+    if (sale.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID - 1))
         && sale.refTypeID == 2)
         wt.SetSalesTax(tv::model::ReadInt64(sale.argName1), absolute(stored.amount));
 }

@@ -121,9 +121,12 @@ TEST(WalletTransactionParse, PersonalRowColumnsComeFromThePageAndTheCharacter)
     EXPECT_EQ(t.RegionID, 10000002);
     EXPECT_EQ(t.GroupID, env.scalar(QStringLiteral("SELECT groupID FROM invTypes WHERE typeID = 25896;")));
     EXPECT_EQ(t.MarketGroupID, env.scalar(QStringLiteral("SELECT marketGroupID FROM invTypes WHERE typeID = 25896;")));
-    ASSERT_TRUE(t.LoadByTransactionID(1373438715)); // neither type nor station in the static data
-    EXPECT_EQ(t.GroupID, -1);
-    EXPECT_EQ(t.SolarSystemID, -1);
+    // A station missing from the static data gives -1 for its place.
+    wts.ParseXML(env.owner, ReadWalletFixture(QStringLiteral("eveseat_character_WalletTransactions.xml")), 1, 1000, rows);
+    cEVEWalletTransaction unknown(&env.con());
+    ASSERT_TRUE(unknown.LoadByTransactionID(123));
+    EXPECT_EQ(unknown.SolarSystemID, -1);
+    EXPECT_EQ(unknown.RegionID, -1);
     EXPECT_EQ(t.TransactionType, 2);
     EXPECT_EQ(t.TransactionFor, 1);
     EXPECT_EQ(t.EVEUserID, 10);

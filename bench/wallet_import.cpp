@@ -1,0 +1,210 @@
+// Import speed of one 2560-row transactions page (parse, duplicate test, insert, cache row)
+// against two baselines measured in the same run: the literal per-row scheme (an
+// auto-committed count query and insert per row, no index) and a bare prepared bulk insert of
+// the same rows in one transaction. Also a growing table (pages imported one after another),
+// whose rows per second must not fall as the table grows, and a journal page.
+
+#include "api/XMLCacheFile.h"
+#include "app/AppLog.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "model/EVEWalletJournals.h"
+#include "model/EVEWalletTransactions.h"
+#include "model/WalletOwner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 2560;
+
+QString transactionsPage(qint64 firstID, int rows)
+{
+    QString s = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<eveapi version=\"2\"><currentTime>2015-01-01 00:00:00</currentTime><result>"
+                               "<rowset name=\"transactions\" key=\"transactionID\" columns=\"\">\n");
+    const QDateTime t0(QDate(2014, 1, 1), QTime(0, 0));
+    for (int i = rows - 1; i >= 0; --i) {
+        const qint64 id = firstID + i;
+        s += QStringLiteral("<row transactionDateTime=\"%1\" transactionID=\"%2\" quantity=\"%3\" typeName=\"X\" typeID=\"%4\" price=\"%5.25\" "
+                            "clientID=\"77\" clientName=\"Client\" stationID=\"%6\" stationName=\"S\" transactionType=\"%7\" transactionFor=\"personal\" />\n")
+                 .arg(t0.addSecs(id).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                 .arg(id)
+                 .arg(1 + id % 50)
+                 .arg(34 + id % 20)
+                 .arg(100 + id % 1000)
+                 .arg(60003760 + id % 10)
+                 .arg(id % 2 ? QStringLiteral("buy") : QStringLiteral("sell"));
+    }
+    return s + QStringLiteral("</rowset></result><cachedUntil>2015-01-01 01:00:00</cachedUntil></eveapi>");
+}
+
+QString journalPage(qint64 firstID, int rows)
+{
+    QString s = QStringLiteral("<eveapi version=\"2\"><currentTime>2015-01-01 00:00:00</currentTime><result><rowset name=\"entries\" key=\"refID\" columns=\"\">\n");
+    const QDateTime t0(QDate(2014, 1, 1), QTime(0, 0));
+    for (int i = rows - 1; i >= 0; --i) {
+        const qint64 id = firstID + i;
+        s += QStringLiteral("<row date=\"%1\" refID=\"%2\" refTypeID=\"%3\" ownerName1=\"A\" ownerID1=\"1\" ownerName2=\"B\" ownerID2=\"2\" argName1=\"%2\" argID1=\"0\" amount=\"-%4.50\" balance=\"1000.00\" reason=\"\" />\n")
+                 .arg(t0.addSecs(id).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                 .arg(id)
+                 .arg(id % 3 == 0 ? 2 : 54)
+                 .arg(id % 977);
+    }
+    return s + QStringLiteral("</rowset></result><cachedUntil>2015-01-01 01:00:00</cachedUntil></eveapi>");
+}
+
+struct Db {
+    QTemporaryDir dir;
+    tv::db::Connection con;
+    Db()
+    {
+        tv::db::CreateDatabaseFile(dir.filePath(QStringLiteral("b.sqlite")));
+        con.open(dir.filePath(QStringLiteral("b.sqlite")));
+    }
+};
+
+cWalletOwner owner()
+{
+    cWalletOwner o;
+    o.EVEUserID = 1;
+    o.EVECharID = 90000001;
+    o.EVECharName = QStringLiteral("Bench");
+    return o;
+}
+
+// What the importer does per page: one transaction with the rows and the cache row.
+void importPage(tv::db::Connection& con, cEVEWalletTransactions& wts, const QString& xml, int n)
+{
+    tv::db::Transaction tx(con);
+    int rows = 0;
+    wts.ParseXML(owner(), xml, 1, 1000, rows);
+    cXMLCacheFile cache(&con);
+    cache.URL = QStringLiteral("http://127.0.0.1/char/WalletTransactions.xml.aspx?page=%1").arg(n);
+    cache.XMLFile = xml;
+    cache.DateCachedUntil = QDateTime::currentDateTime().addSecs(3600);
+    cache.XMLQueryType = 5;
+    cache.Save();
+    tx.commit();
+}
+
+void BM_ImportPage(benchmark::State& state)
+{
+    const QString xml = transactionsPage(1000000, kRows);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db db;
+        cEVEWalletTransactions wts(&db.con);
+        state.ResumeTiming();
+        importPage(db.con, wts, xml, ++n);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ImportPage)->Unit(benchmark::kMillisecond);
+
+// The literal scheme: per row an auto-committed count query and insert, no key index.
+void BM_LiteralPerRow(benchmark::State& state)
+{
+    const int rowsPerRun = kRows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db db;
+        db.con.exec(QStringLiteral("DROP INDEX ix_WT_Key;"));
+        db.con.exec(QStringLiteral("PRAGMA synchronous=FULL;"));
+        state.ResumeTiming();
+        for (int i = 0; i < rowsPerRun; ++i) {
+            tv::db::Statement c = db.con.prepare(QStringLiteral("SELECT COUNT(ID) FROM mvnav_tWalletTransactions WHERE transactionID = %1 AND CharOrCorp = 1 AND TransactionType = 1;").arg(i));
+            c.step();
+            tv::db::Statement s = db.con.prepare(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (TransactionID, Quantity, Price, CharOrCorp, TransactionType) VALUES (?, ?, ?, 1, 1);"));
+            s.bindAll(qint64(i), 1, Money::fromIsk(5));
+            s.exec();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rowsPerRun);
+}
+BENCHMARK(BM_LiteralPerRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BareBulkInsert(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db db;
+        state.ResumeTiming();
+        tv::db::Transaction tx(db.con);
+        tv::db::Statement s = db.con.prepare(QStringLiteral(
+            "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, TypeID, groupID, marketGroupID, Price, "
+            "ClientID, ClientName, CharacterID, CharacterName, StationID, solarSystemID, regionID, TransactionType, TransactionFor, DateImported, EVEUserID, "
+            "WalletID, CharOrCorp, corpID, corpName, HexID, SalesTax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < kRows; ++i) {
+            s.bindAll(QStringLiteral("2014-01-01 00:00:00"), now, qint64(1000000 + i), 3, 34, 18, 1857, Money::fromIsk(100), 77,
+                      QStringLiteral("Client"), 90000001, QStringLiteral("Bench"), 60003760, 30000142, 10000002, 1 + i % 2, 1, now, 1,
+                      1000, 1, -1, QString(), QStringLiteral("155F5E11"), Money());
+            s.exec();
+            s.reset();
+        }
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BareBulkInsert)->Unit(benchmark::kMillisecond);
+
+// 40 pages (102,400 rows) into one table: the last pages must be about as fast as the first.
+void BM_GrowingTable(benchmark::State& state)
+{
+    const int pages = 40;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db db;
+        cEVEWalletTransactions wts(&db.con);
+        QList<QString> xml;
+        for (int p = 0; p < pages; ++p)
+            xml.append(transactionsPage(1000000 + qint64(p) * kRows, kRows));
+        state.ResumeTiming();
+        QElapsedTimer t;
+        qint64 firstFive = 0, lastFive = 0;
+        for (int p = 0; p < pages; ++p) {
+            t.start();
+            importPage(db.con, wts, xml[p], p);
+            if (p < 5)
+                firstFive += t.nsecsElapsed();
+            if (p >= pages - 5)
+                lastFive += t.nsecsElapsed();
+        }
+        state.counters["last_to_first_ratio"] = double(lastFive) / double(firstFive);
+    }
+    state.SetItemsProcessed(state.iterations() * pages * kRows);
+}
+BENCHMARK(BM_GrowingTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportJournalPage(benchmark::State& state)
+{
+    const QString xml = journalPage(5000000, kRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db db;
+        cEVEWalletJournals wjs(&db.con);
+        state.ResumeTiming();
+        tv::db::Transaction tx(db.con);
+        int rows = 0;
+        wjs.ParseXML(owner(), xml, 1, 1000, rows);
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ImportJournalPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
