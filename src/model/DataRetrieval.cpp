@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
+#include "model/EVEMarketOrder.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletImportCommon.h"
@@ -11,15 +12,18 @@
 
 namespace {
 
+// The market order import and its clean-up, unless a caller installs its own.
 MarketOrderStep& orderStep()
 {
-    static MarketOrderStep step;
+    static MarketOrderStep step = [](const cWalletOwner& owner, RetrievalKind kind, QString* failure) {
+        return RetrieveMarketOrders(owner, kind == RetrievalKind::Corporation, failure);
+    };
     return step;
 }
 
 MarketOrderCleanup& orderCleanup()
 {
-    static MarketOrderCleanup cleanup;
+    static MarketOrderCleanup cleanup = [](const QDateTime& before) { cEVEMarketOrders().DeleteMOByValidDate(before); };
     return cleanup;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The retrieval of one character's data from the EVE API, in the order the character panel
-// runs it: wallet transactions, wallet journal, market orders (when an importer is
-// installed), then the clean-up of market orders that ended more than 90 days ago. Used by
+// runs it: wallet transactions, wallet journal, market orders (cEVEMarketOrders, unless
+// another step is installed), then the clean-up of market orders that ended more than 90 days ago. Used by
 // the character panel and by tallyvane-fetch.
 //
 //     cRetrievalCallbacks cb;
@@ -41,7 +41,7 @@ struct cRetrievalResult {
     bool failed() const { return !failures.isEmpty(); }
 };
 
-// The market order step, installed by the market order importer: true when it ran
+// The market order step (by default the market order import; tests may install their own): true when it ran
 // (the 90-day clean-up follows then), failure text in *failure when a download failed.
 using MarketOrderStep = std::function<bool(const cWalletOwner& owner, RetrievalKind kind, QString* failure)>;
 // Deletes the orders whose validity ended before the given time.

@@ -1,0 +1,539 @@
+#include "model/EVEMarketOrder.h"
+
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
+#include "api/XMLCacheFile.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "db/DBLog.h"
+#include "db/DBUtil.h"
+#include "model/CharSelection.h"
+#include "model/EVEMarketAlert.h"
+#include "model/EVEStationUtil.h"
+#include "model/WalletImportCommon.h"
+#include "model/WalletOwner.h"
+
+#include <exception>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace {
+
+constexpr const char* Table = "mvnav_tMarketOrders";
+
+constexpr const char* InsertSql =
+    "INSERT INTO mvnav_tMarketOrders (orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, "
+    "characterName, volEntered, volRemaining, minVolume, orderState, typeID, range, groupID, marketGroupID, WalletID, "
+    "duration, escrow, price, bid, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+// Updated by the row's ID: orderIDUnique changes when an order is re-issued and is shared by
+// the rows of different owners, so it cannot pick the row to write.
+constexpr const char* UpdateSql =
+    "UPDATE mvnav_tMarketOrders SET orderID = ?, orderIDUnique = ?, stationID = ?, solarSystemID = ?, regionID = ?, "
+    "characterID = ?, characterName = ?, volEntered = ?, volRemaining = ?, minVolume = ?, orderState = ?, typeID = ?, "
+    "range = ?, groupID = ?, marketGroupID = ?, WalletID = ?, duration = ?, escrow = ?, price = ?, bid = ?, "
+    "issuedStr = ?, issuedDateTime = ?, DateValidThru = ?, EVEUserID = ?, CharOrCorp = ?, HexID = ? WHERE ID = ?;";
+
+bool logWrites()
+{
+    return gobjLog && gobjLog->IsWritten(cAppLog::DBNewRecord);
+}
+
+QString spaced(const QString& condition)
+{
+    const QString t = condition.trimmed();
+    return t.isEmpty() ? QString() : QStringLiteral(" ") + t;
+}
+
+QString attr(const pugi::xml_node& row, const char* name)
+{
+    return QString::fromUtf8(row.attribute(name).value());
+}
+
+// The owner condition of the stored orders, as the character selection builds it for a
+// real character.
+QString ownerCondition(const cWalletOwner& owner, int mode)
+{
+    if (mode == 2)
+        return QStringLiteral("EVEUserID = %1 AND CharOrCorp = 2").arg(owner.EVEUserID);
+    return QStringLiteral("CharacterID = %1 AND CharOrCorp = 1").arg(owner.EVECharID);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// cEVEMarketOrder
+
+cEVEMarketOrder::cEVEMarketOrder(Connection* con)
+    : m_con(con)
+    , m_item(con ? cEVEItem(*con) : cEVEItem())
+{
+}
+
+cEVEMarketOrder::~cEVEMarketOrder() = default;
+
+QString cEVEMarketOrder::StationName() const
+{
+    return m_con ? cEVEStationUtil(*m_con).GetStationNameByID(stationID) : cEVEStationUtil().GetStationNameByID(stationID);
+}
+
+void cEVEMarketOrder::SetTypeID(int id)
+{
+    m_item.typeID = id;
+    m_item.groupID = 0;
+    m_item.marketGroupID = 0;
+    m_item.typeName.clear();
+    m_item.description.clear();
+    m_item.Load(id);
+}
+
+bool cEVEMarketOrder::loadWhere(const char* tag, const QString& column, qint64 value)
+{
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tMarketOrders WHERE %1 = ? ORDER BY ID;").arg(column));
+    s.bind(1, value);
+    const bool found = s.step();
+    if (found) {
+        ID = s.integer(QStringLiteral("ID"));
+        orderID = s.int64(QStringLiteral("orderID"));
+        orderIDUnique = s.text(QStringLiteral("orderIDUnique"));
+        stationID = s.integer(QStringLiteral("stationID"));
+        solarSystemID = s.integer(QStringLiteral("solarSystemID"));
+        regionID = s.integer(QStringLiteral("regionID"));
+        characterID = s.integer(QStringLiteral("characterID"));
+        characterName = s.text(QStringLiteral("characterName"));
+        volEntered = s.integer(QStringLiteral("volEntered"));
+        volRemaining = s.integer(QStringLiteral("volRemaining"));
+        minVolume = s.integer(QStringLiteral("minVolume"));
+        orderState = s.integer(QStringLiteral("orderState"));
+        const int type = s.integer(QStringLiteral("typeID"));
+        range = s.integer(QStringLiteral("range"));
+        WalletID = s.integer(QStringLiteral("WalletID"));
+        duration = s.integer(QStringLiteral("duration"));
+        escrow = s.money(QStringLiteral("escrow"));
+        price = s.money(QStringLiteral("price"));
+        bid = s.integer(QStringLiteral("bid"));
+        issuedStr = s.text(QStringLiteral("issuedStr"));
+        issuedDateTime = s.dateTime(QStringLiteral("issuedDateTime"));
+        DateValidThru = s.dateTime(QStringLiteral("DateValidThru"));
+        EVEUserID = s.integer(QStringLiteral("EVEUserID"));
+        CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
+        HexID = s.text(QStringLiteral("HexID"));
+        s.reset();
+        SetTypeID(type);
+    }
+    return !tv::db::LogDBErrors(*c, tag) && found;
+}
+
+bool cEVEMarketOrder::Load(int id)
+{
+    constexpr const char* tag = "cEVEMarketOrder:Load->";
+    Trace(tag, id);
+    return loadWhere(tag, QStringLiteral("ID"), id == -1 ? ID : id);
+}
+
+bool cEVEMarketOrder::LoadByOrderID(qint64 id)
+{
+    constexpr const char* tag = "cEVEMarketOrder:LoadByOrderID->";
+    Trace(tag, id);
+    return loadWhere(tag, QStringLiteral("orderID"), id == -1 ? orderID : id);
+}
+
+bool cEVEMarketOrder::Save(bool insert)
+{
+    constexpr const char* tag = "cEVEMarketOrder:Save->";
+    Trace(tag, insert);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    if (!m_lookup)
+        m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
+    std::tie(solarSystemID, regionID) = m_lookup->StationPlace(stationID);
+    Statement& s = c->cached(QString::fromLatin1(insert ? InsertSql : UpdateSql));
+    if (!s.isValid()) {
+        tv::db::LogDBErrors(*c, tag);
+        return false;
+    }
+    s.bindAll(orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, characterName, volEntered,
+              volRemaining, minVolume, orderState, typeID(), range, groupID(), marketGroupID(), WalletID, duration, escrow,
+              price, bid != 0 ? 1 : 0, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID);
+    if (!insert)
+        s.bind(27, ID);
+    const bool ok = s.exec();
+    if (ok) {
+        if (insert)
+            ID = int(c->lastInsertId());
+        if (logWrites()) {
+            if (insert)
+                WriteLog(cAppLog::DBNewRecord, QString::number(ID) + QStringLiteral(" ID: ") + s.expandedSql());
+            else
+                WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
+        }
+    } else {
+        LogError(tag, 0, QStringLiteral("cEVEMarketOrder"), s.expandedSql());
+    }
+    s.reset();
+    return !tv::db::LogDBErrors(*c, tag) && ok;
+}
+
+bool cEVEMarketOrder::Delete(int id)
+{
+    constexpr const char* tag = "cEVEMarketOrder:Delete->";
+    Trace(tag, id);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    const int key = id == -1 ? ID : id;
+    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tMarketOrders WHERE ID = ?;"));
+    s.bind(1, key);
+    const bool ok = s.exec();
+    if (ok)
+        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(key));
+    return !tv::db::LogDBErrors(*c, tag) && ok;
+}
+
+void cEVEMarketOrder::NotifyOrderChanged(int eValueOld, int id)
+{
+    ID = id;
+    if (OrderChanged)
+        OrderChanged(1, *this, orderState, eValueOld);
+}
+
+// ---------------------------------------------------------------------------------------
+// cEVEMarketOrders
+
+cEVEMarketOrders::cEVEMarketOrders(Connection* con)
+    : m_con(con)
+{
+}
+
+cEVEMarketOrders::~cEVEMarketOrders() = default;
+
+bool cEVEMarketOrders::GetMarketOrdersCharXML(const cWalletOwner& owner)
+{
+    Trace("cEVEMarketOrders:GetMarketOrdersCharXML->", owner.EVECharID);
+    return download(owner, 1);
+}
+
+bool cEVEMarketOrders::GetMarketOrdersCorpXML(const cWalletOwner& owner)
+{
+    Trace("cEVEMarketOrders:GetMarketOrdersCorpXML->", owner.EVECharID);
+    return download(owner, 2);
+}
+
+bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
+{
+    const char* tag = mode == 1 ? "cEVEMarketOrders:GetMarketOrdersCharXML->" : "cEVEMarketOrders:GetMarketOrdersCorpXML->";
+    m_failure.clear();
+    const qint64 keyID = mode == 1 ? owner.KeyIDChar : owner.KeyIDCorp;
+    if (keyID <= 0)
+        return false;
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c || !c->isOpen()) {
+        m_failure = QStringLiteral("No database connection.");
+        return false;
+    }
+    try {
+        const QString params = mode == 1 ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
+                                         : EVEApiParamText(keyID, owner.VCodeCorp);
+        if (MOCount)
+            MOCount(0, 0);
+        const QString url = tv::api::EVEApiBaseURL()
+                            + (mode == 1 ? QStringLiteral("/char/MarketOrders.xml.aspx") : QStringLiteral("/corp/MarketOrders.xml.aspx"));
+        cXMLCacheFile cache(c);
+        cache.DeferSave = true;
+        cache.OnCacheState = [this](int state) { ImportPage = state != 1; };
+        QString apiError;
+        cache.OnAPIError = [&](const QString& statusText, int status) {
+            apiError = statusText.isEmpty() ? QString::number(status) : statusText;
+        };
+        if (!cache.GetXML(url, params, mode == 1 ? 9 : 10)) {
+            m_failure = QStringLiteral("Download of %1 failed%2.")
+                            .arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
+            return false;
+        }
+        if (cache.FromCache() || !ImportPage) {
+            // Imported when it was downloaded.
+            ImportPage = true;
+            return true;
+        }
+        // The old orders go only together with the new page.
+        tv::db::Transaction tx(*c);
+        DeleteMOAllEx(owner, mode);
+        ParseXML(cache.XMLFile, mode, owner);
+        bool stored = !m_parseFailed && cache.SaveDownloaded();
+        stored = stored && tx.commit();
+        if (!stored) {
+            tx.rollback();
+            m_failure = QStringLiteral("The market order page %1 could not be %2; the stored orders were kept.")
+                            .arg(url, m_parseFailed ? QStringLiteral("read") : QStringLiteral("stored"));
+            WriteLog(cAppLog::XMLError, m_failure);
+            ShowStatusText(m_failure);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogError(tag, 0, QStringLiteral("cEVEMarketOrders"), QString::fromUtf8(e.what()));
+        m_failure = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QString cEVEMarketOrders::memberName(int characterID)
+{
+    auto it = m_members.constFind(characterID);
+    if (it != m_members.constEnd())
+        return *it;
+    Connection* c = tv::model::WalletConnection(m_con);
+    QString name = QStringLiteral("n/a");
+    Statement& s = c->cached(QStringLiteral("SELECT characterName FROM mvnav_tCorpMemberList WHERE characterID = ?;"));
+    if (s.isValid()) {
+        s.bind(1, characterID);
+        if (s.step())
+            name = s.text(0);
+        s.reset();
+    }
+    tv::db::LogDBErrors(*c, "cEVEMarketOrders:ParseXML->");
+    m_members.insert(characterID, name);
+    return name;
+}
+
+int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner& owner)
+{
+    constexpr const char* tag = "cEVEMarketOrders:ParseXML->";
+    Trace(tag, mode, owner.EVECharID);
+    m_parseFailed = true;
+    m_members.clear();
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c || !c->isOpen())
+        return 0;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page is not well-formed XML."));
+        return 0;
+    }
+    if (!doc.select_node("//eveapi/result")) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page holds no result."));
+        return 0;
+    }
+    m_parseFailed = false;
+    const bool activeOnly = gobjApp && gobjApp->MOImportActiveOnly;
+    const pugi::xpath_node_set rows =
+        doc.select_nodes(activeOnly ? "//eveapi/result/rowset/row[@orderState=0]" : "//eveapi/result/rowset/row");
+    if (rows.empty())
+        return 0;
+
+    cEVEMarketOrder mo(c);
+    mo.OrderChanged = [this](int eFlag, cEVEMarketOrder& order, int eValueNew, int eValueOld) {
+        onOrderChanged(eFlag, order, eValueNew, eValueOld);
+    };
+    mo.EVEUserID = owner.EVEUserID;
+    mo.HexID = owner.HexID();
+    if (mode == 1) {
+        mo.characterID = int(owner.EVECharID);
+        mo.characterName = owner.EVECharName;
+        mo.CharOrCorp = 1;
+    } else {
+        mo.CharOrCorp = 2;
+    }
+    const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).addDays(-90);
+    // A stored row of the same order and owner (the owner's rows are gone after a fresh
+    // download, so this finds repeats within the page).
+    Statement& known = c->cached(QStringLiteral(
+        "SELECT ID FROM mvnav_tMarketOrders WHERE orderID = ? AND CharOrCorp = ? AND EVEUserID = ? "
+        "AND (CharOrCorp = 2 OR characterID = ?) ORDER BY ID LIMIT 1;"));
+
+    int i = 0;
+    for (const pugi::xpath_node& xn : rows) {
+        ++i;
+        const pugi::xml_node row = xn.node();
+        const int state = tv::model::ReadInt32(attr(row, "orderState"));
+        if (state < 4) {
+            if (mode == 2) {
+                mo.characterID = tv::model::ReadInt32(attr(row, "charID"));
+                mo.characterName = memberName(mo.characterID);
+            }
+            mo.issuedStr = attr(row, "issued");
+            mo.issuedDateTime = tv::FromSqlText(mo.issuedStr);
+            if (!mo.issuedDateTime.isValid())
+                mo.issuedDateTime = tv::ZeroDate();
+            if (mo.issuedDateTime >= limit) {
+                mo.duration = tv::model::ReadInt32(attr(row, "duration"));
+                mo.DateValidThru = mo.issuedDateTime.addDays(mo.duration);
+                mo.bid = tv::model::ReadInt32(attr(row, "bid")) != 0 ? 1 : 0;
+                mo.escrow = tv::model::ReadMoney(attr(row, "escrow"));
+                mo.minVolume = tv::model::ReadInt32(attr(row, "minVolume"));
+                mo.orderID = tv::model::ReadInt64(attr(row, "orderID"));
+                mo.orderIDUnique = mo.issuedDateTime.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(mo.orderID);
+                mo.orderState = state;
+                mo.price = tv::model::ReadMoney(attr(row, "price"));
+                mo.range = tv::model::ReadInt32(attr(row, "range"));
+                mo.stationID = tv::model::ReadInt32(attr(row, "stationID"));
+                mo.SetTypeID(tv::model::ReadInt32(attr(row, "typeID")));
+                mo.volEntered = tv::model::ReadInt32(attr(row, "volEntered"));
+                mo.volRemaining = tv::model::ReadInt32(attr(row, "volRemaining"));
+                mo.WalletID = tv::model::ReadInt32(attr(row, "accountKey"));
+
+                int storedID = 0;
+                if (known.isValid()) {
+                    known.bindAll(mo.orderID, mo.CharOrCorp, mo.EVEUserID, mo.characterID);
+                    if (known.step())
+                        storedID = known.integer(0);
+                    known.reset();
+                }
+                if (tv::db::LogDBErrors(*c, tag))
+                    m_parseFailed = true;
+                if (storedID > 0) {
+                    if (mo.volRemaining <= 0)
+                        mo.NotifyOrderChanged(100, storedID);
+                    mo.ID = storedID;
+                    if (!mo.Save(false))
+                        m_parseFailed = true;
+                } else {
+                    if (!mo.Save(true))
+                        m_parseFailed = true;
+                    else if (mo.volRemaining <= 0)
+                        mo.NotifyOrderChanged(100, mo.ID);
+                }
+            }
+        }
+        if (MOCount)
+            MOCount(1, i);
+        if (i % 100 == 0)
+            Ui().ProcessEvents();
+    }
+    return i;
+}
+
+void cEVEMarketOrders::onOrderChanged(int, cEVEMarketOrder& order, int, int eValueOld)
+{
+    if (eValueOld != 100)
+        return;
+    Connection* c = tv::model::WalletConnection(m_con);
+    cEVEMarketAlert alert(c);
+    const int existing = alert.MAExistsByorderID(order.orderID);
+    if (existing > 0) {
+        alert.ID = existing;
+        alert.Load();
+    } else {
+        alert.IsACK = 0;
+    }
+    // The acknowledgement of an existing alert is kept.
+    alert.CharOrCorp = order.CharOrCorp;
+    alert.EVECharacterID = order.characterID;
+    alert.EVECharacterName = order.characterName;
+    alert.EVEUserID = order.EVEUserID;
+    alert.HexID = order.HexID;
+    alert.IDOrder = order.ID;
+    alert.orderID = order.orderID;
+    // A failed alert write is logged by Save and does not stop the import.
+    alert.Save(existing <= 0);
+}
+
+void cEVEMarketOrders::deleteWhere(const char* tag, const QString& condition)
+{
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return;
+    const QString sql = QStringLiteral("DELETE FROM %1%2;").arg(QLatin1String(Table), spaced(condition));
+    if (c->exec(sql))
+        WriteLog(cAppLog::DBDeleteRecord, sql);
+    tv::db::LogDBErrors(*c, tag);
+}
+
+void cEVEMarketOrders::DeleteMOAllEx(const cWalletOwner& owner, int mode)
+{
+    constexpr const char* tag = "cEVEMarketOrders:DeleteMOAllEx->";
+    Trace(tag, owner.EVECharID, mode);
+    deleteWhere(tag, QStringLiteral("WHERE ") + ownerCondition(owner, mode));
+}
+
+void cEVEMarketOrders::DeleteMOAllEx(const cEVEChar& character, int mode)
+{
+    constexpr const char* tag = "cEVEMarketOrders:DeleteMOAllEx->";
+    Trace(tag, mode);
+    deleteWhere(tag, QStringLiteral("WHERE ") + (mode == 2 ? WhereSQLCorp(character) : WhereSQLChar(character)));
+}
+
+void cEVEMarketOrders::DeleteMOAll()
+{
+    constexpr const char* tag = "cEVEMarketOrders:DeleteMOAll->";
+    Trace(tag);
+    deleteWhere(tag, QString());
+}
+
+void cEVEMarketOrders::DeleteMOByValidDate(const QDateTime& before)
+{
+    constexpr const char* tag = "cEVEMarketOrders:DeleteMOByValidDate->";
+    Trace(tag, before);
+    deleteWhere(tag, QStringLiteral("WHERE DateValidThru < ") + tv::db::SQLDateTime(before));
+}
+
+void cEVEMarketOrders::DeleteMOByIssueDate(const QDateTime& before)
+{
+    constexpr const char* tag = "cEVEMarketOrders:DeleteMOByIssueDate->";
+    Trace(tag, before);
+    deleteWhere(tag, QStringLiteral("WHERE issuedDateTime < ") + tv::db::SQLDateTime(before));
+}
+
+QDateTime cEVEMarketOrders::GetNewestMODate(const QString& condition)
+{
+    constexpr const char* tag = "cEVEMarketOrders:GetNewestMODate->";
+    Trace(tag, condition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return tv::ZeroDate();
+    Statement s = c->prepare(QStringLiteral("SELECT MAX(DateValidThru) AS DateLastOrder FROM mvnav_tMarketOrders")
+                             + spaced(condition) + QStringLiteral(";"));
+    QDateTime result = tv::ZeroDate();
+    if (s.step())
+        result = s.dateTime(0);
+    if (tv::db::LogDBErrors(*c, tag))
+        return tv::ZeroDate();
+    return result;
+}
+
+int cEVEMarketOrders::GetEVEMarketOrdersCount(const QString& condition)
+{
+    constexpr const char* tag = "cEVEMarketOrders:GetEVEMarketOrdersCount->";
+    Trace(tag, condition);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return 0;
+    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(ID) AS RecCount FROM mvnav_tMarketOrders") + spaced(condition)
+                                + QStringLiteral(";"));
+    if (tv::db::LogDBErrors(*c, tag))
+        return 0;
+    return int(n.value_or(0));
+}
+
+Statement cEVEMarketOrders::GetEVEMarketOrders(const QString& condition, const QString& orderBy, const QString& fields,
+                                               const QString& table)
+{
+    constexpr const char* tag = "cEVEMarketOrdersRS:GetEVEMarketOrders->";
+    Trace(tag, condition, orderBy, fields, table);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Statement();
+    const QString sql = QStringLiteral("SELECT ") + (fields.trimmed().isEmpty() ? QStringLiteral("*") : fields.trimmed())
+                        + QStringLiteral(" FROM ")
+                        + (table.trimmed().isEmpty() ? QString::fromLatin1(Table) : table.trimmed()) + spaced(condition)
+                        + spaced(orderBy) + QStringLiteral(";");
+    Statement s = c->prepare(sql);
+    if (tv::db::LogDBErrors(*c, tag))
+        return Statement();
+    return s;
+}
+
+bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
+{
+    cEVEMarketOrders mos(con);
+    const bool ran = corporation ? mos.GetMarketOrdersCorpXML(owner) : mos.GetMarketOrdersCharXML(owner);
+    if (failure)
+        *failure = mos.LastFailure();
+    return ran;
+}

@@ -1,0 +1,151 @@
+#pragma once
+// Market orders (mvnav_tMarketOrders). cEVEMarketOrder is one stored order; cEVEMarketOrders
+// downloads a character's or corporation's order page, replaces that owner's stored orders
+// with it (the delete, the new rows, their alerts and the cached page commit together, so a
+// page that cannot be read changes nothing), raises the alerts of exhausted orders and runs
+// the queries of the order windows and the dashboard.
+//
+//     cEVEMarketOrders mos;
+//     mos.MOCount = [](int kind, int n) { ... };       // (0, 0) start, (1, n) row n examined
+//     if (mos.GetMarketOrdersCharXML(owner)) ...       // true: a page was obtained
+//     if (!mos.LastFailure().isEmpty()) ...            // what went wrong, for the user
+
+#include "db/Database.h"
+#include "db/Money.h"
+#include "model/EVEItem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class cEVEChar;
+struct cWalletOwner;
+namespace tv::model { class cStaticLookupCache; }
+
+class cEVEMarketOrder final
+{
+public:
+    // con: the database; null uses the application's connection.
+    explicit cEVEMarketOrder(tv::db::Connection* con = nullptr);
+    ~cEVEMarketOrder();
+    cEVEMarketOrder(const cEVEMarketOrder&) = delete;
+    cEVEMarketOrder& operator=(const cEVEMarketOrder&) = delete;
+
+    int ID = 0;
+    QString issuedStr; // "yyyy-mm-dd hh:nn:ss" (EVE time) as received
+    QDateTime issuedDateTime;
+    qint64 orderID = 0;
+    QString orderIDUnique; // issue time "yyyymmddhhnnss" followed by orderID
+    int characterID = 0;
+    QString characterName;
+    int stationID = 0;
+    QString StationName() const;
+    int solarSystemID = 0;
+    int regionID = 0;
+    int volEntered = 0;
+    int volRemaining = 0;
+    int minVolume = 0;
+    int typeID() const { return m_item.typeID; }
+    // Sets the type and loads its item (group, market group and name; 0 and empty when the
+    // type is unknown).
+    void SetTypeID(int id);
+    int groupID() const { return m_item.groupID; }
+    int marketGroupID() const { return m_item.marketGroupID; }
+    QString TypeName() const { return m_item.typeName; }
+    int range = 0;
+    int orderState = 0;
+    int duration = 0; // days
+    Money escrow;
+    Money price;
+    int bid = 0; // 1 buy order, 0 sell order
+    int CharOrCorp = 0;
+    QDateTime DateValidThru;
+    int EVEUserID = 0;
+    int WalletID = 0;
+    QString HexID;
+    const cEVEItem& Item() const { return m_item; }
+
+    // OrderChanged(flag, order, new value, old value); the import raises it with flag 1, the
+    // order state as new value and 100 as old value for every exhausted order.
+    std::function<void(int eFlag, cEVEMarketOrder& order, int eValueNew, int eValueOld)> OrderChanged;
+
+    // Reads the row with that ID (-1: the ID already set); true when found.
+    bool Load(int id = -1);
+    // Reads the first row of the game order (-1: the orderID already set).
+    bool LoadByOrderID(qint64 id = -1);
+    // Inserts the row (sets ID) or updates the row with this ID. Solar system and region are
+    // taken from the station first.
+    bool Save(bool insert);
+    bool Delete(int id = -1);
+    // Sets ID and raises OrderChanged(1, this, orderState, eValueOld).
+    void NotifyOrderChanged(int eValueOld, int id);
+
+private:
+    bool loadWhere(const char* tag, const QString& column, qint64 value);
+    tv::db::Connection* m_con;
+    cEVEItem m_item;
+    std::unique_ptr<tv::model::cStaticLookupCache> m_lookup;
+};
+
+class cEVEMarketOrders final
+{
+public:
+    explicit cEVEMarketOrders(tv::db::Connection* con = nullptr);
+    ~cEVEMarketOrders();
+    cEVEMarketOrders(const cEVEMarketOrders&) = delete;
+    cEVEMarketOrders& operator=(const cEVEMarketOrders&) = delete;
+
+    // Progress: (0, 0) when a download starts, (1, n) after the n-th row of the page.
+    std::function<void(int eType, int lValue)> MOCount;
+    // Cleared while a page is answered from the cache (it was imported when downloaded).
+    bool ImportPage = true;
+    // The time the 90-day issue filter counts back from; invalid: the present time.
+    QDateTime Now;
+
+    // The character's own orders / the orders of its corporation. True when a page was
+    // obtained (also when it came from the cache or could not be read: LastFailure says so);
+    // false without a key of that kind or when the download failed.
+    bool GetMarketOrdersCharXML(const cWalletOwner& owner);
+    bool GetMarketOrdersCorpXML(const cWalletOwner& owner);
+    // Why the last download or import failed; empty when it went through.
+    QString LastFailure() const { return m_failure; }
+
+    // Stores the orders of the page (mode 1 character, 2 corporation); the number of row
+    // nodes examined, 0 when the text is not XML (LastParseFailed tells an empty page apart).
+    int ParseXML(const QString& xml, int mode, const cWalletOwner& owner);
+    // Whether the last ParseXML met a page it could not read or a row it could not store.
+    bool LastParseFailed() const { return m_parseFailed; }
+
+    // Deletes the orders of the character (mode 1) or of its account's corporation (mode 2).
+    void DeleteMOAllEx(const cWalletOwner& owner, int mode);
+    void DeleteMOAllEx(const cEVEChar& character, int mode);
+    void DeleteMOAll();
+    // Deletes the orders of every owner that were valid until (issued) before the time.
+    void DeleteMOByValidDate(const QDateTime& before);
+    void DeleteMOByIssueDate(const QDateTime& before);
+
+    // condition: complete with its keyword ("WHERE ...") or empty.
+    QDateTime GetNewestMODate(const QString& condition);
+    int GetEVEMarketOrdersCount(const QString& condition);
+    // "SELECT fields FROM table condition orderBy;" as a statement ready to be stepped
+    // (fields "*" and the orders table when empty); invalid after an error.
+    tv::db::Statement GetEVEMarketOrders(const QString& condition, const QString& orderBy = QString(),
+                                         const QString& fields = QString(), const QString& table = QString());
+
+private:
+    bool download(const cWalletOwner& owner, int mode);
+    void deleteWhere(const char* tag, const QString& condition);
+    void onOrderChanged(int eFlag, cEVEMarketOrder& order, int eValueNew, int eValueOld);
+    QString memberName(int characterID);
+    tv::db::Connection* m_con;
+    QString m_failure;
+    bool m_parseFailed = false;
+    QHash<int, QString> m_members;
+};
+
+// The market order step of the data retrieval: the character's or corporation's orders.
+// True when a page was obtained; *failure receives the reason of a failed download or import.
+bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure,
+                          tv::db::Connection* con = nullptr);
