@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "model/SmallWindowData.h"
+#include "ui/WindowPosition.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,6 +87,13 @@ frmApplicationLog::frmApplicationLog(tv::db::Connection& con, QWidget* parent)
     connect(mnuLogExport, &QAction::triggered, this, [this] { frmApplicationLogHelper::LogExport2File(*this); });
     tv::ui::AddRefreshKeys(this, [this] { Refresh(); });
     tv::ui::AddCloseKeys(this);
+    cWindowPosition().RestorePosition(this, -1, -1);
+}
+
+void frmApplicationLog::done(int r)
+{
+    cWindowPosition().SavePosition(this);
+    QDialog::done(r);
 }
 
 void frmApplicationLog::Refresh()

@@ -43,6 +43,8 @@ public:
 
     // F5 / Ctrl+R: refill the list and the description.
     void Refresh();
+    // Stores the window position on every way out.
+    void done(int r) override;
 
 private:
     tv::db::Connection* m_con;

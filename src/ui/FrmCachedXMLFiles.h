@@ -35,6 +35,9 @@ public:
     // F5 / Ctrl+R.
     void Refresh();
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     tv::db::Connection* m_con;
 };

@@ -28,6 +28,9 @@ public:
     qint64 ID = 0;
     QString SourceTable;
     tv::grid::cGrid* fgrdDBRecord = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 };
 
 namespace frmDBRecordHelper {

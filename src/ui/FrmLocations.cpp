@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "ui/SmallWindowUtil.h"
+#include "ui/WindowPosition.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -71,6 +72,13 @@ frmLocations::frmLocations(QWidget* parent)
     setMinimumWidth(tv::ui::Twips(this, 7935));
     resize(tv::ui::Twips(this, 7935), tv::ui::Twips(this, 3930));
     tv::ui::AddCloseKeys(this);
+    cWindowPosition().RestorePosition(this, 3930, 7935);
+}
+
+void frmLocations::done(int r)
+{
+    cWindowPosition().SavePosition(this);
+    QDialog::done(r);
 }
 
 void frmLocations::SetLocations(const QString& appFolder, const QString& logFolder, const QString& dbFile,

@@ -30,6 +30,7 @@ public:
     std::function<bool(const QUrl&)> OpenUrl;
     // The "..." command of a row.
     bool OpenLocation(int row);
+    void done(int r) override;
 
     std::array<QLabel*, RowCount> lblLocation{};
     std::array<QLineEdit*, RowCount> txtLocation{};

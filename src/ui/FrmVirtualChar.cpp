@@ -5,6 +5,7 @@
 #include "app/UserInterface.h"
 #include "model/SmallWindowData.h"
 #include "ui/SmallWindowUtil.h"
+#include "ui/WindowPosition.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -108,6 +109,7 @@ frmVirtualChar::frmVirtualChar(tv::db::Connection& con, QWidget* parent)
     VCLVWSetup();
     VCLVWVirtualCharFill();
     VCCBOFill();
+    cWindowPosition().RestorePosition(this, -1, -1);
 }
 
 void frmVirtualChar::VCLVWSetup()
@@ -286,6 +288,7 @@ void frmVirtualChar::cmdDelete_Click()
 
 void frmVirtualChar::done(int r)
 {
+    cWindowPosition().SavePosition(this);
     hide();
     if (!m_closed) {
         m_closed = true;

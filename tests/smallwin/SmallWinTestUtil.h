@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QWidget>
 
 namespace tv::test {
@@ -23,6 +24,18 @@ inline void Screenshot(QWidget& w, const QString& name)
     QDir().mkpath(dir);
     w.show();
     w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// Shows the window and makes it the active one, so its shortcuts take keys (needed on a
+// real X server; the offscreen platform activates at once).
+inline bool ShowActive(QWidget& w)
+{
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    w.activateWindow();
+    w.raise();
+    return QTest::qWaitForWindowActive(&w);
 }
 
 inline QByteArray ReadBytes(const QString& path)

@@ -247,8 +247,7 @@ TEST(ApplicationLogWindow, RefreshAndCloseKeys)
     frmApplicationLog w(db.con());
     H::FillLVWLog(w);
     Screenshot(w, QStringLiteral("frmApplicationLog"));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     AddEntry(db.con(), 2, QStringLiteral("2016-06-07 12:00:01"), 9001, QStringLiteral("two"));
     QTest::keyClick(w.lvwLog, Qt::Key_F5);
     EXPECT_EQ(w.lvwLog->topLevelItemCount(), 2);
@@ -257,8 +256,7 @@ TEST(ApplicationLogWindow, RefreshAndCloseKeys)
     EXPECT_EQ(w.lvwLog->topLevelItemCount(), 3);
     for (const auto& [key, mod] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier},
                                    std::pair{Qt::Key_F4, Qt::ControlModifier}}) {
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(ShowActive(w));
         QTest::keyClick(w.lvwLog, key, mod);
         EXPECT_FALSE(w.isVisible()) << key;
     }

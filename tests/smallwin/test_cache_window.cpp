@@ -126,8 +126,7 @@ TEST(CachedXMLFilesWindow, KeysAndLayout)
     frmCachedXMLFiles w(db.con());
     H::FillLVWXMLFile(w);
     Screenshot(w, QStringLiteral("frmCachedXMLFiles"));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     // The text box keeps its height when the window grows.
     const int textHeight = w.txtDescription->height();
     const int listHeight = w.lvwXMLFile->height();

@@ -71,8 +71,7 @@ TEST(DBRecordWindow, CloseKeysAndResize)
 {
     frmDBRecord w;
     w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     const QSize before = w.fgrdDBRecord->size();
     w.resize(w.width() + 80, w.height() + 40);
     QTest::qWait(20);
@@ -104,8 +103,7 @@ TEST(LocationsWindow, ShowsFourLocationsAndOpensTheirFolders)
                                    QUrl::fromLocalFile(QStringLiteral("/home/p/data")),
                                    QUrl::fromLocalFile(QStringLiteral("/home/p/.config/Tallyvane"))}));
     Screenshot(w, QStringLiteral("frmLocations"));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     // Buttons as high as the text boxes, nothing cut off at the minimum width.
     EXPECT_EQ(w.cmdLocation[0]->height(), w.txtLocation[0]->height());
     w.resize(w.minimumSizeHint());
@@ -125,8 +123,7 @@ TEST(AboutWindow, ShowsTitleVersionsAndDescription)
     EXPECT_EQ(w.lblDescription->text(), QStringLiteral("EVE Online Financial Tool"));
     EXPECT_TRUE(w.lblDisclaimer->text().contains(QStringLiteral("CCP")));
     Screenshot(w, QStringLiteral("frmAbout"));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     QTest::keyClick(&w, Qt::Key_Return);
     EXPECT_FALSE(w.isVisible());
 }

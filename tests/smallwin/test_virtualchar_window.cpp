@@ -202,8 +202,7 @@ TEST(VirtualCharWindow, EscClosesAndRunsTheRefill)
     int refills = 0;
     frmVirtualChar w(f.db.con());
     w.OnClosed = [&] { ++refills; };
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(ShowActive(w));
     QTest::keyClick(w.txtName, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(refills, 1);
