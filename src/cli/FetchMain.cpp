@@ -3,6 +3,10 @@
 // keeps its own retrieval disabled meanwhile.
 //
 //   tallyvane-fetch [--config FILE] [--personal|--corporation|--all] [--account N] [--character ID]
+//                   [--assets]
+//
+// With --assets the assets of each character (personal) or its corporation are downloaded
+// too, after the other data.
 //
 // Progress and a summary per character go to stderr. Exit codes: 0 every requested download
 // succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
@@ -13,6 +17,7 @@
 #include "app/CompanionLock.h"
 #include "app/UserInterface.h"
 #include "model/DataRetrieval.h"
+#include "model/EVEAsset.h"
 #include "model/WalletOwner.h"
 
 #include <QCommandLineParser>
@@ -88,7 +93,8 @@ int main(int argc, char** argv)
     const QCommandLineOption allOpt(QStringLiteral("all"), QStringLiteral("Personal and corporation data (default)."));
     const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Only this account number."), QStringLiteral("N"));
     const QCommandLineOption charOpt(QStringLiteral("character"), QStringLiteral("Only this EVE character id."), QStringLiteral("ID"));
-    parser.addOptions({configOpt, personalOpt, corpOpt, allOpt, accountOpt, charOpt});
+    const QCommandLineOption assetsOpt(QStringLiteral("assets"), QStringLiteral("Also download the assets."));
+    parser.addOptions({configOpt, personalOpt, corpOpt, allOpt, accountOpt, charOpt, assetsOpt});
     if (!parser.parse(QCoreApplication::arguments())) {
         say(QStringLiteral("tallyvane-fetch: ") + parser.errorText());
         return 2;
@@ -199,6 +205,22 @@ int main(int argc, char** argv)
                 say(QStringLiteral("  failed: ") + f);
             if (r.failed())
                 anyFailure = true;
+
+            // --assets: the asset page of the same key.
+            if (parser.isSet(assetsOpt)) {
+                cEVEAssets assets;
+                const bool got = run.kind == RetrievalKind::Corporation ? assets.GetAssetListCorpXML(owner)
+                                                                        : assets.GetAssetListCharXML(owner);
+                const QString failure = assets.LastFailure();
+                if (!got || !failure.isEmpty()) {
+                    say(QStringLiteral("  failed: Assets: ") + (failure.isEmpty() ? QStringLiteral("the download failed.") : failure));
+                    anyFailure = true;
+                } else {
+                    say(QStringLiteral("Assets %1 / %2: %3 nodes parsed, ok")
+                            .arg(owner.EVECharName, QLatin1String(run.name))
+                            .arg(assets.AssetCount));
+                }
+            }
         }
     }
     SetUi(nullptr);

@@ -12,18 +12,15 @@
 
 namespace {
 
-// The market order import and its clean-up, unless a caller installs its own.
 MarketOrderStep& orderStep()
 {
-    static MarketOrderStep step = [](const cWalletOwner& owner, RetrievalKind kind, QString* failure) {
-        return RetrieveMarketOrders(owner, kind == RetrievalKind::Corporation, failure);
-    };
+    static MarketOrderStep step;
     return step;
 }
 
 MarketOrderCleanup& orderCleanup()
 {
-    static MarketOrderCleanup cleanup = [](const QDateTime& before) { cEVEMarketOrders().DeleteMOByValidDate(before); };
+    static MarketOrderCleanup cleanup;
     return cleanup;
 }
 
@@ -135,15 +132,24 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         if (result.journalRun)
             Ui().ProcessEvents();
 
-        if (orderStep()) {
+        // The market order import on this run's database, unless another step is installed.
+        MarketOrderStep step = orderStep();
+        MarketOrderCleanup cleanup = orderCleanup();
+        if (!step) {
+            step = [con](const cWalletOwner& o, RetrievalKind k, QString* failure) {
+                return RetrieveMarketOrders(o, k == RetrievalKind::Corporation, failure, con);
+            };
+            cleanup = [con](const QDateTime& before) { cEVEMarketOrders(con).DeleteMOByValidDate(before); };
+        }
+        if (step) {
             QString failure;
-            result.ordersRun = orderStep()(owner, kind, &failure);
+            result.ordersRun = step(owner, kind, &failure);
             if (!failure.isEmpty())
                 result.failures.append(QStringLiteral("Market orders: ") + failure);
             if (result.ordersRun) {
                 Ui().ProcessEvents();
-                if (orderCleanup())
-                    orderCleanup()(QDateTime::currentDateTime().addDays(-90));
+                if (cleanup)
+                    cleanup(QDateTime::currentDateTime().addDays(-90));
             }
         }
         say(QStringLiteral("Done retrieving data."));
