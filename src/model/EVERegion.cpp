@@ -20,3 +20,22 @@ bool cEVERegion::Load(int id)
     }
     return tv::model::FinishQuery(*m_con, st, tag) && found;
 }
+
+QList<cEVERegion> cEVERegion::GetRegions(tv::db::Connection& con)
+{
+    static constexpr const char* tag = "cEVERegion:GetRegions->";
+    Trace(tag);
+    tv::db::Statement& st = con.cached(
+        QStringLiteral("SELECT DISTINCT regionID, regionName, factionID FROM mapRegions ORDER BY regionName;"));
+    QList<cEVERegion> out;
+    while (st.step()) {
+        cEVERegion r(con);
+        r.regionID = st.integer(0);
+        r.regionName = tv::model::TrimBlanks(st.text(1));
+        r.factionID = st.integer(2);
+        out.append(r);
+    }
+    if (!tv::model::FinishQuery(con, st, tag))
+        return {};
+    return out;
+}

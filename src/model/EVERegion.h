@@ -1,6 +1,7 @@
 #pragma once
 // A region of the static data (table mapRegions).
 
+#include <QList>
 #include <QString>
 
 #include "model/StaticDataConnection.h"
@@ -20,6 +21,10 @@ public:
 
     // Loads the region (-1: the regionID already set); false when it is unknown.
     bool Load(int id = -1);
+
+    // Every region, ordered by name (selection lists); empty on a database error.
+    static QList<cEVERegion> GetRegions(tv::db::Connection& con);
+    static QList<cEVERegion> GetRegions() { return GetRegions(tv::model::AppConnection()); }
 
 private:
     tv::db::Connection* m_con;

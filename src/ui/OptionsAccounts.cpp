@@ -1,0 +1,447 @@
+// The options dialog's account tabs: API keys (create, edit, delete with or without the
+// account's wallet records) and characters (retrieve from the API, default character and
+// skill levels, delete).
+#include "ui/OptionsWindow.h"
+
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "db/Database.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
+#include "model/EVEWalletJournals.h"
+#include "model/EVEWalletTransactions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+enum { ColID, ColName, ColUserID, ColDefault, ColKeyChar, ColKeyCorp };
+constexpr int IdRole = Qt::UserRole;
+constexpr int ColIdRole = Qt::UserRole + 1;
+
+struct BusyScope {
+    BusyScope() { Ui().SetBusy(true); }
+    ~BusyScope() { Ui().SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+QString KeyIDText(int keyID) { return keyID > 0 ? QString::number(keyID) : QString(); }
+
+// A key ID field: blank is "no key" (0); anything else must be a whole number.
+bool ReadKeyID(const QLineEdit* field, int& out)
+{
+    const QString t = field->text().trimmed();
+    if (t.isEmpty()) {
+        out = 0;
+        return true;
+    }
+    bool ok = false;
+    out = t.toInt(&ok);
+    return ok;
+}
+
+bool HasCurrentAccount()
+{
+    return gobjApp && gobjApp->CurrentAPIKey && gobjApp->CurrentAPIKey->IsValid();
+}
+
+void SetCurrentChar(const cEVEChar& c)
+{
+    if (!gobjApp->CurrentChar)
+        gobjApp->CurrentChar = std::make_unique<cEVEChar>();
+    *gobjApp->CurrentChar = c;
+}
+
+QString CharCaption(const cEVEChar& c) { return c.EVECharName + QStringLiteral(" (") + c.EVECorpName + u')'; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// API Key(s)
+
+int frmOptions::selectedApiKeyID() const
+{
+    const QList<QTreeWidgetItem*> sel = lvwApiKey->selectedItems();
+    return sel.isEmpty() ? -1 : sel.first()->data(ColID, IdRole).toInt();
+}
+
+void frmOptions::TabApiKeyFill()
+{
+    Trace("frmOptionsHelper:TabApiKeyFill->");
+    const QSignalBlocker block(lvwApiKey);
+    lvwApiKey->clear();
+    cEVEAPIKeys keys;
+    if (!keys.GetEVEAPIKeys())
+        ShowStatusText(QStringLiteral("Unable to load API key(s)"));
+    for (const auto& k : keys.Items) {
+        auto* it = new QTreeWidgetItem(lvwApiKey);
+        it->setData(ColID, IdRole, k->IDAPIKey);
+        it->setData(ColID, ColIdRole, k->ColID());
+        it->setText(ColID, QString::number(k->IDAPIKey));
+        it->setText(ColName, k->AccountName);
+        it->setText(ColUserID, QString::number(k->EVEUserID));
+        it->setText(ColDefault, k->IsDefaultAccount() ? QStringLiteral("x") : QString());
+        it->setText(ColKeyChar, KeyIDText(k->KeyIDChar));
+        it->setText(ColKeyCorp, KeyIDText(k->KeyIDCorp));
+        for (int c : {ColUserID, ColKeyChar, ColKeyCorp})
+            it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        it->setTextAlignment(ColDefault, Qt::AlignCenter);
+    }
+    lvwApiKey->clearSelection();
+    lvwApiKey->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+}
+
+void frmOptions::OptionsTabApiKeyDetailsFill(int id)
+{
+    Trace("frmOptionsHelper:OptionsTabApiKeyDetailsFill->", id);
+    cEVEAPIKey k;
+    if (!k.Load(id)) {
+        ShowStatusText(QStringLiteral("Unable to load API key(s)"));
+        return;
+    }
+    txtApiKey[0]->setText(QString::number(k.EVEUserID));
+    txtApiKey[1]->setText(KeyIDText(k.KeyIDCorp));
+    txtApiKey[2]->setText(k.VCodeCorp);
+    txtApiKey[3]->setText(k.AccountName);
+    txtApiKey[4]->setText(KeyIDText(k.KeyIDChar));
+    txtApiKey[5]->setText(k.VCodeChar);
+    chkApiKeyDefaultAccount->setChecked(k.IsDefaultAccount());
+    OptionsTabCharacterFill(false);
+}
+
+void frmOptions::lvwApiKey_Click()
+{
+    const int id = selectedApiKeyID();
+    if (id >= 0)
+        OptionsTabApiKeyDetailsFill(id);
+}
+
+void frmOptions::clearApiKeyDetails()
+{
+    for (QLineEdit* e : txtApiKey)
+        e->clear();
+    chkApiKeyDefaultAccount->setChecked(false);
+}
+
+void frmOptions::cmdApiKeyNew_Click()
+{
+    Trace("frmOptions:cmdApiKeyNew_Click->");
+    clearApiKeyDetails();
+    const QSignalBlocker block(lvwApiKey);
+    lvwApiKey->clearSelection();
+    lvwApiKey->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+    txtApiKey[3]->setFocus();
+}
+
+void frmOptions::cmdApiKeySave_Click()
+{
+    Trace("frmOptions:cmdApiKeySave_Click->");
+    OptionsSaveApiKey(selectedApiKeyID());
+}
+
+bool frmOptions::OptionsSaveApiKey(int id)
+{
+    Trace("frmOptionsHelper:OptionsSaveApiKey->", id);
+    int keyChar = 0, keyCorp = 0;
+    if (!ReadKeyID(txtApiKey[4], keyChar)) {
+        ShowStatusText(QStringLiteral("The Key ID (Char) must be a whole number."), true);
+        txtApiKey[4]->setFocus();
+        return false;
+    }
+    if (!ReadKeyID(txtApiKey[1], keyCorp)) {
+        ShowStatusText(QStringLiteral("The Key ID (Corp) must be a whole number."), true);
+        txtApiKey[1]->setFocus();
+        return false;
+    }
+    const bool isNew = id < 0;
+    cEVEAPIKey k;
+    if (!isNew) {
+        k.IDAPIKey = id;
+        k.EVEUserID = txtApiKey[0]->text().trimmed().toInt();
+    }
+    k.SetDefaultAccount(chkApiKeyDefaultAccount->isChecked() ? 1 : 0);
+    k.AccountName = txtApiKey[3]->text().trimmed();
+    k.VCodeChar = txtApiKey[5]->text();
+    k.KeyIDChar = keyChar;
+    k.VCodeCorp = txtApiKey[2]->text();
+    k.KeyIDCorp = keyCorp;
+    if (!k.Save(isNew)) {
+        ShowStatusText(QStringLiteral("Error while saving the EVE API credentials. See application log for details."), true);
+        return false;
+    }
+    if (gobjApp) {
+        if (k.IsDefaultAccount())
+            gobjApp->DefaultInit();
+        else if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == k.IDAPIKey)
+            gobjApp->CurrentAPIKey->Load(k.IDAPIKey); // the current account follows its edit
+    }
+    TabApiKeyFill();
+    if (m_hooks.MainCBOAccountFill)
+        m_hooks.MainCBOAccountFill();
+    // The saved account stays selected, so a second Save updates it instead of adding a copy.
+    for (int i = 0; i < lvwApiKey->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* it = lvwApiKey->topLevelItem(i);
+        if (it->data(ColID, IdRole).toInt() == k.IDAPIKey) {
+            lvwApiKey->setCurrentItem(it);
+            break;
+        }
+    }
+    return true;
+}
+
+void frmOptions::cmdApiKeyDelete_Click()
+{
+    Trace("frmOptions:cmdApiKeyDelete_Click->");
+    const QList<QTreeWidgetItem*> sel = lvwApiKey->selectedItems();
+    if (sel.isEmpty())
+        return;
+    const int id = sel.first()->data(ColID, IdRole).toInt();
+    const QString name = sel.first()->text(ColName);
+    const QString title = QStringLiteral("Confirmation");
+    if (Ui().MsgBox(QStringLiteral("Are you sure you want to delete the EVE API credentials for User ID ") + name + u'?',
+                    IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, title, IUserInterface::No)
+        != IUserInterface::Yes)
+        return;
+    const bool withData = Ui().MsgBox(QStringLiteral("Delete all wallet transactions/journals for this account as well?"),
+                                      IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, title, IUserInterface::No)
+        == IUserInterface::Yes;
+    OptionsApiKeyDelete(id, withData, withData);
+    clearApiKeyDetails();
+    TabApiKeyFill();
+    OptionsTabCharacterFill(true);
+}
+
+bool frmOptions::OptionsApiKeyDelete(int id, bool deleteTransactions, bool deleteJournals)
+{
+    Trace("frmOptionsHelper:OptionsApiKeyDelete->", id, deleteTransactions, deleteJournals);
+    const QString failed = QStringLiteral("Error while deleting the EVE API credentials. See application log for details.");
+    tv::db::Connection* con = gobjApp ? gobjApp->DBCon() : nullptr;
+    cEVEAPIKey k;
+    if (!con || !k.Load(id)) {
+        ShowStatusText(failed, true);
+        return false;
+    }
+    bool ok;
+    {
+        // The records and the account go together or not at all.
+        tv::db::Transaction tx(*con);
+        ok = tx.isActive();
+        if (ok && deleteTransactions)
+            ok = cEVEWalletTransactions().DeleteEVEWalletTransactionsForEVEUserID(k.EVEUserID);
+        if (ok && deleteJournals)
+            ok = cEVEWalletJournals().DeleteEVEWalletJournalsForEVEUserID(k.EVEUserID);
+        ok = ok && k.Delete(id) && tx.commit();
+    }
+    if (!ok) {
+        ShowStatusText(failed, true);
+        return false;
+    }
+    // The current account must not outlive its row.
+    if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == id) {
+        gobjApp->CurrentAPIKey = std::make_unique<cEVEAPIKey>();
+        gobjApp->CurrentChar = std::make_unique<cEVEChar>();
+    }
+    if (m_hooks.MainCBOAccountFill)
+        m_hooks.MainCBOAccountFill();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Character(s)
+
+cEVEAPIKey frmOptions::charTabAccount(bool useCurrent) const
+{
+    if (useCurrent && HasCurrentAccount())
+        return *gobjApp->CurrentAPIKey;
+    cEVEAPIKey k;
+    const int id = selectedApiKeyID();
+    if (id >= 0 && !k.Load(id))
+        return cEVEAPIKey();
+    return k;
+}
+
+void frmOptions::fillCharCombo(const cEVEChars& chars, int selectCharID)
+{
+    cboChar->clear();
+    cboChar->addItem(QStringLiteral("<Select character>"), -1);
+    for (const auto& c : chars.Items) {
+        if (c->IsVirtualChar())
+            continue;
+        cboChar->addItem(CharCaption(*c), c->EVECharID);
+        if (c->EVECharID == selectCharID)
+            cboChar->setCurrentIndex(cboChar->count() - 1);
+    }
+}
+
+void frmOptions::OptionsTabCharacterFill(bool useCurrent)
+{
+    Trace("frmOptionsHelper:OptionsTabCharacterFill->", useCurrent);
+    for (QComboBox* c : {cboCharSkillAccounting, cboCharSkillBrokerRelations, cboCharSkillMarginTrading}) {
+        c->clear();
+        for (int level = 0; level <= 5; ++level)
+            c->addItem(QString::number(level), level);
+        c->setCurrentIndex(0);
+    }
+    const cEVEAPIKey account = charTabAccount(useCurrent);
+    cEVEChars chars;
+    if (account.IsValid())
+        chars.GetCharsForEVEUserID(account.EVEUserID);
+    const cEVEChar* defaultChar = nullptr;
+    for (const auto& c : chars.Items)
+        if (!c->IsVirtualChar() && c->IsDefaultChar())
+            defaultChar = c.get();
+    fillCharCombo(chars, defaultChar ? defaultChar->EVECharID : -1);
+    if (defaultChar) {
+        OptionsCharFillCBOs(defaultChar->EVECharID);
+        // Only a character of the current account can be the current character.
+        if (HasCurrentAccount() && gobjApp->CurrentAPIKey->EVEUserID == defaultChar->EVEUserID)
+            SetCurrentChar(*defaultChar);
+    }
+    if (HasCurrentAccount() && m_hooks.MainInit)
+        m_hooks.MainInit();
+}
+
+void frmOptions::OptionsCharFillCBOs(int eveCharID)
+{
+    Trace("frmOptionsHelper:OptionsCharFillCBOs->", eveCharID);
+    cEVEChar c;
+    if (!c.LoadByCharID(eveCharID))
+        return;
+    const auto set = [](QComboBox* box, int level) { box->setCurrentIndex(qBound(0, level, 5)); };
+    set(cboCharSkillAccounting, c.SLAccounting);
+    set(cboCharSkillBrokerRelations, c.SLBrokerRelations);
+    set(cboCharSkillMarginTrading, c.SLMarginTrading);
+}
+
+void frmOptions::cmdGetChars_Click()
+{
+    Trace("frmOptions:cmdGetChars_Click->");
+    if (!HasCurrentAccount()) {
+        Ui().MsgBox(QStringLiteral("You need to provide your EVE API credentials for an account first and set one account as the default account."),
+                    IUserInterface::Icon::Information, IUserInterface::Buttons::Ok,
+                    QStringLiteral("Invalid/Missing API credentials"));
+        SelectTab(TabApiKeys);
+        return;
+    }
+    if (!OptionsGetCharsFromEVE())
+        Ui().MsgBox(QStringLiteral("Unable to retrieve character(s) from EVE API. See application log for details."),
+                    IUserInterface::Icon::Information, IUserInterface::Buttons::Ok,
+                    QStringLiteral("No character(s) retrieved"));
+}
+
+bool frmOptions::OptionsGetCharsFromEVE()
+{
+    Trace("frmOptionsHelper:OptionsGetCharsFromEVE->");
+    if (!HasCurrentAccount())
+        return false;
+    const BusyScope busy;
+    const cEVEAPIKey key = *gobjApp->CurrentAPIKey;
+    cEVEChars chars;
+    chars.Log = gobjLog;
+    // Known characters keep the skill levels and default mark the user gave them.
+    if (!chars.GetCharsFromAPI(key) || !chars.StoreChars(key)) {
+        ShowStatusText(QStringLiteral("Error while retrieving characters for this account. See application log for details."), true);
+        return false;
+    }
+    int selectID = -1;
+    for (const auto& c : chars.Items)
+        if (c->IsDefaultChar())
+            selectID = c->EVECharID;
+    fillCharCombo(chars, selectID);
+    if (selectID > 0)
+        OptionsCharFillCBOs(selectID);
+    // The character panel lists the account's characters too.
+    if (m_hooks.MainInit)
+        m_hooks.MainInit();
+    return true;
+}
+
+void frmOptions::cmdCharSave_Click()
+{
+    Trace("frmOptions:cmdCharSave_Click->");
+    const int index = cboChar->currentIndex();
+    const int charID = index >= 0 ? cboChar->itemData(index).toInt() : -1;
+    if (charID < 0) {
+        ShowStatusText(QStringLiteral("No character selected. Please select character to set as the default character for this account."));
+        return;
+    }
+    OptionsCharSave(charID);
+}
+
+bool frmOptions::OptionsCharSave(int eveCharID)
+{
+    Trace("frmOptionsHelper:OptionsCharSave->", eveCharID);
+    const QString caption = cboChar->currentText();
+    cEVEChar c;
+    if (!c.LoadByCharID(eveCharID)) {
+        ShowStatusText(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
+        return false;
+    }
+    c.SetDefaultChar(1);
+    c.SLAccounting = qint16(cboCharSkillAccounting->currentData().toInt());
+    c.SLBrokerRelations = qint16(cboCharSkillBrokerRelations->currentData().toInt());
+    c.SLMarginTrading = qint16(cboCharSkillMarginTrading->currentData().toInt());
+    if (!c.Save(false)) {
+        ShowStatusText(QStringLiteral("Error while trying to save the character ") + c.EVECharName + u'.', true);
+        return false;
+    }
+    if (HasCurrentAccount() && gobjApp->CurrentAPIKey->EVEUserID == c.EVEUserID) {
+        cEVEChar current;
+        if (current.Load(c.ID))
+            SetCurrentChar(current);
+    }
+    OptionsTabCharacterFill(true);
+    if (m_hooks.WalletMenuEnable) {
+        m_hooks.WalletMenuEnable();
+    } else if (QWidget* p = parentWidget()) {
+        if (auto* menu = p->window()->findChild<QMenu*>(QStringLiteral("mnuWallet")))
+            menu->menuAction()->setEnabled(true);
+    }
+    return true;
+}
+
+void frmOptions::OptionsCharDeleteChar()
+{
+    Trace("frmOptionsHelper:OptionsCharDeleteChar->");
+    const int index = cboChar->currentIndex();
+    const int charID = index >= 0 ? cboChar->itemData(index).toInt() : -1;
+    if (charID < 0) {
+        ShowStatusText(QStringLiteral("Please select a character first."));
+        return;
+    }
+    const QString caption = cboChar->currentText();
+    cEVEChar c;
+    if (!c.LoadByCharID(charID)) {
+        ShowStatusText(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
+        OptionsTabCharacterFill(true);
+        return;
+    }
+    if (Ui().MsgBox(QStringLiteral("Are you sure you want to delete the character ") + CharCaption(c) + u'?',
+                    IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo,
+                    QStringLiteral("Please confirm character deletion"), IUserInterface::No)
+        != IUserInterface::Yes)
+        return;
+    const bool withData = Ui().MsgBox(QStringLiteral("Delete also all financial data for this character?"),
+                                      IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo,
+                                      QStringLiteral("Please confirm"), IUserInterface::No)
+        == IUserInterface::Yes;
+    bool ok;
+    {
+        const BusyScope busy;
+        ok = c.Delete(withData);
+    }
+    if (ok) {
+        ShowStatusText(QStringLiteral("Character ") + c.EVECharName + QStringLiteral(" has been deleted."));
+        if (gobjApp && gobjApp->CurrentChar && (c.IsDefaultChar() || gobjApp->CurrentChar->ID == c.ID))
+            gobjApp->CurrentChar = std::make_unique<cEVEChar>();
+    } else {
+        ShowStatusText(QStringLiteral("Error while trying to delete character ") + c.EVECharName + u'.', true);
+    }
+    OptionsTabCharacterFill(true);
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The options dialog: accounts (API keys) and their characters, and the settings of the
+// application object, one tab each. Every tab has its own Save button that copies the tab's
+// fields into gobjApp at once; the configuration file is written when the program ends.
+//
+// Opening from the main window (modal, fills every tab first):
+//     ShowOptionsWindow(mainWindow);                     // hooks set by SetOptionsWindowHooks
+//     ShowOptionsWindow(mainWindow, hooks);              // or given per call
+// The hooks let the character panel follow account changes (see cOptionsHooks).
+
+#include <QColor>
+#include <QDialog>
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+class cEVEAPIKey;
+class cEVEChars;
+class clsNumInput;
+
+// What the dialog asks of the rest of the program when accounts or characters change.
+struct cOptionsHooks {
+    // The account list of the character panel must be refilled (an account was saved or
+    // deleted).
+    std::function<void()> MainCBOAccountFill;
+    // The character panel starts over with the current account (after the characters tab
+    // was filled while a current account exists).
+    std::function<void()> MainInit;
+    // A default character was saved: the "&Wallet" menu may be used. When empty, the menu
+    // named mnuWallet of the dialog's parent window is enabled.
+    std::function<void()> WalletMenuEnable;
+};
+
+class frmOptions final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmOptions(QWidget* parent = nullptr, cOptionsHooks hooks = {});
+    ~frmOptions() override;
+
+    enum Tab { TabApiKeys, TabCharacters, TabWallet, TabAppearance, TabProxy, TabQuickBriefing };
+
+    // Fills every tab as the opener does.
+    void FillAll();
+    void SelectTab(int index);
+
+    // Chooses a colour for the "..." buttons: (current, owner) → chosen, invalid when
+    // cancelled. Replaceable for tests; the system colour dialog by default.
+    std::function<QColor(const QColor&, QWidget*)> ColorChooser;
+
+    // --- API Key(s) tab
+    void TabApiKeyFill();
+    void OptionsTabApiKeyDetailsFill(int id);
+    // id: row id of the account to update, -1 for a new account. False when nothing was saved.
+    bool OptionsSaveApiKey(int id);
+    bool OptionsApiKeyDelete(int id, bool deleteTransactions, bool deleteJournals);
+    void lvwApiKey_Click();
+    void cmdApiKeyNew_Click();
+    void cmdApiKeySave_Click();
+    void cmdApiKeyDelete_Click();
+
+    // --- Character(s) tab
+    void OptionsTabCharacterFill(bool useCurrent);
+    bool OptionsGetCharsFromEVE();
+    void OptionsCharFillCBOs(int eveCharID);
+    bool OptionsCharSave(int eveCharID);
+    void OptionsCharDeleteChar();
+    void cmdGetChars_Click();
+    void cmdCharSave_Click();
+
+    // --- Settings tabs
+    void OptionsTabWalletFill();
+    void cmdWalletSave_Click();
+    void OptionsTabAppearanceFill();
+    void cmdAppearanceSave_Click();
+    void OptionsTabroxyFill();
+    void cmdProxySave_Click();
+    void OptionsTabQBFill();
+    void cmdQBSave_Click();
+
+    // Widgets, named as the rest of the program refers to them.
+    QTabWidget* tbsOptions = nullptr;
+    std::array<QWidget*, 6> picOptions{};
+    QPushButton* cmdClose = nullptr;
+
+    QTreeWidget* lvwApiKey = nullptr;
+    std::array<QLineEdit*, 6> txtApiKey{};
+    QCheckBox* chkApiKeyDefaultAccount = nullptr;
+    QPushButton* cmdApiKeyNew = nullptr;
+    QPushButton* cmdApiKeySave = nullptr;
+    QPushButton* cmdApiKeyDelete = nullptr;
+
+    QPushButton* cmdGetChars = nullptr;
+    QGroupBox* fraChar = nullptr;
+    QComboBox* cboChar = nullptr;
+    QComboBox* cboCharSkillAccounting = nullptr;
+    QComboBox* cboCharSkillBrokerRelations = nullptr;
+    QComboBox* cboCharSkillMarginTrading = nullptr;
+    QPushButton* cmdCharSave = nullptr;
+    QPushButton* cmdCharDelete = nullptr;
+
+    QLineEdit* txtWalletOptionsNumDays = nullptr;
+    clsNumInput* numWalletOptionsNumDays = nullptr;
+    std::array<QRadioButton*, 3> optWTImportType{};
+    QCheckBox* chkWalletBrokerFees = nullptr;
+    QCheckBox* chkWalletSalesTax = nullptr;
+    QCheckBox* chkWTDisableClients = nullptr;
+    QCheckBox* chkMOImportActiveOnly = nullptr;
+    QCheckBox* chkMAShowBuy = nullptr;
+    QCheckBox* chkMAShowSell = nullptr;
+    QComboBox* cboAssetValueSource = nullptr;
+    QComboBox* cboAssetValueType = nullptr;
+    QCheckBox* chkItemValueRegionLimit = nullptr;
+    QComboBox* cboRegion = nullptr;
+    QPushButton* cmdWalletSave = nullptr;
+
+    QCheckBox* chkWalletOptionsSubtotalOnCustomer = nullptr;
+    QCheckBox* chkWalletOptionsColorWTAmounts = nullptr;
+    QCheckBox* chkWalletOptionsColorWJAmounts = nullptr;
+    QCheckBox* chkWalletOptionsOutlineWT = nullptr;
+    QCheckBox* chkWalletOptionsOutlineWJ = nullptr;
+    QCheckBox* chkWalletOptionsOutlineMO = nullptr;
+    QCheckBox* chkWalletOptionsOutlineMA = nullptr;
+    QCheckBox* chkWalletOptionsOutlineAssets = nullptr;
+    QCheckBox* chkAppearanceSysTray = nullptr;
+    // Colour boxes in the order MOBCActive, MOBCExpired, MOFloodVolume, WTBCCorporation,
+    // MABCBuy, MABCSell, each with its "..." button.
+    enum ColorBox { MOBCActive, MOBCExpired, MOBCVolFlood, WTBCCorporation, MABCBuy, MABCSell, ColorBoxCount };
+    std::array<QLineEdit*, ColorBoxCount> txtColor{};
+    std::array<QPushButton*, ColorBoxCount> cmdColor{};
+    QPushButton* cmdAppearanceSave = nullptr;
+
+    QLabel* lblEVEApiBaseURL = nullptr;
+    QLineEdit* txtEVEApiBaseURL = nullptr;
+    QCheckBox* chkProxyUseProxy = nullptr;
+    QLabel* lblProxyServer = nullptr;
+    QLineEdit* txtProxyServer = nullptr;
+    QCheckBox* chkProxyAuth = nullptr;
+    QLabel* lblProxyUser = nullptr;
+    QLineEdit* txtProxyUser = nullptr;
+    QLabel* lblProxyPW = nullptr;
+    QLineEdit* txtProxyPW = nullptr;
+    QPushButton* cmdProxySave = nullptr;
+
+    QCheckBox* chkQBShowOnStartup = nullptr;
+    QCheckBox* chkQBShowRevenueTotal = nullptr;
+    QLineEdit* txtQBDaysBack = nullptr;
+    QLineEdit* txtQBTopItems = nullptr;
+    std::array<QRadioButton*, 2> optQBTopItemsPastDays{};
+    QLineEdit* txtQBTopItemsPastDays = nullptr;
+    QPushButton* cmdQBSave = nullptr;
+
+    // Windows colour values (0x00BBGGRR) and colours.
+    static QColor FromWinColor(qint32 value);
+    static qint32 ToWinColor(const QColor& color);
+
+private:
+    QWidget* buildApiKeyTab();
+    QWidget* buildCharacterTab();
+    QWidget* buildWalletTab();
+    QWidget* buildAppearanceTab();
+    QWidget* buildProxyTab();
+    QWidget* buildQBTab();
+    void tabChanged(int index);
+    void proxyEnable();
+    void qbTopItemsEnable();
+    void setColorBox(int box, qint32 winColor);
+    void chooseColor(int box);
+    // The row id of the selected account, -1 when none.
+    int selectedApiKeyID() const;
+    void clearApiKeyDetails();
+    // The account the characters tab shows; empty (not valid) when there is none.
+    cEVEAPIKey charTabAccount(bool useCurrent) const;
+    void fillCharCombo(const cEVEChars& chars, int selectCharID);
+
+    cOptionsHooks m_hooks;
+    std::array<QPushButton*, 6> m_tabDefault{};
+};
+
+// Process-wide hooks used by ShowOptionsWindow(parent); the main window installs them.
+void SetOptionsWindowHooks(cOptionsHooks hooks);
+// The "&Options" command: fills every tab under the busy pointer and shows the dialog modally
+// over parent.
+void ShowOptionsWindow(QWidget* parent);
+void ShowOptionsWindow(QWidget* parent, const cOptionsHooks& hooks);

@@ -1,0 +1,855 @@
+// The options dialog offscreen: each tab's fill → edit → save → configuration file at the
+// program's end, the account and character commands with their questions, the texts, the
+// keyboard and the layout.
+#include "OptionsTestEnv.h"
+
+#include "ui/NumInput.h"
+#include "ui/OptionsWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tv::test;
+
+namespace {
+
+using Msg = ScriptedUi::Shown;
+
+QString Plain(QString s) { return s.remove(u'&'); }
+
+QStringList ComboTexts(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out.append(c->itemText(i));
+    return out;
+}
+
+struct HookCounts {
+    int accountFill = 0;
+    int mainInit = 0;
+    int walletMenu = 0;
+    cOptionsHooks hooks()
+    {
+        return {[this] { ++accountFill; }, [this] { ++mainInit; }, [this] { ++walletMenu; }};
+    }
+};
+
+void SelectRow(frmOptions& w, int id)
+{
+    for (int i = 0; i < w.lvwApiKey->topLevelItemCount(); ++i)
+        if (w.lvwApiKey->topLevelItem(i)->text(0) == QString::number(id))
+            w.lvwApiKey->setCurrentItem(w.lvwApiKey->topLevelItem(i));
+}
+
+void AddRecords(OptionsEnv& env, int eveUserID, int charID)
+{
+    ASSERT_TRUE(env.exec(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (EVEUserID, CharacterID, CharOrCorp) VALUES (%1, %2, 1);")
+                             .arg(eveUserID)
+                             .arg(charID)));
+    ASSERT_TRUE(env.exec(QStringLiteral("INSERT INTO mvnav_tWalletJournal (EVEUserID, characterID, CharOrCorp) VALUES (%1, %2, 1);")
+                             .arg(eveUserID)
+                             .arg(charID)));
+}
+
+qint64 Records(OptionsEnv& env, int eveUserID)
+{
+    return env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions WHERE EVEUserID = %1;").arg(eveUserID))
+        + env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal WHERE EVEUserID = %1;").arg(eveUserID));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+TEST(OptionsWindow, CaptionsTipsAndLabelsHaveTheirWording)
+{
+    OptionsEnv env;
+    frmOptions w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Options"));
+    const QStringList tabs{"API Key(s)", "Character(s)", "Wallet / Assets", "Appearance", "API/Proxy server", "Quick briefing"};
+    const QStringList tips{"Your EVE API key(s)", "Select character to use", "Wallet / Assets / Market options",
+                           "Configure display grid behaviour", "Configure Qor to run via a proxy server",
+                           "Configure the quick briefing's options."};
+    ASSERT_EQ(w.tbsOptions->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(w.tbsOptions->tabText(i), tabs[i]);
+        EXPECT_EQ(w.tbsOptions->tabToolTip(i), tips[i]);
+    }
+    EXPECT_EQ(w.tbsOptions->currentIndex(), 0);
+
+    const QList<QPair<QAbstractButton*, const char*>> buttons{
+        {w.cmdApiKeyNew, "New"},
+        {w.cmdApiKeySave, "Save"},
+        {w.cmdApiKeyDelete, "Delete"},
+        {w.chkApiKeyDefaultAccount, "Default Account"},
+        {w.cmdGetChars, "Step 1: Retrieve character(s) from EVE API"},
+        {w.cmdCharSave, "Save as default character"},
+        {w.cmdCharDelete, "Delete this character"},
+        {w.cmdClose, "Close"},
+        {w.optWTImportType[0], "Personal and Corporation wallet"},
+        {w.optWTImportType[1], "Personal wallet only"},
+        {w.optWTImportType[2], "Corporation wallet only"},
+        {w.chkWalletBrokerFees, "Estimate broker fees"},
+        {w.chkWalletSalesTax, "Estimate sales tax"},
+        {w.chkWTDisableClients, "Disable client filter (speeds up loading times)"},
+        {w.chkMOImportActiveOnly, "Import active market orders only"},
+        {w.chkMAShowBuy, "Buy orders"},
+        {w.chkMAShowSell, "Sell orders"},
+        {w.chkItemValueRegionLimit, "Limit item value updates to region"},
+        {w.chkWalletOptionsOutlineWT, "Wallet transactions"},
+        {w.chkWalletOptionsOutlineWJ, "Wallet journals"},
+        {w.chkWalletOptionsOutlineMO, "Market orders"},
+        {w.chkWalletOptionsOutlineMA, "Order alerts"},
+        {w.chkWalletOptionsOutlineAssets, "Assets"},
+        {w.chkAppearanceSysTray, "Minimize to system tray?"},
+        {w.chkProxyUseProxy, "Use proxy server"},
+        {w.chkProxyAuth, "Proxy server requires authentication"},
+        {w.chkQBShowOnStartup, "Show Quick briefing on application startup?"},
+        {w.chkQBShowRevenueTotal, "Show total (profit) in chart (tab Revenue)?"},
+        {w.optQBTopItemsPastDays[0], "All time"},
+        {w.optQBTopItemsPastDays[1], "Past days:"},
+    };
+    for (const auto& [b, text] : buttons)
+        EXPECT_EQ(Plain(b->text()), QString::fromUtf8(text)) << b->objectName().toStdString();
+    for (QPushButton* b : w.cmdColor)
+        EXPECT_EQ(b->text(), QStringLiteral("..."));
+    EXPECT_EQ(w.fraChar->title(), QStringLiteral("Step 2: Characters on this account. Set the default character to use."));
+    EXPECT_EQ(Plain(w.lblProxyServer->text()), QStringLiteral("Proxy server[:Port]"));
+
+    QStringList labels;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        labels.append(Plain(l->text()));
+    for (const char* text : {"(Qor system-generated)", "Account name", "Key ID (Char)", "Verification code (Char)",
+                             "Key ID (Corp)", "Verification code (Corp)", "Default value source", "Default item price type",
+                             "By default, show wallet transactions/journals for the last number of days:"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    // The base-address label shows an example of the address.
+    EXPECT_TRUE(w.lblEVEApiBaseURL->text().contains(QStringLiteral("https://api.eveonline.com")));
+
+    QTreeWidgetItem* h = w.lvwApiKey->headerItem();
+    const QStringList columns{"ID", "Account name", "User ID", "Default", "Key ID (char)", "Key ID (corp)"};
+    ASSERT_EQ(h->columnCount(), 6);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(h->text(c), columns[c]);
+}
+
+// Within a tab (and with Close) every mnemonic letter is used once.
+TEST(OptionsWindow, MnemonicsAreUniquePerTab)
+{
+    OptionsEnv env;
+    frmOptions w;
+    const auto mnemonic = [](const QString& text) -> QChar {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    for (QWidget* page : w.picOptions) {
+        QList<QChar> seen{mnemonic(w.cmdClose->text())};
+        QStringList texts;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            texts.append(b->text());
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->buddy())
+                texts.append(l->text());
+        for (const QString& t : texts) {
+            const QChar m = mnemonic(t);
+            if (m.isNull())
+                continue;
+            EXPECT_FALSE(seen.contains(m)) << page->objectName().toStdString() << ": " << t.toStdString();
+            seen.append(m);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// API Key(s)
+
+TEST(OptionsApiKeys, SaveWithoutSelectionCreatesTheLowestFreeNumberAndSaveAgainUpdates)
+{
+    OptionsEnv env;
+    const cEVEAPIKey a = env.addAccount(QStringLiteral("zero"), true);
+    env.addAccount(QStringLiteral("one"));
+    cEVEAPIKey two = env.addAccount(QStringLiteral("two"));
+    env.addAccount(QStringLiteral("three"));
+    ASSERT_TRUE(two.Delete());
+    HookCounts hc;
+    frmOptions w(nullptr, hc.hooks());
+    w.FillAll();
+
+    ASSERT_EQ(w.lvwApiKey->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = w.lvwApiKey->topLevelItem(0);
+    EXPECT_EQ(first->text(0), QString::number(a.IDAPIKey));
+    EXPECT_EQ(first->text(1), QStringLiteral("zero"));
+    EXPECT_EQ(first->text(2), QStringLiteral("0"));
+    EXPECT_EQ(first->text(3), QStringLiteral("x"));
+    EXPECT_EQ(first->text(4), QStringLiteral("100"));
+    EXPECT_EQ(w.lvwApiKey->topLevelItem(1)->text(3), QString());
+    EXPECT_TRUE(w.lvwApiKey->selectedItems().isEmpty());
+
+    // Selecting a row shows its details.
+    SelectRow(w, a.IDAPIKey);
+    EXPECT_EQ(w.txtApiKey[3]->text(), QStringLiteral("zero"));
+    EXPECT_EQ(w.txtApiKey[4]->text(), QStringLiteral("100"));
+    EXPECT_EQ(w.txtApiKey[5]->text(), QStringLiteral("vcodechar"));
+    EXPECT_TRUE(w.chkApiKeyDefaultAccount->isChecked());
+    EXPECT_TRUE(w.txtApiKey[0]->isReadOnly());
+
+    w.cmdApiKeyNew_Click();
+    EXPECT_TRUE(w.lvwApiKey->selectedItems().isEmpty());
+    for (QLineEdit* e : w.txtApiKey)
+        EXPECT_TRUE(e->text().isEmpty());
+    EXPECT_FALSE(w.chkApiKeyDefaultAccount->isChecked());
+    w.txtApiKey[3]->setText(QStringLiteral("  new one  "));
+    w.txtApiKey[4]->setText(QStringLiteral(" 4711 "));
+    w.txtApiKey[5]->setText(QStringLiteral(" code as typed "));
+    w.chkApiKeyDefaultAccount->setChecked(true);
+    const int fillsBefore = hc.accountFill;
+    w.cmdApiKeySave->click();
+
+    cEVEAPIKey saved;
+    ASSERT_TRUE(saved.LoadByEVEUserID(2));
+    EXPECT_EQ(saved.AccountName, QStringLiteral("new one"));
+    EXPECT_EQ(saved.KeyIDChar, 4711);
+    EXPECT_EQ(saved.VCodeChar, QStringLiteral(" code as typed "));
+    EXPECT_TRUE(saved.IsDefaultAccount());
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys WHERE DefaultAccount = 1;")), 1);
+    EXPECT_EQ(env.app->CurrentAPIKey->IDAPIKey, saved.IDAPIKey) << "the new default account became the current one";
+    EXPECT_EQ(hc.accountFill, fillsBefore + 1);
+    ASSERT_EQ(w.lvwApiKey->topLevelItemCount(), 4);
+    EXPECT_EQ(w.txtApiKey[0]->text(), QStringLiteral("2"));
+
+    // The saved row stays selected: saving again updates it.
+    w.txtApiKey[3]->setText(QStringLiteral("renamed"));
+    w.cmdApiKeySave->click();
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 4);
+    ASSERT_TRUE(saved.Load(saved.IDAPIKey));
+    EXPECT_EQ(saved.AccountName, QStringLiteral("renamed"));
+    EXPECT_EQ(saved.EVEUserID, 2);
+}
+
+TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.txtApiKey[3]->setText(QStringLiteral("x"));
+    w.txtApiKey[4]->setText(QStringLiteral("12a"));
+    EXPECT_FALSE(w.OptionsSaveApiKey(-1));
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 0);
+    ASSERT_FALSE(env.ui.statusTexts.isEmpty());
+    EXPECT_TRUE(env.ui.statusTexts.last().contains(QStringLiteral("Key ID (Char)")));
+
+    // A blank key ID means "no key".
+    w.txtApiKey[4]->setText(QStringLiteral("7"));
+    w.txtApiKey[1]->setText(QStringLiteral("  "));
+    EXPECT_TRUE(w.OptionsSaveApiKey(-1));
+}
+
+TEST(OptionsApiKeys, DeleteAsksTwiceAndDeletesRecordsOnlyOnYes)
+{
+    struct Case {
+        const char* name;
+        QList<int> answers;
+        bool accountGone;
+        bool recordsGone;
+    };
+    const Case cases[] = {
+        {"No", {IUserInterface::No}, false, false},
+        {"Yes then No", {IUserInterface::Yes, IUserInterface::No}, true, false},
+        {"Yes then Yes", {IUserInterface::Yes, IUserInterface::Yes}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsEnv env;
+        const cEVEAPIKey gone = env.addAccount(QStringLiteral("Main"), true);
+        const cEVEAPIKey other = env.addAccount(QStringLiteral("Other"));
+        env.addChar(gone, 90001, QStringLiteral("Alpha"), QStringLiteral("CorpA"), true);
+        AddRecords(env, gone.EVEUserID, 90001);
+        AddRecords(env, other.EVEUserID, 90002);
+        ASSERT_TRUE(env.app->DefaultInit());
+        HookCounts hc;
+        frmOptions w(nullptr, hc.hooks());
+        w.FillAll();
+        SelectRow(w, gone.IDAPIKey);
+        env.ui.answers = c.answers;
+        w.cmdApiKeyDelete->click();
+
+        ASSERT_GE(env.ui.messages.size(), 1);
+        const Msg& q1 = env.ui.messages[0];
+        EXPECT_EQ(q1.text, QStringLiteral("Are you sure you want to delete the EVE API credentials for User ID Main?"));
+        EXPECT_EQ(q1.title, QStringLiteral("Confirmation"));
+        EXPECT_EQ(q1.buttons, IUserInterface::Buttons::YesNo);
+        EXPECT_EQ(env.ui.messages.size(), c.answers.size());
+        if (env.ui.messages.size() > 1) {
+            EXPECT_EQ(env.ui.messages[1].text, QStringLiteral("Delete all wallet transactions/journals for this account as well?"));
+            EXPECT_EQ(env.ui.messages[1].title, QStringLiteral("Confirmation"));
+        }
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys WHERE ID = %1;").arg(gone.IDAPIKey)),
+                  c.accountGone ? 0 : 1);
+        EXPECT_EQ(Records(env, gone.EVEUserID), c.recordsGone ? 0 : 2);
+        EXPECT_EQ(Records(env, other.EVEUserID), 2) << "another account's records stay";
+        EXPECT_EQ(w.lvwApiKey->topLevelItemCount(), c.accountGone ? 1 : 2);
+        if (c.accountGone) {
+            EXPECT_FALSE(env.app->CurrentAPIKey->IsValid()) << "the deleted account is no longer current";
+            EXPECT_EQ(env.app->CurrentChar->ID, 0);
+            EXPECT_GE(hc.accountFill, 1);
+            EXPECT_TRUE(w.txtApiKey[3]->text().isEmpty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Character(s)
+
+namespace {
+
+struct CharScene {
+    OptionsEnv env;
+    cEVEAPIKey key;
+    cEVEChar alpha, bravo;
+    HookCounts hc;
+    std::unique_ptr<frmOptions> w;
+
+    CharScene()
+    {
+        key = env.addAccount(QStringLiteral("Main"), true);
+        alpha = env.addChar(key, 90001, QStringLiteral("Alpha"), QStringLiteral("CorpA"));
+        bravo = env.addChar(key, 90002, QStringLiteral("Bravo"), QStringLiteral("CorpB"), true);
+        bravo.SLAccounting = 3;
+        bravo.SLBrokerRelations = 4;
+        bravo.SLMarginTrading = 5;
+        EXPECT_TRUE(bravo.Save(false));
+        env.addChar(key, 0, QStringLiteral("Virt"), QString(), false, true);
+        AddRecords(env, key.EVEUserID, 90001);
+        EXPECT_TRUE(env.app->DefaultInit());
+        w = std::make_unique<frmOptions>(nullptr, hc.hooks());
+        w->FillAll();
+        w->SelectTab(frmOptions::TabCharacters);
+    }
+    int defaultCharID() { return int(env.count(QStringLiteral("SELECT EVECharID FROM mvnav_tEVEChar WHERE DefaultChar = 1;"))); }
+};
+
+} // namespace
+
+TEST(OptionsCharacters, FillListsRealCharactersWithTheDefaultSelected)
+{
+    CharScene s;
+    frmOptions& w = *s.w;
+    EXPECT_EQ(ComboTexts(w.cboChar), (QStringList{"<Select character>", "Alpha (CorpA)", "Bravo (CorpB)"}));
+    EXPECT_EQ(w.cboChar->itemData(0).toInt(), -1);
+    EXPECT_EQ(w.cboChar->itemData(1).toInt(), 90001);
+    EXPECT_EQ(w.cboChar->currentText(), QStringLiteral("Bravo (CorpB)"));
+    EXPECT_EQ(ComboTexts(w.cboCharSkillAccounting), (QStringList{"0", "1", "2", "3", "4", "5"}));
+    EXPECT_EQ(w.cboCharSkillAccounting->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(w.cboCharSkillBrokerRelations->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(w.cboCharSkillMarginTrading->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90002);
+    EXPECT_GE(s.hc.mainInit, 1) << "the character panel starts over with the current account";
+
+    // Choosing another character shows its skill levels.
+    w.cboChar->setCurrentIndex(1);
+    emit w.cboChar->activated(1);
+    EXPECT_EQ(w.cboCharSkillAccounting->currentText(), QStringLiteral("0"));
+}
+
+TEST(OptionsCharacters, SaveAsDefaultCharacter)
+{
+    CharScene s;
+    frmOptions& w = *s.w;
+    w.cboChar->setCurrentIndex(0);
+    const int walletBefore = s.hc.walletMenu;
+    w.cmdCharSave->click();
+    ASSERT_FALSE(s.env.ui.statusTexts.isEmpty());
+    EXPECT_EQ(s.env.ui.statusTexts.last(),
+              QStringLiteral("No character selected. Please select character to set as the default character for this account."));
+    EXPECT_EQ(s.defaultCharID(), 90002) << "nothing changed";
+    EXPECT_EQ(s.hc.walletMenu, walletBefore);
+
+    w.cboChar->setCurrentIndex(1);
+    w.cboCharSkillAccounting->setCurrentIndex(1);
+    w.cboCharSkillBrokerRelations->setCurrentIndex(2);
+    w.cboCharSkillMarginTrading->setCurrentIndex(5);
+    w.cmdCharSave->click();
+    EXPECT_EQ(s.defaultCharID(), 90001);
+    EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE DefaultChar = 1;")), 1);
+    cEVEChar c;
+    ASSERT_TRUE(c.LoadByCharID(90001));
+    EXPECT_EQ(c.SLAccounting, 1);
+    EXPECT_EQ(c.SLBrokerRelations, 2);
+    EXPECT_EQ(c.SLMarginTrading, 5);
+    EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90001);
+    EXPECT_EQ(s.env.app->CurrentChar->CharIDList(), QStringLiteral("90001")) << "loaded with its selection lists";
+    EXPECT_EQ(s.hc.walletMenu, walletBefore + 1);
+    EXPECT_EQ(w.cboChar->currentText(), QStringLiteral("Alpha (CorpA)"));
+}
+
+TEST(OptionsCharacters, DeleteAsksTwiceAndKeepsDataUnlessAsked)
+{
+    struct Case {
+        const char* name;
+        QList<int> answers;
+        bool charGone;
+        bool dataGone;
+    };
+    const Case cases[] = {
+        {"No", {IUserInterface::No}, false, false},
+        {"Yes then No", {IUserInterface::Yes, IUserInterface::No}, true, false},
+        {"Yes then Yes", {IUserInterface::Yes, IUserInterface::Yes}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharScene s;
+        frmOptions& w = *s.w;
+        w.cboChar->setCurrentIndex(1);
+        s.env.ui.answers = c.answers;
+        w.cmdCharDelete->click();
+        ASSERT_GE(s.env.ui.messages.size(), 1);
+        EXPECT_EQ(s.env.ui.messages[0].text, QStringLiteral("Are you sure you want to delete the character Alpha (CorpA)?"));
+        EXPECT_EQ(s.env.ui.messages[0].title, QStringLiteral("Please confirm character deletion"));
+        EXPECT_EQ(s.env.ui.messages.size(), c.answers.size());
+        if (s.env.ui.messages.size() > 1) {
+            EXPECT_EQ(s.env.ui.messages[1].text, QStringLiteral("Delete also all financial data for this character?"));
+            EXPECT_EQ(s.env.ui.messages[1].title, QStringLiteral("Please confirm"));
+            EXPECT_EQ(s.env.ui.statusTexts.last(), QStringLiteral("Character Alpha has been deleted."));
+        }
+        EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE EVECharID = 90001;")), c.charGone ? 0 : 1);
+        EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions WHERE CharacterID = 90001;")),
+                  c.dataGone ? 0 : 1);
+        EXPECT_EQ(ComboTexts(w.cboChar).contains(QStringLiteral("Alpha (CorpA)")), !c.charGone);
+        EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90002) << "another character stays current";
+    }
+}
+
+TEST(OptionsCharacters, DeletingTheCurrentDefaultCharacterClearsIt)
+{
+    CharScene s;
+    frmOptions& w = *s.w;
+    w.cboChar->setCurrentIndex(2);
+    s.env.ui.answers = {IUserInterface::Yes, IUserInterface::No};
+    w.OptionsCharDeleteChar();
+    EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE EVECharID = 90002;")), 0);
+    EXPECT_FALSE(s.env.app->CurrentChar->IsValid());
+
+    w.cboChar->setCurrentIndex(0);
+    w.OptionsCharDeleteChar();
+    EXPECT_EQ(s.env.ui.statusTexts.last(), QStringLiteral("Please select a character first."));
+    EXPECT_EQ(s.env.ui.messages.size(), 2) << "no question without a character";
+}
+
+TEST(OptionsCharacters, RetrieveWithoutCurrentAccountSendsTheUserToTheKeys)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabCharacters);
+    w.cmdGetChars->click();
+    ASSERT_EQ(env.ui.messages.size(), 1);
+    EXPECT_EQ(env.ui.messages[0].text,
+              QStringLiteral("You need to provide your EVE API credentials for an account first and set one account as the default account."));
+    EXPECT_EQ(env.ui.messages[0].title, QStringLiteral("Invalid/Missing API credentials"));
+    EXPECT_EQ(env.ui.messages[0].icon, IUserInterface::Icon::Information);
+    EXPECT_EQ(w.tbsOptions->currentIndex(), int(frmOptions::TabApiKeys));
+    EXPECT_EQ(ComboTexts(w.cboChar), QStringList{"<Select character>"});
+}
+
+// ---------------------------------------------------------------------------------------
+// Wallet / Assets
+
+TEST(OptionsWallet, FillEditSaveAndWrittenAtShutdown)
+{
+    OptionsEnv env;
+    cApplication& a = *env.app;
+    a.DefaultDateFrom = 14;
+    a.WTImportFilter = 3;
+    a.WTSubstractBrokerFees = false;
+    a.WTSubstractSalesTax = true;
+    a.WTDisableClientFilter = true;
+    a.MOImportActiveOnly = true;
+    a.MAShowBuy = false;
+    a.MAShowSell = true;
+    a.ItemValueSource = 1;
+    a.ItemValueType = 5;
+    a.ItemValueDoLimitRegion = true;
+    a.ItemValueLimitRegion = 10000043;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabWallet);
+
+    EXPECT_EQ(w.txtWalletOptionsNumDays->text(), QStringLiteral("14"));
+    EXPECT_TRUE(w.optWTImportType[2]->isChecked());
+    EXPECT_FALSE(w.chkWalletBrokerFees->isChecked());
+    EXPECT_TRUE(w.chkWalletSalesTax->isChecked());
+    EXPECT_TRUE(w.chkWTDisableClients->isChecked());
+    EXPECT_TRUE(w.chkMOImportActiveOnly->isChecked());
+    EXPECT_FALSE(w.chkMAShowBuy->isChecked());
+    EXPECT_TRUE(w.chkMAShowSell->isChecked());
+    EXPECT_EQ(ComboTexts(w.cboAssetValueSource), (QStringList{"EVE Central", "EVE Marketdata", "Own transactions"}));
+    EXPECT_EQ(w.cboAssetValueSource->currentText(), QStringLiteral("EVE Central"));
+    EXPECT_EQ(w.cboAssetValueType->itemText(0), QStringLiteral("Average (all)"));
+    EXPECT_EQ(w.cboAssetValueType->currentText(), QStringLiteral("Median (sell)"));
+    const QStringList regions = ComboTexts(w.cboRegion);
+    EXPECT_EQ(regions.value(0), QStringLiteral("<All>"));
+    EXPECT_EQ(w.cboRegion->itemData(0).toInt(), -1);
+    QStringList sorted = regions.mid(1);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(regions.mid(1), sorted);
+    EXPECT_EQ(w.cboRegion->currentText(), QStringLiteral("Domain"));
+    EXPECT_TRUE(w.cboRegion->isEnabled());
+
+    w.txtWalletOptionsNumDays->setText(QStringLiteral("30"));
+    w.optWTImportType[1]->setChecked(true);
+    w.chkWalletBrokerFees->setChecked(true);
+    w.chkWalletSalesTax->setChecked(false);
+    w.chkWTDisableClients->setChecked(false);
+    w.chkMOImportActiveOnly->setChecked(false);
+    w.chkMAShowBuy->setChecked(true);
+    w.chkMAShowSell->setChecked(false);
+    w.cboAssetValueSource->setCurrentText(QStringLiteral("Own transactions"));
+    w.cboAssetValueType->setCurrentText(QStringLiteral("Percentile (buy)"));
+    w.chkItemValueRegionLimit->setChecked(false);
+    EXPECT_FALSE(w.cboRegion->isEnabled()) << "the region follows its check box";
+    w.cboRegion->setCurrentText(QStringLiteral("Heimatar"));
+    w.cmdWalletSave->click();
+
+    EXPECT_EQ(a.DefaultDateFrom, 30);
+    EXPECT_EQ(a.WTImportFilter, 2);
+    EXPECT_EQ(a.ItemValueSource, 0);
+    EXPECT_EQ(a.ItemValueType, 7);
+    EXPECT_EQ(a.ItemValueLimitRegion, 10000030);
+
+    // A blank days field keeps the setting.
+    w.txtWalletOptionsNumDays->clear();
+    w.cmdWalletSave->click();
+    EXPECT_EQ(a.DefaultDateFrom, 30);
+
+    env.ShutDown();
+    const cIniFile ini = env.ini();
+    const QString W = QStringLiteral("WalletOptions"), A = QStringLiteral("AssetOptions");
+    const QList<QPair<QString, int>> expected{{"DefaultDateFrom", 30}, {"WTImportFilter", 2}, {"WTSubstractBrokerFees", 1},
+                                              {"WTSubstractSalesTax", 0}, {"WTDisableClientFilter", 0},
+                                              {"MOImportActiveOnly", 0}, {"MAShowBuy", 1}, {"MAShowSell", 0}};
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(ini.GetInt(W, key, -99), value) << key.toStdString();
+    EXPECT_EQ(ini.GetInt(A, QStringLiteral("ItemValueSource"), -99), 0);
+    EXPECT_EQ(ini.GetInt(A, QStringLiteral("ItemValueType"), -99), 7);
+    EXPECT_EQ(ini.GetInt(A, QStringLiteral("ItemValueDoLimitRegion"), -99), 0);
+    EXPECT_EQ(ini.GetInt(A, QStringLiteral("ItemValueLimitRegion"), -99), 10000030);
+}
+
+TEST(OptionsWallet, UnlistedRegionAndValueShowTheFirstEntry)
+{
+    OptionsEnv env;
+    env.app->ItemValueLimitRegion = 99999999;
+    env.app->ItemValueType = 42;
+    frmOptions w;
+    w.OptionsTabWalletFill();
+    w.SelectTab(frmOptions::TabWallet);
+    EXPECT_EQ(w.cboRegion->currentText(), QStringLiteral("<All>"));
+    EXPECT_EQ(w.cboAssetValueType->currentIndex(), 0);
+    EXPECT_FALSE(w.cboRegion->isEnabled());
+    w.cmdWalletSave_Click();
+    EXPECT_EQ(env.app->ItemValueLimitRegion, -1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Appearance
+
+TEST(OptionsAppearance, FillEditSaveAndWrittenAtShutdown)
+{
+    OptionsEnv env;
+    cApplication& a = *env.app;
+    a.WTSubtotalOnCustomer = false;
+    a.WJColorAmounts = true;
+    a.MOOutline = true;
+    a.MinimizeToSystemTray = true;
+    a.MOBCActive = 0x0000FF; // Windows colours are 0x00BBGGRR: red
+    a.MABCSell = 0x00FF00;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabAppearance);
+    EXPECT_FALSE(w.chkWalletOptionsSubtotalOnCustomer->isChecked());
+    EXPECT_TRUE(w.chkWalletOptionsColorWJAmounts->isChecked());
+    EXPECT_TRUE(w.chkWalletOptionsOutlineMO->isChecked());
+    EXPECT_FALSE(w.chkWalletOptionsOutlineWT->isChecked());
+    EXPECT_TRUE(w.chkAppearanceSysTray->isChecked());
+    QLineEdit* active = w.txtColor[frmOptions::MOBCActive];
+    EXPECT_EQ(active->objectName(), QStringLiteral("txtMOBCActive"));
+    EXPECT_EQ(active->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(active->text(), QStringLiteral("1,234.56 ISK"));
+    for (int i = 0; i < frmOptions::ColorBoxCount; ++i) {
+        EXPECT_EQ(w.cmdColor[size_t(i)]->height(), w.cmdColor[size_t(i)]->width()) << "square";
+        EXPECT_EQ(w.cmdColor[size_t(i)]->height(), w.txtColor[size_t(i)]->sizeHint().height()) << "as high as the box";
+    }
+
+    QList<QColor> offered;
+    QList<QColor> answers{QColor(0x11, 0x22, 0x33), QColor()};
+    w.ColorChooser = [&](const QColor& current, QWidget* owner) {
+        offered.append(current);
+        EXPECT_EQ(owner, &w);
+        return answers.takeFirst();
+    };
+    w.cmdColor[frmOptions::MABCSell]->click();
+    w.cmdColor[frmOptions::MOBCActive]->click(); // cancelled
+    EXPECT_EQ(offered, (QList<QColor>{QColor(0, 255, 0), QColor(255, 0, 0)}));
+    EXPECT_EQ(w.txtColor[frmOptions::MABCSell]->palette().color(QPalette::Base), QColor(0x11, 0x22, 0x33));
+    w.chkWalletOptionsOutlineAssets->setChecked(true);
+    w.chkAppearanceSysTray->setChecked(false);
+    w.cmdAppearanceSave->click();
+    EXPECT_EQ(a.MABCSell, 0x332211);
+    EXPECT_EQ(a.MOBCActive, 0x0000FF);
+    EXPECT_TRUE(a.AssetOutline);
+    EXPECT_FALSE(a.MinimizeToSystemTray);
+
+    env.ShutDown();
+    const cIniFile ini = env.ini();
+    const QString W = QStringLiteral("WalletOptions");
+    EXPECT_EQ(ini.GetInt(W, QStringLiteral("MABCSell"), -1), 0x332211);
+    EXPECT_EQ(ini.GetInt(W, QStringLiteral("MOBCActive"), -1), 255);
+    EXPECT_EQ(ini.GetInt(W, QStringLiteral("MOBCExpired"), -1), 16777215);
+    EXPECT_EQ(ini.GetInt(W, QStringLiteral("AssetOutline"), -1), 1);
+    EXPECT_EQ(ini.GetInt(W, QStringLiteral("WTSubtotalOnCustomer"), -1), 0);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("General"), QStringLiteral("MinimizeToSystemTray"), -1), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// API/Proxy server
+
+TEST(OptionsProxy, FieldsFollowTheirCheckBoxes)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabProxy);
+    struct Case {
+        bool use, auth;
+        bool serverOn, authOn, userOn;
+    };
+    const Case cases[] = {{false, false, false, false, false}, {true, false, true, true, false},
+                          {true, true, true, true, true}, {false, true, false, false, false}};
+    for (const Case& c : cases) {
+        w.chkProxyUseProxy->setChecked(c.use);
+        w.chkProxyAuth->setChecked(c.auth);
+        EXPECT_EQ(w.txtProxyServer->isEnabled(), c.serverOn);
+        EXPECT_EQ(w.lblProxyServer->isEnabled(), c.serverOn);
+        EXPECT_EQ(w.chkProxyAuth->isEnabled(), c.authOn);
+        EXPECT_EQ(w.txtProxyUser->isEnabled(), c.userOn);
+        EXPECT_EQ(w.lblProxyUser->isEnabled(), c.userOn);
+        EXPECT_EQ(w.txtProxyPW->isEnabled(), c.userOn);
+        EXPECT_EQ(w.lblProxyPW->isEnabled(), c.userOn);
+    }
+}
+
+TEST(OptionsProxy, SaveKeepsThePasswordOutOfSightAndTheLog)
+{
+    OptionsEnv env;
+    env.db.log().SetTraceLevel(2);
+    cApplication& a = *env.app;
+    a.ProxyUse = true;
+    a.ProxyAuthUse = true;
+    a.ProxyServer = QStringLiteral("proxy.example:8080");
+    a.ProxyUser = QStringLiteral("me");
+    a.ProxyPW = QStringLiteral("old-Secret-1");
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabProxy);
+    EXPECT_EQ(w.txtProxyPW->echoMode(), QLineEdit::Password);
+    EXPECT_NE(w.txtProxyPW->displayText(), QStringLiteral("old-Secret-1"));
+    EXPECT_TRUE(w.txtProxyUser->isEnabled());
+    EXPECT_EQ(w.txtEVEApiBaseURL->text(), a.EVEApiBaseURL);
+
+    const QString pw = QStringLiteral("N3w-Pass-word");
+    w.txtProxyPW->setText(pw);
+    w.txtEVEApiBaseURL->setText(QStringLiteral("  http://127.0.0.1:8123  "));
+    w.txtProxyServer->setText(QStringLiteral(" other:3128 "));
+    w.cmdProxySave->click();
+    EXPECT_EQ(a.EVEApiBaseURL, QStringLiteral("http://127.0.0.1:8123"));
+    EXPECT_EQ(a.ProxyServer, QStringLiteral(" other:3128 ")) << "as typed";
+    EXPECT_EQ(a.ProxyPW, pw);
+    // The new password is masked wherever it would reach the log later.
+    WriteLog(9001, QStringLiteral("proxy answer for ") + pw);
+    const QString log = env.allLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("frmOptions:cmdProxySave_Click->")));
+    EXPECT_FALSE(log.contains(pw));
+    EXPECT_FALSE(log.contains(QStringLiteral("old-Secret-1")));
+
+    // An empty base address is refused with a status text.
+    w.txtEVEApiBaseURL->setText(QStringLiteral("   "));
+    w.txtProxyUser->setText(QStringLiteral("nobody"));
+    w.cmdProxySave->click();
+    EXPECT_EQ(a.EVEApiBaseURL, QStringLiteral("http://127.0.0.1:8123"));
+    EXPECT_EQ(a.ProxyUser, QStringLiteral("me"));
+    EXPECT_FALSE(env.ui.statusTexts.isEmpty());
+
+    env.ShutDown();
+    const cIniFile ini = env.ini();
+    EXPECT_EQ(ini.GetString(QStringLiteral("EVEApi"), QStringLiteral("EVEApiBaseURL")), QStringLiteral("http://127.0.0.1:8123"));
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Proxy"), QStringLiteral("ProxyUse"), -1), 1);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Proxy"), QStringLiteral("ProxyAuthUse"), -1), 1);
+    EXPECT_EQ(ini.GetString(QStringLiteral("Proxy"), QStringLiteral("ProxyPW")), pw);
+}
+
+// ---------------------------------------------------------------------------------------
+// Quick briefing
+
+TEST(OptionsQuickBriefing, AllTimeAndPastDaysFillAndSave)
+{
+    struct FillCase {
+        int stored;
+        int option;
+        const char* text;
+        bool fieldOn;
+    };
+    for (const FillCase& c : {FillCase{-1, 0, "0", false}, FillCase{14, 1, "14", true}}) {
+        OptionsEnv env;
+        env.app->TopItemsPastDays = c.stored;
+        frmOptions w;
+        w.OptionsTabQBFill();
+        w.SelectTab(frmOptions::TabQuickBriefing);
+        EXPECT_TRUE(w.optQBTopItemsPastDays[size_t(c.option)]->isChecked());
+        EXPECT_EQ(w.txtQBTopItemsPastDays->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(w.txtQBTopItemsPastDays->isEnabled(), c.fieldOn);
+    }
+
+    struct SaveCase {
+        const char* name;
+        bool allTime;
+        const char* days;
+        const char* revenue;
+        const char* top;
+        int expectDays, expectRevenue, expectTop;
+    };
+    const SaveCase cases[] = {
+        {"negative past days", false, "-7", "7", "5", 7, 7, 5},
+        {"all time", true, "9", "-3", "12", -1, 3, 12},
+        {"decimal rounded", false, "2.6", "1", "1", 3, 1, 1},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsEnv env;
+        frmOptions w;
+        w.FillAll();
+        w.SelectTab(frmOptions::TabQuickBriefing);
+        w.txtQBTopItemsPastDays->setMaxLength(3);
+        w.optQBTopItemsPastDays[c.allTime ? 0 : 1]->setChecked(true);
+        EXPECT_EQ(w.txtQBTopItemsPastDays->isEnabled(), !c.allTime);
+        w.txtQBTopItemsPastDays->setText(QString::fromLatin1(c.days));
+        w.txtQBDaysBack->setText(QString::fromLatin1(c.revenue));
+        w.txtQBTopItems->setText(QString::fromLatin1(c.top));
+        w.chkQBShowOnStartup->setChecked(true);
+        w.cmdQBSave->click();
+        EXPECT_EQ(env.app->TopItemsPastDays, c.expectDays);
+        EXPECT_EQ(env.app->RevenuePastDays, c.expectRevenue);
+        EXPECT_EQ(env.app->TopItems, c.expectTop);
+        env.ShutDown();
+        const cIniFile ini = env.ini();
+        const QString D = QStringLiteral("Dashboard");
+        EXPECT_EQ(ini.GetInt(D, QStringLiteral("TopItemsPastDays"), -99), c.expectDays);
+        EXPECT_EQ(ini.GetInt(D, QStringLiteral("RevenuePastDays"), -99), c.expectRevenue);
+        EXPECT_EQ(ini.GetInt(D, QStringLiteral("TopItems"), -99), c.expectTop);
+        EXPECT_EQ(ini.GetInt(D, QStringLiteral("ShowDashboardOnStartup"), -99), 1);
+    }
+}
+
+TEST(OptionsQuickBriefing, TextThatIsNoNumberSavesNothing)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabQuickBriefing);
+    w.txtQBTopItems->setText(QStringLiteral("ab"));
+    w.txtQBDaysBack->setText(QStringLiteral("30"));
+    w.cmdQBSave_Click();
+    EXPECT_EQ(env.app->TopItems, 5);
+    EXPECT_EQ(env.app->RevenuePastDays, 7);
+    EXPECT_EQ(env.ui.statusTexts.value(0), QStringLiteral("Please enter a number."));
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard and layout
+
+TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // Ctrl+Tab walks the tabs and wraps to the first; only the shown page takes input.
+    for (int i = 1; i <= 6; ++i) {
+        QTest::keyClick(&w, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(w.tbsOptions->currentIndex(), i % 6);
+    }
+    EXPECT_TRUE(w.picOptions[0]->isEnabled());
+    EXPECT_FALSE(w.picOptions[1]->isEnabled());
+
+    // Tab order of the account details.
+    w.txtApiKey[3]->setFocus();
+    QList<QWidget*> chain;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(chain, (QList<QWidget*>{w.txtApiKey[4], w.txtApiKey[5], w.txtApiKey[1], w.txtApiKey[2],
+                                      w.chkApiKeyDefaultAccount, w.cmdApiKeyNew, w.cmdApiKeySave, w.cmdApiKeyDelete}));
+
+    // Enter in a field presses the shown tab's Save.
+    w.SelectTab(frmOptions::TabQuickBriefing);
+    w.txtQBTopItems->setFocus();
+    w.txtQBTopItems->setText(QStringLiteral("9"));
+    QTest::keyClick(w.txtQBTopItems, Qt::Key_Return);
+    EXPECT_EQ(env.app->TopItems, 9);
+
+    QTest::keyClick(w.txtQBTopItems, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, key, Qt::ControlModifier);
+        EXPECT_FALSE(w.isVisible());
+    }
+    w.show();
+    w.cmdClose->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(OptionsWindow, EveryTabFitsAndGrowsWithTheWindow)
+{
+    OptionsEnv env;
+    env.addAccount(QStringLiteral("A rather long account name for the list"), true);
+    frmOptions w;
+    w.FillAll();
+    w.show();
+    for (int i = 0; i < 6; ++i) {
+        w.SelectTab(i);
+        QApplication::processEvents();
+        QWidget* page = w.picOptions[size_t(i)];
+        const QSize need = page->minimumSizeHint();
+        EXPECT_LE(need.width(), page->width()) << "tab " << i;
+        EXPECT_LE(need.height(), page->height()) << "tab " << i;
+        Screenshot(w, QStringLiteral("options-tab%1").arg(i));
+    }
+    w.SelectTab(frmOptions::TabApiKeys);
+    QApplication::processEvents();
+    const int listHeight = w.lvwApiKey->height();
+    const int nameWidth = w.txtApiKey[3]->width();
+    w.resize(w.width() + 200, w.height() + 150);
+    QApplication::processEvents();
+    EXPECT_GT(w.lvwApiKey->height(), listHeight);
+    EXPECT_GT(w.txtApiKey[3]->width(), nameWidth);
+}
