@@ -317,20 +317,25 @@ frmApplicationLog::cSettings ApplicationLogSettings()
     return s;
 }
 
+std::unique_ptr<frmApplicationLog> PrepareApplicationLog(tv::db::Connection& con, const frmApplicationLog::cSettings& s,
+                                                         bool autoPurge, QWidget* parent)
+{
+    tv::ui::cBusyScope busy;
+    ShowStatusText(QStringLiteral("One moment, please. Loading application log ..."));
+    auto w = std::make_unique<frmApplicationLog>(con, parent);
+    w->Settings = s;
+    if (autoPurge) {
+        const int n = frmApplicationLogHelper::TruncateLog(*w);
+        WriteLog(cAppLog::InfoMsg, QString::number(n) + QStringLiteral(" log entries deleted (auto purge)."));
+    }
+    frmApplicationLogHelper::FillLVWLog(*w);
+    return w;
+}
+
 void ShowApplicationLog(QWidget* mainWindow)
 {
     if (!gobjApp || !gobjApp->DBCon())
         return;
-    frmApplicationLog w(*gobjApp->DBCon(), mainWindow);
-    {
-        tv::ui::cBusyScope busy;
-        ShowStatusText(QStringLiteral("One moment, please. Loading application log ..."));
-        w.Settings = ApplicationLogSettings();
-        if (gobjApp->AutoPurgeDBLog) {
-            const int n = frmApplicationLogHelper::TruncateLog(w);
-            WriteLog(cAppLog::InfoMsg, QString::number(n) + QStringLiteral(" log entries deleted (auto purge)."));
-        }
-        frmApplicationLogHelper::FillLVWLog(w);
-    }
-    w.exec();
+    auto w = PrepareApplicationLog(*gobjApp->DBCon(), ApplicationLogSettings(), gobjApp->AutoPurgeDBLog, mainWindow);
+    w->exec();
 }

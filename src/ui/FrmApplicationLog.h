@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QPlainTextEdit;
@@ -74,6 +75,10 @@ QString PrivacyNote();
 
 } // namespace frmApplicationLogHelper
 
+// The window filled for showing: truncated first when autoPurge is set (event 9001 with the
+// count), then the list.
+std::unique_ptr<frmApplicationLog> PrepareApplicationLog(tv::db::Connection& con, const frmApplicationLog::cSettings& s,
+                                                         bool autoPurge, QWidget* parent = nullptr);
 // The "&Application log" menu command: status text, auto-purge when configured, fill, show
 // modally over mainWindow. Uses the application object's connection and settings.
 void ShowApplicationLog(QWidget* mainWindow);

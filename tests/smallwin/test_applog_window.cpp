@@ -261,3 +261,29 @@ TEST(ApplicationLogWindow, RefreshAndCloseKeys)
         EXPECT_FALSE(w.isVisible()) << key;
     }
 }
+
+TEST(ApplicationLogWindow, OpeningPurgesOnlyWhenConfigured)
+{
+    for (const bool autoPurge : {false, true}) {
+        TestDatabase db(false);
+        ScriptedUi ui;
+        {
+            tv::db::Transaction tx(db.con());
+            for (int id = 1; id <= 500; ++id)
+                AddEntry(db.con(), id, QStringLiteral("2016-06-07 12:00:00"), 1, QStringLiteral("entry"));
+            tx.commit();
+        }
+        frmApplicationLog::cSettings s;
+        s.AppLogMinRecords = 100;
+        auto w = PrepareApplicationLog(db.con(), s, autoPurge);
+        if (!autoPurge) {
+            EXPECT_EQ(w->lvwLog->topLevelItemCount(), 500);
+            continue;
+        }
+        // 400..500 and the purge note.
+        ASSERT_EQ(w->lvwLog->topLevelItemCount(), 102);
+        EXPECT_EQ(w->lvwLog->topLevelItem(0)->text(H::ColID), QStringLiteral("400"));
+        EXPECT_EQ(w->lvwLog->topLevelItem(101)->text(H::ColDescription), QStringLiteral("399 log entries deleted (auto purge)."));
+        EXPECT_EQ(w->lvwLog->topLevelItem(101)->text(H::ColEventID), QStringLiteral("9001"));
+    }
+}
