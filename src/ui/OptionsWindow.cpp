@@ -84,6 +84,8 @@ frmOptions::frmOptions(QWidget* parent, cOptionsHooks hooks)
     ColorChooser = [](const QColor& current, QWidget* owner) { return QColorDialog::getColor(current, owner); };
 
     tbsOptions = Named(new QTabWidget(this), "tbsOptions");
+    // Every tab caption stays in sight: the dialog is at least as wide as the tab bar.
+    tbsOptions->setUsesScrollButtons(false);
     const std::array<QWidget*, 6> pages{buildApiKeyTab(), buildCharacterTab(), buildWalletTab(),
                                         buildAppearanceTab(), buildProxyTab(), buildQBTab()};
     static const char* const captions[6] = {"API Key(s)", "Character(s)", "Wallet / Assets",

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -835,6 +836,7 @@ TEST(OptionsWindow, EveryTabFitsAndGrowsWithTheWindow)
     frmOptions w;
     w.FillAll();
     w.show();
+    EXPECT_LE(w.tbsOptions->tabBar()->sizeHint().width(), w.tbsOptions->width()) << "no tab caption cut off";
     for (int i = 0; i < 6; ++i) {
         w.SelectTab(i);
         QApplication::processEvents();
