@@ -82,8 +82,9 @@ public:
         k.VCodeChar = vCode;
         k.SetDefaultAccount(isDefault ? 1 : 0);
         EXPECT_TRUE(k.Save(true));
-        if (isDefault)
+        if (isDefault) {
             EXPECT_TRUE(app->DefaultInit());
+        }
         return k;
     }
     cEVEChar addChar(const cEVEAPIKey& k, int eveCharID, const QString& name, const QString& corp, bool isDefault = false,
