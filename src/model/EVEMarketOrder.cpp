@@ -532,6 +532,15 @@ Statement cEVEMarketOrders::GetEVEMarketOrders(const QString& condition, const Q
 bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
 {
     cEVEMarketOrders mos(con);
+    mos.MOCount = [](int kind, int n) {
+        if (kind != 1)
+            return;
+        // "#,##0"
+        QString digits = QString::number(n);
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+            digits.insert(i, u',');
+        ShowStatusText(QStringLiteral("Processed market order #") + digits);
+    };
     const bool ran = corporation ? mos.GetMarketOrdersCorpXML(owner) : mos.GetMarketOrdersCharXML(owner);
     if (failure)
         *failure = mos.LastFailure();

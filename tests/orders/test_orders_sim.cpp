@@ -207,6 +207,8 @@ TEST(OrdersSim, RetrievalRunsOrdersAndTheCleanUp)
     EXPECT_EQ(StoredPerState(s, QStringLiteral("characterID = %1 AND CharOrCorp = 1").arg(owner.EVECharID)),
               KeptPerState(*s.world, s.world->characterOrders[size_t(s.characterIndex())]));
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders WHERE orderID = 5;")), 0);
+    const QString last = QStringLiteral("Processed market order #%1").arg(s.world->characterOrders[size_t(s.characterIndex())].size());
+    EXPECT_TRUE(s.env.ui.statusTexts.contains(last)) << last.toStdString();
 }
 
 namespace {
