@@ -4,6 +4,7 @@
 #include "db/FileUtil.h"
 
 #include <QDir>
+#include <utility>
 #include <sqlite3.h>
 
 cAppLog* gobjLog = nullptr;
@@ -12,6 +13,9 @@ cAppLog::cAppLog() = default;
 
 cAppLog::~cAppLog()
 {
+    flushPending();
+    if (m_db.connection)
+        m_db.connection->setIdleHook(nullptr);
     if (m_file)
         m_file->close();
 }
@@ -115,22 +119,48 @@ void cAppLog::writeText(int eventId, const QString& text)
     m_file->flush();
 }
 
+void cAppLog::SetDbTarget(DbTarget target)
+{
+    flushPending();
+    if (m_db.connection && m_db.connection != target.connection)
+        m_db.connection->setIdleHook(nullptr);
+    m_db = target;
+}
+
+void cAppLog::insertDb(tv::db::Connection& con, const QDateTime& when, int eventId, const QString& text)
+{
+    static const QString sql = QStringLiteral("INSERT INTO tApplicationLog (LogDate, LogEvent, LogMsg) VALUES(?, ?, ?);");
+    // Database errors of the log itself are not reported; keep the caller's error list.
+    const QStringList before = con.errors();
+    tv::db::Statement s = con.prepare(sql);
+    s.bindAll(when, eventId, text);
+    s.exec();
+    con.clearErrors();
+    for (const QString& e : before)
+        con.addError(e);
+}
+
+void cAppLog::flushPending()
+{
+    if (m_pending.isEmpty() || !m_db.connection || !m_db.connection->isOpen() || m_db.connection->inTransaction())
+        return;
+    const QList<Pending> pending = std::exchange(m_pending, {});
+    for (const Pending& p : pending)
+        insertDb(*m_db.connection, p.when, p.eventId, p.text);
+}
+
 void cAppLog::writeDb(int eventId, const QString& text)
 {
     LogEvent = eventId;
-    static const QString sql = QStringLiteral("INSERT INTO tApplicationLog (LogDate, LogEvent, LogMsg) VALUES(?, ?, ?);");
-    auto insert = [&](tv::db::Connection& con) {
-        // Database errors of the log itself are not reported; keep the caller's error list.
-        const QStringList before = con.errors();
-        tv::db::Statement s = con.prepare(sql);
-        s.bindAll(QDateTime::currentDateTime(), eventId, text);
-        s.exec();
-        con.clearErrors();
-        for (const QString& e : before)
-            con.addError(e);
-    };
+    const QDateTime now = QDateTime::currentDateTime();
     if (m_db.connection && m_db.connection->isOpen()) {
-        insert(*m_db.connection);
+        if (m_db.connection->inTransaction()) {
+            m_pending.append({now, eventId, text});
+            m_db.connection->setIdleHook([this] { flushPending(); });
+            return;
+        }
+        flushPending();
+        insertDb(*m_db.connection, now, eventId, text);
         return;
     }
     const QString source = m_db.connection ? m_db.connection->dataSource() : m_db.dataSource;
@@ -138,7 +168,7 @@ void cAppLog::writeDb(int eventId, const QString& text)
         return;
     tv::db::Connection temp;
     if (temp.open(source))
-        insert(temp);
+        insertDb(temp, now, eventId, text);
 }
 
 void cAppLog::appendTraceValue(QStringList& parts, const QString& value, int varType)

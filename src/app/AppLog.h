@@ -62,7 +62,9 @@ public:
     QString LogFolder() const;
     void SetLogFolder(const QString& folder);
     QString LogFileName() const { return m_logFileName; }
-    void SetDbTarget(DbTarget target) { m_db = target; }
+    // Entries written while a transaction is open on the target connection are held back
+    // and written when it ends, so a rolled-back import keeps the log of what went wrong.
+    void SetDbTarget(DbTarget target);
 
     // Masks this text wherever it would appear in an entry.
     void AddSecret(const QString& secret);
@@ -131,6 +133,14 @@ private:
     void appendTraceObject(QStringList& parts, const char* typeName);
     void writeText(int eventId, const QString& text);
     void writeDb(int eventId, const QString& text);
+    void insertDb(tv::db::Connection& con, const QDateTime& when, int eventId, const QString& text);
+    void flushPending();
+    struct Pending {
+        QDateTime when;
+        int eventId;
+        QString text;
+    };
+    QList<Pending> m_pending;
 
     int m_logType = 0;
     int m_traceLevel = 0;

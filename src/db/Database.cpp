@@ -357,6 +357,20 @@ std::optional<QString> Connection::scalarText(const QString& sql)
     return std::nullopt;
 }
 
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Connection::runIdleHook()
+{
+    if (m_idleHook && !inTransaction()) {
+        auto hook = std::move(m_idleHook);
+        m_idleHook = nullptr;
+        hook();
+    }
+}
+
 qint64 Connection::lastInsertId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
@@ -393,9 +407,12 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (m_con.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_name)))
+    if (m_con.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_name))) {
+        m_con.runIdleHook();
         return true;
+    }
     m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    m_con.runIdleHook();
     return false;
 }
 
@@ -405,6 +422,7 @@ void Transaction::rollback()
         return;
     m_active = false;
     m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    m_con.runIdleHook();
 }
 
 } // namespace tv::db

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -138,6 +139,13 @@ public:
     // Milliseconds to wait for a lock held by another process.
     void setBusyTimeout(int ms);
 
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+    // Called once when the outermost transaction has ended (committed or rolled back); the
+    // log uses it to write the entries it held back meanwhile.
+    void setIdleHook(std::function<void()> hook) { m_idleHook = std::move(hook); }
+    void runIdleHook();
+
 private:
     friend class Statement;
     void registerFunctions();
@@ -145,6 +153,7 @@ private:
     QString m_path;
     QStringList m_errors;
     QHash<QString, Statement*> m_cache;
+    std::function<void()> m_idleHook;
 };
 
 // A transaction (a savepoint, so it nests) that rolls back unless committed.

@@ -128,3 +128,29 @@ TEST(AppLog, AppendMsgBuildsAnIndentedBuffer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppLog, EntriesWrittenInsideARolledBackTransactionSurvive)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    {
+        tv::db::Transaction tx(con);
+        con.exec(QStringLiteral("INSERT INTO mvnav_tRefType VALUES ('x', 1);"));
+        db.log().WriteLog(cAppLog::XMLError, QStringLiteral("page 3 was cut off"));
+        EXPECT_EQ(countEvents(con, cAppLog::XMLError), 0) << "held back while the transaction is open";
+    } // rolled back
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tRefType;")), 0);
+    EXPECT_EQ(countEvents(con, cAppLog::XMLError), 1);
+    {
+        tv::db::Transaction tx(con);
+        db.log().WriteLog(cAppLog::InfoMsg, QStringLiteral("first"));
+        db.log().WriteLog(cAppLog::InfoMsg, QStringLiteral("second"));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(*con.scalarText(QStringLiteral("SELECT group_concat(LogMsg, ',') FROM tApplicationLog WHERE LogEvent = 9001;")),
+              QStringLiteral("first,second"));
+}
+
+} // namespace
