@@ -1,5 +1,6 @@
 // The desktop program: start-up through Main, then the event loop.
 #include "app/Startup.h"
+#include "model/DemoAccounts.h"
 #include "ui/DesktopShell.h"
 #include "ui/WidgetUi.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     cWidgetUi ui;
     SetUi(&ui);
     cDesktopShell shell(ui);
+    DemoAccountInstaller = InstallDemoAccounts;
     const int rc = RunMain(QCoreApplication::arguments(), shell.Seam());
     SetUi(nullptr);
     return rc;

@@ -1,10 +1,52 @@
 #include "ui/DesktopShell.h"
 
+#include "app/AppLog.h"
 #include "app/Application.h"
-#include "ui/MainWindow.h"
+#include "ui/CharacterPanel.h"
+#include "ui/FrmAbout.h"
+#include "ui/FrmApplicationLog.h"
+#include "ui/FrmCachedXMLFiles.h"
+#include "ui/FrmLocations.h"
+#include "ui/FrmVirtualChar.h"
 #include "ui/WidgetUi.h"
+#include "ui/WindowPosition.h"
+#include "ui/frmClipboardFormat.h"
+#include "ui/frmLoadGrid.h"
+#include "ui/grid/Grid.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
+
+namespace {
+// The main window's minimum size in twips.
+constexpr int MainMinTwips = 10000;
+
+// The clipboard colours of the settings in the form the formatted copy uses.
+tv::grid::cClipboardFormatOptions clipboardOptions()
+{
+    tv::grid::cClipboardFormatOptions o;
+    if (!gobjApp)
+        return o;
+    o.useColors = gobjApp->UseColors ? 2 : 0;
+    for (int i = 0; i < cApplication::ClipboardColorCount; ++i) {
+        const cClipboardColor c = gobjApp->ClipboardColor(i);
+        o.colors[size_t(i)].fore = quint32(c.ForeColor);
+        o.colors[size_t(i)].back = quint32(c.BackColor);
+    }
+    return o;
+}
+
+void storeClipboardOptions(const tv::grid::cClipboardFormatOptions& o)
+{
+    if (!gobjApp)
+        return;
+    gobjApp->UseColors = o.useColors != 0;
+    for (int i = 0; i < cApplication::ClipboardColorCount; ++i) {
+        gobjApp->SetClipboardColor(0, i, qint64(o.colors[size_t(i)].fore));
+        gobjApp->SetClipboardColor(2, i, qint64(o.colors[size_t(i)].back));
+    }
+}
+} // namespace
 
 cDesktopShell::cDesktopShell(cWidgetUi& ui)
     : m_ui(ui)
@@ -24,23 +66,69 @@ bool cDesktopShell::loadMainWindow()
 {
     m_main = new frmMDIMain();
     m_main->setAttribute(Qt::WA_DeleteOnClose);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cWindowPosition().RestorePosition(m_main, MainMinTwips, MainMinTwips);
+    QApplication::processEvents();
     m_ui.m_parent = m_main;
     m_ui.m_statusSink = [this](const QString& text, bool beep) {
         if (m_main)
             m_main->ShowStatusText(text, beep);
     };
     QObject::connect(m_main, &frmMDIMain::aboutToShutDown, m_main, [this] {
+        cWindowPosition().SavePosition(m_main);
         m_ui.m_statusSink = nullptr;
         m_ui.m_parent = nullptr;
         CleanUp();
     });
     registerCommands();
+
+    m_panel = new frmMain(m_main);
+    m_main->SetCharacterPanel(m_panel);
+    QObject::connect(m_main, &frmMDIMain::companionStateChanged, m_panel, &frmMain::SetCompanionRunning);
+    QApplication::restoreOverrideCursor();
     m_main->show();
+    m_panel->MainInit(true);
     m_main->CheckCompanion();
     return true;
 }
 
 void cDesktopShell::registerCommands()
 {
-    // Commands of windows that exist are registered here; the other entries stay disabled.
+    frmMDIMain* main = m_main;
+    main->SetCommand(QStringLiteral("mnuFileOpenGrid"), [main] {
+        if (frmLoadGrid* w = frmLoadGrid::OpenGridFile(main))
+            main->AddChild(w);
+    });
+    main->SetCommand(QStringLiteral("mnuEditCopyFormatted"), [main] {
+        IChildWindow* child = main->ActiveChildWindow();
+        tv::grid::cGrid* grid = child ? child->FormattedCopyGrid() : nullptr;
+        if (!grid) {
+            main->ShowStatusText(QStringLiteral("No active window with grid detected."));
+            return;
+        }
+        const QString caption = main->ActiveChild()->windowTitle();
+        frmClipboardFormat dlg(grid, caption, clipboardOptions(), main);
+        dlg.m_saveOptions = storeClipboardOptions;
+        if (dlg.CBFFill())
+            dlg.exec();
+    });
+    main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
+    main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
+        if (m_cacheWindow) {
+            main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(m_cacheWindow->parentWidget()));
+            return;
+        }
+        if (frmCachedXMLFiles* w = OpenCachedXMLFiles(main)) {
+            m_cacheWindow = w;
+            main->AddChild(w);
+        }
+    });
+    main->SetCommand(QStringLiteral("mnuVirtualChars"), [this, main] {
+        ShowVirtualChars(main, [this] {
+            if (m_panel)
+                m_panel->MainInit(true);
+        });
+    });
+    main->SetCommand(QStringLiteral("mnuShowLocations"), [main] { ShowLocations(main); });
+    main->SetCommand(QStringLiteral("mnuAbout"), [main] { ShowAbout(main); });
 }

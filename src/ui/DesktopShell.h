@@ -8,6 +8,10 @@
 #include <QPointer>
 
 class cWidgetUi;
+
+
+#include "ui/CharacterPanel.h"
+#include "ui/FrmCachedXMLFiles.h"
 #include "ui/MainWindow.h"
 
 class cDesktopShell final
@@ -23,4 +27,6 @@ private:
     cWidgetUi& m_ui;
     cMainWindowSeam m_seam;
     QPointer<frmMDIMain> m_main;
+    QPointer<frmMain> m_panel;
+    QPointer<frmCachedXMLFiles> m_cacheWindow;
 };

@@ -1,0 +1,35 @@
+#include "model/DemoAccounts.h"
+
+#include "app/AppLog.h"
+#include "app/DemoBackend.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
+
+void InstallDemoAccounts(const QList<cDemoAccount>& accounts)
+{
+    Trace("modDemo:InstallDemoAccounts->", int(accounts.size()));
+    cEVEAPIKeys stored;
+    stored.GetEVEAPIKeys();
+    bool first = stored.Items.isEmpty();
+    for (const cDemoAccount& demo : accounts) {
+        bool known = false;
+        for (const auto& k : stored.Items)
+            known = known || k->KeyIDChar == demo.KeyIDChar;
+        if (known)
+            continue;
+        cEVEAPIKey key;
+        key.AccountName = demo.Name;
+        key.KeyIDChar = int(demo.KeyIDChar);
+        key.VCodeChar = demo.VCodeChar;
+        key.KeyIDCorp = demo.KeyIDCorp > 0 ? int(demo.KeyIDCorp) : -1;
+        key.VCodeCorp = demo.VCodeCorp;
+        if (first)
+            key.SetDefaultAccount(1);
+        if (!key.Save(true))
+            continue;
+        first = false;
+        cEVEChars chars;
+        if (chars.GetCharsFromAPI(key))
+            chars.StoreChars(key);
+    }
+}

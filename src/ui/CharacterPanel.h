@@ -1,0 +1,68 @@
+#pragma once
+// The character panel "Current Character", docked at the left of the main window: selects
+// the current account and character, shows the wallet balances (personal, or the seven
+// corporation divisions with their names) and the game server status, and runs the one
+// command that downloads new data.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+class frmMain final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int RefreshIntervalMs = 360000;
+
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Selects the account (select = true picks the default one) and fills the panel; starts
+    // the six-minute refresh; gives the first-time advice once per run.
+    void MainInit(bool select);
+    bool MainFirstTimeUser();
+    void MainCBOAccountFill(bool select);
+    void MainCBOCharFill();
+    void MainSwitchChar();
+    void MainWalletInfoFill();
+    void MainTQGetServerStatus();
+    // "&Retrieve data from EVE API".
+    void cmdGetWalletChar_Click();
+    // The companion downloader started or ended.
+    void SetCompanionRunning(bool running);
+
+    // Whole days, hours, minutes and seconds of a duration, e.g.
+    // "1 day(s), 2 hour(s), 0 minute(s), 5 second(s)".
+    static QString DurationText(qint64 seconds);
+
+    // Opens the options window (the first-time advice leads there).
+    std::function<void()> m_openOptions;
+    // Refreshes an open dashboard after a switch or a retrieval.
+    std::function<void()> m_refreshDashboard;
+
+    // Controls, named as the program knows them.
+    QGroupBox* fraMainChar[4];
+    std::array<QLabel*, 9> lblMainChar{};
+    std::array<QLabel*, 9> lblMainCharInfo{};
+    QRadioButton* optWalletType[2];
+    QPushButton* cmdGetWalletChar;
+    QComboBox* cboMainAccount;
+    QComboBox* cboMainChar;
+    QLabel* lblServerStatus[2];
+    QTimer* timRefresh;
+
+private:
+    void resetWalletRows();
+    bool corporationSelected() const;
+    void setBusy(bool busy);
+    bool m_companionRunning = false;
+    bool m_firstTimeShown = false;
+    bool m_retrieving = false;
+};
