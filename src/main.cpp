@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "model/DemoAccounts.h"
 #include "ui/DesktopShell.h"
+#include "ui/SignalShutdown.h"
 #include "ui/WidgetUi.h"
 
 #include <QApplication>
@@ -15,6 +16,12 @@ int main(int argc, char* argv[])
     SetUi(&ui);
     cDesktopShell shell(ui);
     DemoAccountInstaller = InstallDemoAccounts;
+    InstallSignalShutdown([&shell] {
+        if (frmMDIMain* main = shell.MainWindow())
+            main->close();
+        else
+            QCoreApplication::quit();
+    });
     const int rc = RunMain(QCoreApplication::arguments(), shell.Seam());
     SetUi(nullptr);
     return rc;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
+#include <sys/prctl.h>
 
 cDemoBackend::~cDemoBackend()
 {
@@ -61,6 +63,8 @@ bool cDemoBackend::Start(const QString& program, QString* error)
         return fail(QStringLiteral("The API simulator tallyvane-apisim was not found."));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    // The simulator ends with the program, also when the program is killed.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(program, {QStringLiteral("--demo"), QStringLiteral("--port"), QStringLiteral("0")});
     if (!m_process->waitForStarted(5000))
         return fail(QStringLiteral("The API simulator could not be started: ") + m_process->errorString());

@@ -2,12 +2,18 @@
 
 #include "app/AppLog.h"
 #include "app/Application.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
+#include "model/EVEMembers.h"
+#include "model/EVEOutpost.h"
+#include "model/EVERefTypes.h"
 #include "ui/CharacterPanel.h"
 #include "ui/FrmAbout.h"
 #include "ui/FrmApplicationLog.h"
 #include "ui/FrmCachedXMLFiles.h"
 #include "ui/FrmLocations.h"
 #include "ui/FrmVirtualChar.h"
+#include "ui/OptionsWindow.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -15,6 +21,7 @@
 #include "ui/grid/Grid.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QMdiSubWindow>
 
 namespace {
@@ -67,7 +74,17 @@ bool cDesktopShell::loadMainWindow()
     m_main = new frmMDIMain();
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    cWindowPosition().RestorePosition(m_main, MainMinTwips, MainMinTwips);
+    cWindowPosition position;
+    position.RestorePosition(m_main, MainMinTwips, MainMinTwips);
+    if (position.Width == MainMinTwips && position.Height == MainMinTwips) {
+        // First start (nothing stored): a comfortable size instead of the minimum.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            const QSize size(std::min(1280, avail.width() * 9 / 10), std::min(860, avail.height() * 9 / 10));
+            m_main->resize(size.expandedTo(m_main->size()));
+            m_main->move(avail.center() - m_main->rect().center());
+        }
+    }
     QApplication::processEvents();
     m_ui.m_parent = m_main;
     m_ui.m_statusSink = [this](const QString& text, bool beep) {
@@ -83,6 +100,10 @@ bool cDesktopShell::loadMainWindow()
     registerCommands();
 
     m_panel = new frmMain(m_main);
+    m_panel->m_openOptions = [this] {
+        if (m_main)
+            ShowOptionsWindow(m_main);
+    };
     m_main->SetCharacterPanel(m_panel);
     QObject::connect(m_main, &frmMDIMain::companionStateChanged, m_panel, &frmMain::SetCompanionRunning);
     QApplication::restoreOverrideCursor();
@@ -130,5 +151,41 @@ void cDesktopShell::registerCommands()
         });
     });
     main->SetCommand(QStringLiteral("mnuShowLocations"), [main] { ShowLocations(main); });
+    main->SetCommand(QStringLiteral("mnuOptions"), [main] { ShowOptionsWindow(main); });
+    SetOptionsWindowHooks({[this] {
+                               if (m_panel)
+                                   m_panel->MainCBOAccountFill(true);
+                           },
+                           [this] {
+                               if (m_panel)
+                                   m_panel->MainInit(false);
+                           },
+                           {}});
+
+    // Game data that no window shows directly: journal entry names, the member list of the
+    // current character's corporation, the outposts.
+    auto refTypes = [] { cEVERefTypes().GetRefTypesXML(); };
+    auto members = [] {
+        if (gobjApp && gobjApp->CurrentAPIKey && gobjApp->CurrentChar)
+            cEVEMembers().GetMembersXML(*gobjApp->CurrentAPIKey);
+    };
+    auto outposts = [] { cEVEOutposts().GetOutpostsXML(); };
+    auto busy = [](const std::function<void()>& work) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        work();
+        QApplication::restoreOverrideCursor();
+    };
+    main->SetCommand(QStringLiteral("mnuUpdateRefTypes"), [=] { busy(refTypes); });
+    main->SetCommand(QStringLiteral("mnuUpdateMembers"), [=] { busy(members); });
+    main->SetCommand(QStringLiteral("mnuUpdateOutposts"), [=] { busy(outposts); });
+    main->SetCommand(QStringLiteral("mnuUpdateAll"), [=] {
+        busy([&] {
+            // MDIMainUpdateAllGameData
+            refTypes();
+            members();
+            outposts();
+        });
+        ShowStatusText(QStringLiteral("Done retrieving data."));
+    });
     main->SetCommand(QStringLiteral("mnuAbout"), [main] { ShowAbout(main); });
 }
