@@ -364,6 +364,7 @@ void frmMain::cmdGetWalletChar_Click()
     }
     setBusy(false);
     SetCompanionRunning(m_companionRunning || CompanionDownloaderRunning());
+    emit retrievalFinished();
     QApplication::processEvents();
 }
 

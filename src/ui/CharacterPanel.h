@@ -37,6 +37,13 @@ public:
     void cmdGetWalletChar_Click();
     // The companion downloader started or ended.
     void SetCompanionRunning(bool running);
+    // True while a retrieval runs.
+    bool IsRetrieving() const { return m_retrieving; }
+
+signals:
+    void retrievalFinished();
+
+public:
 
     // Whole days, hours, minutes and seconds of a duration, e.g.
     // "1 day(s), 2 hour(s), 0 minute(s), 5 second(s)".

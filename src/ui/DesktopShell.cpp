@@ -106,6 +106,8 @@ bool cDesktopShell::loadMainWindow()
     };
     m_main->SetCharacterPanel(m_panel);
     QObject::connect(m_main, &frmMDIMain::companionStateChanged, m_panel, &frmMain::SetCompanionRunning);
+    m_main->m_isBusy = [this] { return m_panel && m_panel->IsRetrieving(); };
+    QObject::connect(m_panel, &frmMain::retrievalFinished, m_main, &frmMDIMain::CloseIfPending);
     QApplication::restoreOverrideCursor();
     m_main->show();
     m_panel->MainInit(true);

@@ -349,6 +349,14 @@ void frmMDIMain::MDIMainSysTray(bool activate)
     }
 }
 
+void frmMDIMain::CloseIfPending()
+{
+    if (m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
 void frmMDIMain::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
@@ -367,6 +375,13 @@ void frmMDIMain::closeEvent(QCloseEvent* e)
 {
     if (m_shutDown) {
         e->accept();
+        return;
+    }
+    if (m_isBusy && m_isBusy()) {
+        // Closing now would pull the database from under the running import.
+        m_closePending = true;
+        ShowStatusText(QStringLiteral("Tallyvane closes when the current retrieval has finished ..."));
+        e->ignore();
         return;
     }
     m_shutDown = true;

@@ -57,6 +57,12 @@ public:
     void SetCharacterPanel(QWidget* panel);
 
     QTimer* timMutex() const { return m_timMutex; }
+
+    // While this answers true (a retrieval runs), closing waits: the window closes when
+    // CloseIfPending is called after the work has ended.
+    std::function<bool()> m_isBusy;
+    bool ClosePending() const { return m_closePending; }
+    void CloseIfPending();
     QTimer* timMDIMain() const { return m_timMDIMain; }
 
 signals:
@@ -88,6 +94,7 @@ private:
     QList<QAction*> m_windowListActions;
     bool m_activateSysTray = false;
     bool m_shutDown = false;
+    bool m_closePending = false;
     QHash<QString, QAction*> m_actions;
     QHash<QString, std::function<void()>> m_commands;
 };

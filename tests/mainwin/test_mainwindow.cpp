@@ -175,3 +175,25 @@ TEST(MainWindow, ChildWindowsAndRowCountPanel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainWindow, ClosingWaitsForARunningRetrieval)
+{
+    frmMDIMain w;
+    bool busy = true;
+    w.m_isBusy = [&] { return busy; };
+    QSignalSpy shutdown(&w, &frmMDIMain::aboutToShutDown);
+    w.show();
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.ClosePending());
+    EXPECT_EQ(shutdown.size(), 0);
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Tallyvane closes when the current retrieval has finished ..."));
+    busy = false;
+    w.CloseIfPending();
+    QTest::qWait(50);
+    EXPECT_EQ(shutdown.size(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
