@@ -6,12 +6,15 @@
 #include "ui/WidgetUi.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Morvanit"));
     QApplication::setApplicationName(QStringLiteral("Tallyvane"));
+    Q_INIT_RESOURCE(tallyvane);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tallyvane.png")));
     cWidgetUi ui;
     SetUi(&ui);
     cDesktopShell shell(ui);
