@@ -1,0 +1,592 @@
+#include "ui/ListWindow.h"
+
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "db/DBUtil.h"
+#include "ui/MainWindow.h"
+#include "ui/NumInput.h"
+#include "ui/SmallWindowUtil.h"
+#include "ui/WindowPosition.h"
+#include "ui/grid/Grid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using tv::grid::cGrid;
+
+cListWindow::cListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips, int minHeightTwips,
+                         const QString& rowCountLabel, frmMDIMain* mainWindow, QWidget* parent)
+    : QWidget(parent)
+    , m_main(mainWindow)
+    , m_rowCountLabel(rowCountLabel)
+    , m_minW(minWidthTwips)
+    , m_minH(minHeightTwips)
+{
+    setObjectName(objectName);
+    if (mainWindow)
+        setWindowIcon(mainWindow->windowIcon());
+    auto* outer = new QVBoxLayout(this);
+    const int gap = tv::ui::Twips(this, 120);
+    outer->setContentsMargins(gap, gap / 2, gap, gap);
+    outer->setSpacing(gap);
+
+    m_frame = new QGroupBox(frameCaption, this);
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    m_filterLayout = new QGridLayout;
+    m_filterLayout->setHorizontalSpacing(6);
+    m_filterLayout->setVerticalSpacing(4);
+    frameLayout->addLayout(m_filterLayout);
+    m_checkRow = new QWidget(m_frame);
+    auto* checks = new QHBoxLayout(m_checkRow);
+    checks->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(m_checkRow);
+    outer->addWidget(m_frame);
+
+    m_grid = new cGrid(this);
+    m_grid->setObjectName(QStringLiteral("fgrd") + objectName.mid(3));
+    outer->addWidget(m_grid, 1);
+    setMinimumSize(tv::ui::Twips(this, m_minW), tv::ui::Twips(this, m_minH));
+
+    m_popup = new QMenu(this);
+
+    // Header presses: the window sorts in SQL, so a click must never sort the view. Our
+    // filter runs before the grid's own (installed later, called first).
+    m_grid->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(m_grid, &cGrid::AfterMoveColumn, this, [this](int from, int to) { afterMoveColumn(from, to); });
+    connect(m_grid, &cGrid::MouseMove, this, [this](int row, int col) { mouseMove(row, col); });
+    connect(m_grid, &cGrid::MouseUp, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, int row, int col) { mouseUp(b, row, col); });
+    connect(m_grid, &cGrid::DblClick, this, [this](int row, int) {
+        if (IsDataRow(row))
+            RowDoubleClicked(row);
+    });
+    m_grid->Model().SetDisplayCallback([this](tv::grid::CellDisplay& c) {
+        const int pos = c.col;
+        c.col = ColId(pos);
+        Display(c);
+        c.col = pos;
+    });
+    tv::ui::AddCloseKeys(this);
+}
+
+cListWindow::~cListWindow() = default;
+
+// --- frame building --------------------------------------------------------------------------
+
+void cListWindow::placeFilter(QLabel* label, QWidget* op, QWidget* value)
+{
+    const int row = m_placed / m_perRow, col = (m_placed % m_perRow) * 3;
+    label->setBuddy(value);
+    m_filterLayout->addWidget(label, row, col);
+    if (op)
+        m_filterLayout->addWidget(op, row, col + 1);
+    m_filterLayout->addWidget(value, row, col + 2);
+    m_filterLayout->setColumnStretch(col + 2, 1);
+    ++m_placed;
+}
+
+cListWindow::cFilter& cListWindow::AddValueFilter(const QString& label, const QString& column, bool editable,
+                                                  const QStringList& ops)
+{
+    auto f = std::make_unique<cFilter>();
+    f->column = column;
+    f->ops = ops;
+    f->label = new QLabel(label, m_frame);
+    f->op = new QComboBox(m_frame);
+    f->op->addItems(ops);
+    f->op->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    f->value = new QComboBox(m_frame);
+    f->value->setEditable(editable);
+    f->value->setMinimumContentsLength(14);
+    f->value->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (editable) {
+        // Our own completion (type-ahead); Qt's completer and insertion are off.
+        f->value->setCompleter(nullptr);
+        f->value->setInsertPolicy(QComboBox::NoInsert);
+        f->value->lineEdit()->installEventFilter(this);
+        f->value->lineEdit()->setProperty("tvCombo", QVariant::fromValue(static_cast<QObject*>(f->value)));
+    }
+    placeFilter(f->label, f->op, f->value);
+    m_filters.push_back(std::move(f));
+    return *m_filters.back();
+}
+
+cListWindow::cFilter& cListWindow::AddAmountFilter(const QString& label, const QString& column, const QStringList& ops)
+{
+    auto f = std::make_unique<cFilter>();
+    f->column = column;
+    f->ops = ops;
+    f->label = new QLabel(label, m_frame);
+    f->op = new QComboBox(m_frame);
+    f->op->addItems(ops);
+    f->amount = new QLineEdit(QStringLiteral("0"), m_frame);
+    f->amount->setAlignment(Qt::AlignRight);
+    f->amountInput = new clsNumInput(f->amount);
+    f->amountInput->NumPlaces = 30;
+    f->amountInput->DecimalPlaces = 2;
+    f->amountInput->NegativeValuesAllowed = true;
+    f->amountInput->SetDecimalSeparator(clsNumInput::SystemDecimalSeparator());
+    placeFilter(f->label, f->op, f->amount);
+    m_filters.push_back(std::move(f));
+    return *m_filters.back();
+}
+
+void cListWindow::AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo)
+{
+    m_dateColumn = column;
+    const QString fmt = QLocale().dateTimeFormat(QLocale::ShortFormat);
+    dtpDateFrom = new QDateTimeEdit(m_frame);
+    dtpDateFrom->setObjectName(QStringLiteral("dtpDateFrom"));
+    dtpDateTo = new QDateTimeEdit(m_frame);
+    dtpDateTo->setObjectName(QStringLiteral("dtpDateTo"));
+    for (QDateTimeEdit* d : {dtpDateFrom, dtpDateTo}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(fmt.contains(QLatin1String("ss")) ? fmt : fmt + QStringLiteral(":ss"));
+    }
+    placeFilter(new QLabel(labelFrom, m_frame), nullptr, dtpDateFrom);
+    placeFilter(new QLabel(labelTo, m_frame), nullptr, dtpDateTo);
+}
+
+QCheckBox* cListWindow::AddCheck(const QString& caption)
+{
+    auto* c = new QCheckBox(caption, m_checkRow);
+    static_cast<QHBoxLayout*>(m_checkRow->layout())->addWidget(c);
+    return c;
+}
+
+QCheckBox* cListWindow::AddMergeCheck(const QString& caption)
+{
+    chkMergeCells = AddCheck(caption);
+    chkMergeCells->setObjectName(QStringLiteral("chkMergeCells"));
+    connect(chkMergeCells, &QCheckBox::clicked, this, [this](bool on) { SetCellMerge(on); });
+    return chkMergeCells;
+}
+
+QCheckBox* cListWindow::AddSubtotalCheck(const QString& caption)
+{
+    chkToggleSubTotals = AddCheck(caption);
+    chkToggleSubTotals->setObjectName(QStringLiteral("chkToggleSubTotals"));
+    connect(chkToggleSubTotals, &QCheckBox::clicked, this, [this](bool off) { ToggleSubTotals(!off); });
+    return chkToggleSubTotals;
+}
+
+void cListWindow::buildButtons()
+{
+    auto* row = static_cast<QHBoxLayout*>(m_checkRow->layout());
+    row->addStretch(1);
+    cmdFilter = new QPushButton(tr("A&pply filter"), m_checkRow);
+    cmdFilter->setObjectName(QStringLiteral("cmdFilter"));
+    cmdFilter->setDefault(true);
+    cmdFilter->setAutoDefault(true);
+    cmdFilterReset = new QPushButton(tr("&Reset filter"), m_checkRow);
+    cmdFilterReset->setObjectName(QStringLiteral("cmdFilterReset"));
+    row->addWidget(cmdFilter);
+    row->addWidget(cmdFilterReset);
+    connect(cmdFilter, &QPushButton::clicked, this, [this] { cmdFilter_Click(); });
+    connect(cmdFilterReset, &QPushButton::clicked, this, [this] { cmdFilterReset_Click(); });
+}
+
+// --- load, apply, reset ------------------------------------------------------------------------
+
+void cListWindow::Load()
+{
+    tv::ui::cBusyScope busy;
+    if (!cmdFilter)
+        buildButtons();
+    GridMouseRow = -1;
+    setWindowTitle(Caption());
+    SQLOrderBy = DefaultOrderBy();
+    CombosFill();
+    FilterSetup();
+    GridFill();
+    GridSetup();
+    RebuildSubtotals(true);
+    SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
+}
+
+void cListWindow::cmdFilter_Click()
+{
+    tv::ui::cBusyScope busy;
+    QWidget* previous = QApplication::focusWidget();
+    if (cmdFilter)
+        cmdFilter->setFocus();
+    m_grid->SetRows(1);
+    GridFill();
+    GridSetup();
+    RebuildSubtotals(true);
+    SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
+    ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
+    if (previous)
+        previous->setFocus();
+}
+
+void cListWindow::cmdFilterReset_Click()
+{
+    tv::ui::cBusyScope busy;
+    CombosFill();
+    FilterSetup();
+    GridFill();
+    GridSetup();
+    RebuildSubtotals(true);
+    SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
+    ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
+}
+
+void cListWindow::Refill()
+{
+    GridFill();
+    GridSetup();
+    RebuildSubtotals(true);
+    ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
+    GridMouseRow = -1;
+    SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
+}
+
+// --- combos and filters ------------------------------------------------------------------------
+
+void cListWindow::ProgressText(const QString& text, int count, int every)
+{
+    if (count == 0)
+        ShowStatusText(text);
+    else if (every > 0 && count % every == 0)
+        ShowStatusText(text + u' ' + QString::number(count));
+}
+
+void cListWindow::FillValueCombo(cFilter& f, const std::vector<tv::model::cListValue>& values)
+{
+    QComboBox* c = f.value;
+    c->blockSignals(true);
+    c->clear();
+    c->addItem(QStringLiteral("<All>"), qint64(-1));
+    for (const auto& v : values)
+        c->addItem(v.text, v.id);
+    c->setCurrentIndex(0);
+    c->blockSignals(false);
+}
+
+qint64 cListWindow::SelectedId(const QComboBox* value)
+{
+    const int i = value->currentIndex();
+    if (i < 0)
+        return -1;
+    // Typed text that is not the selected entry's text selects nothing.
+    if (value->isEditable() && value->currentText() != value->itemText(i))
+        return -1;
+    bool ok = false;
+    const qint64 id = value->itemData(i).toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+void cListWindow::FilterSetup()
+{
+    Trace("cListWindow:FilterSetup->", objectName());
+    for (const auto& f : m_filters) {
+        if (f->op->count() > 0)
+            f->op->setCurrentIndex(0);
+        if (f->value && f->value->count() > 0)
+            f->value->setCurrentIndex(0);
+        if (f->amount)
+            f->amount->setText(QStringLiteral("0"));
+    }
+    if (dtpDateFrom) {
+        const QDate today = QDate::currentDate();
+        dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+        const int days = gobjApp ? gobjApp->DefaultDateFrom : 3;
+        dtpDateFrom->setDateTime(QDateTime(today.addDays(-days), QTime(0, 0, 0)));
+    }
+}
+
+QString cListWindow::CreateFilterFromOptions()
+{
+    Trace("cListWindow:CreateFilterFromOptions->", objectName());
+    QStringList conds;
+    for (const auto& f : m_filters) {
+        const QString op = f->op->currentText();
+        if (!f->ops.contains(op))
+            continue; // only the listed operators ever reach the SQL text
+        if (f->value) {
+            const qint64 id = SelectedId(f->value);
+            if (id != -1)
+                conds << f->column + u' ' + op + u' ' + QString::number(id);
+        } else if (f->amount) {
+            QString text = f->amount->text().trimmed();
+            text.replace(clsNumInput::SystemDecimalSeparator(), QStringLiteral("."));
+            const auto amount = Money::parse(text);
+            if (amount && amount->units() != 0 && op != QLatin1String("<>"))
+                conds << f->column + u' ' + op + tv::db::SQLMoney(*amount);
+        }
+    }
+    QString cond = conds.join(QStringLiteral(" AND "));
+    if (!m_dateColumn.isEmpty() && dtpDateFrom) {
+        // At least the last trading day shows: the start moves back to the newest matching day.
+        const QString full = QStringLiteral("WHERE ") + (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND "))
+                             + SelectionCondition();
+        const QDateTime newest = NewestDate(full);
+        if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
+            dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
+        const QString range = QStringLiteral("(%1 >= %2 AND %1 <= %3)")
+                                  .arg(m_dateColumn, tv::db::SQLDateTime(dtpDateFrom->dateTime()),
+                                       tv::db::SQLDateTime(dtpDateTo->dateTime()));
+        cond = cond.isEmpty() ? range : cond + QStringLiteral(" AND ") + range;
+    }
+    return cond;
+}
+
+void cListWindow::typeAhead(QComboBox* combo, const QString& typed)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString t = combo->itemText(i);
+        if (t.startsWith(typed, Qt::CaseInsensitive)) {
+            combo->setCurrentIndex(i);
+            combo->lineEdit()->setText(t);
+            combo->lineEdit()->setSelection(typed.size(), t.size() - typed.size());
+            return;
+        }
+    }
+    combo->lineEdit()->setText(typed);
+    combo->lineEdit()->setCursorPosition(typed.size());
+}
+
+// --- fill ----------------------------------------------------------------------------------------
+
+QString cListWindow::RowCountText() const
+{
+    return m_rowCountLabel + QLocale(QLocale::English).toString(EntryCount);
+}
+
+void cListWindow::SetRowCount(int count)
+{
+    EntryCount = count;
+    if (m_main)
+        m_main->SetRowCountText(RowCountText());
+}
+
+int cListWindow::GridFill()
+{
+    const QString filter = CreateFilterFromOptions();
+    const QString cond = QStringLiteral("WHERE ") + filter + (filter.isEmpty() ? QString() : QStringLiteral(" AND"))
+                         + u' ' + SelectionCondition();
+    const int count = CountRows(cond);
+    SetRowCount(count);
+    m_colIds.clear();
+    m_tipRow = -1;
+    if (count <= 0) {
+        m_grid->SetRows(1);
+        return 0;
+    }
+    m_grid->SetRedraw(false);
+    m_grid->Model().Unbind();
+    ShowStatusText(LoadingText(count));
+    tv::db::Statement st = GridQuery(cond);
+    if (st.isValid())
+        m_grid->Bind(st, ColumnTypes());
+    else
+        m_grid->SetRows(1);
+    m_grid->SetRedraw(true);
+    ShowStatusText(QString());
+    return count;
+}
+
+void cListWindow::SetCellMerge(bool merge)
+{
+    m_grid->SetRedraw(false);
+    if (merge) {
+        for (int c = 0; c < m_grid->Cols(); ++c)
+            m_grid->Model().SetColMergeable(c, false);
+        for (int id : MergeColumns()) {
+            const int pos = ColPos(id);
+            if (pos >= 0 && pos < m_grid->Cols())
+                m_grid->Model().SetColMergeable(pos, true);
+        }
+        m_grid->SetMergeCells(tv::grid::MergeMode::RestrictAll);
+    } else {
+        m_grid->SetMergeCells(tv::grid::MergeMode::Never);
+    }
+    m_grid->SetRedraw(true);
+}
+
+// --- columns -------------------------------------------------------------------------------------
+
+int cListWindow::ColPos(int id) const
+{
+    if (m_colIds.empty())
+        return id;
+    for (size_t i = 0; i < m_colIds.size(); ++i)
+        if (m_colIds[i] == id)
+            return int(i);
+    return -1;
+}
+
+int cListWindow::ColId(int pos) const
+{
+    if (m_colIds.empty() || pos < 0 || pos >= int(m_colIds.size()))
+        return pos;
+    return m_colIds[size_t(pos)];
+}
+
+void cListWindow::afterMoveColumn(int from, int to)
+{
+    if (m_colIds.empty())
+        for (int c = 0; c < m_grid->Cols(); ++c)
+            m_colIds.push_back(c);
+    if (from < 0 || to < 0 || from >= int(m_colIds.size()) || to >= int(m_colIds.size()))
+        return;
+    const int id = m_colIds[size_t(from)];
+    m_colIds.erase(m_colIds.begin() + from);
+    m_colIds.insert(m_colIds.begin() + to, id);
+    RebuildSubtotals(true);
+}
+
+QString cListWindow::CellText(int row, int colId) const
+{
+    const int pos = ColPos(colId);
+    return pos < 0 ? QString() : m_grid->Model().FormattedText(row, pos);
+}
+
+qint64 cListWindow::CellInt(int row, int colId) const
+{
+    const int pos = ColPos(colId);
+    const int data = m_grid->Model().DataRowOfGridRow(row);
+    if (pos < 0 || data < 0)
+        return -1;
+    const auto& d = m_grid->Model().Data();
+    if (d.isNull(data, pos))
+        return -1;
+    switch (d.type(pos)) {
+    case tv::grid::GridType::Integer:
+        return d.intValue(data, pos);
+    default:
+        return qint64(d.number(data, pos));
+    }
+}
+
+bool cListWindow::IsDataRow(int row) const
+{
+    return m_grid->Model().DataRowOfGridRow(row) >= 0;
+}
+
+// --- sorting, mouse, popup -----------------------------------------------------------------------
+
+void cListWindow::HeaderClicked(int pos)
+{
+    const QString clause = SortClause(ColId(pos));
+    if (clause.isEmpty())
+        return;
+    SQLOrderBy = clause;
+    cmdFilter_Click();
+}
+
+bool cListWindow::headerEvent(QEvent* e)
+{
+    QHeaderView* h = m_grid->horizontalHeader();
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        m_pressCol = me->button() == Qt::LeftButton ? h->logicalIndexAt(me->position().toPoint()) : -1;
+        return false; // a drag may still move the column
+    }
+    if (e->type() == QEvent::MouseButtonRelease && !m_synthetic) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const int col = h->logicalIndexAt(me->position().toPoint());
+        if (me->button() != Qt::LeftButton || m_pressCol < 0 || col != m_pressCol) {
+            m_pressCol = -1;
+            return false;
+        }
+        m_pressCol = -1;
+        // A click: the header still gets its release (to end its press state), but without
+        // the left button, so the grid does not sort the view.
+        QMouseEvent plain(QEvent::MouseButtonRelease, me->position(), me->globalPosition(), Qt::NoButton,
+                          Qt::NoButton, me->modifiers());
+        m_synthetic = true;
+        QApplication::sendEvent(h->viewport(), &plain);
+        m_synthetic = false;
+        HeaderClicked(col);
+        return true;
+    }
+    return false;
+}
+
+bool cListWindow::eventFilter(QObject* o, QEvent* e)
+{
+    if (m_grid && o == m_grid->horizontalHeader()->viewport())
+        return headerEvent(e);
+    if (e->type() == QEvent::KeyPress) {
+        auto* edit = qobject_cast<QLineEdit*>(o);
+        auto* combo = edit ? qobject_cast<QComboBox*>(edit->property("tvCombo").value<QObject*>()) : nullptr;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const QString t = ke->text();
+        if (combo && !t.isEmpty() && t.at(0).isPrint() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The typed character replaces the selection (the completed rest).
+            QString before = edit->text().left(edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition());
+            typeAhead(combo, before + t);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void cListWindow::mouseMove(int row, int col)
+{
+    GridMouseRow = row;
+    if (row < 1 || !IsDataRow(row)) {
+        m_grid->SetToolTipText(QString());
+        return;
+    }
+    m_grid->SetToolTipText(ToolTipFor(row, ColId(col)));
+}
+
+void cListWindow::mouseUp(Qt::MouseButton button, int row, int col)
+{
+    Q_UNUSED(col);
+    GridMouseRow = row;
+    if (button == Qt::RightButton && row >= 1) {
+        UpdatePopup();
+        m_popup->popup(QCursor::pos());
+    }
+}
+
+QAction* cListWindow::AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    return a;
+}
+
+QAction* cListWindow::PopupAction(const QString& name) const
+{
+    return m_popup->findChild<QAction*>(name);
+}
+
+// --- window ----------------------------------------------------------------------------------------
+
+void cListWindow::closeEvent(QCloseEvent* e)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    cWindowPosition().SavePosition(sub ? static_cast<QWidget*>(sub) : this);
+    if (m_main)
+        m_main->SetRowCountText(QString());
+    e->accept();
+}
+
+void cListWindow::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+}

@@ -1,0 +1,200 @@
+#pragma once
+// The base of every list window: a filter frame over a grid, filled from SQL. It does the
+// common part once — layout, closing keys and window position; value combos with "<All>"
+// and type-ahead completion, operator combos, an amount box and a date range; filter
+// reset; filter assembly with the date guard; the fill with the row count in status panel
+// 2; the display callback; header sorting in SQL; subtotal and merge switches; mouse, tool
+// tips, double click and the popup; apply and reset. A window derives from it, registers
+// its filters in its constructor and states its query, columns, subtotals, sort clauses
+// and cell display through the virtual functions. Call Load() once after construction.
+//
+// Column numbers in the hooks are the window's own column ids (the query order); ColPos()
+// gives where a column is after the user dragged columns around.
+
+#include "db/Database.h"
+#include "model/WalletTransactionList.h"
+#include "ui/ChildWindow.h"
+#include "ui/grid/GridTypes.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class clsNumInput;
+class frmMDIMain;
+namespace tv::grid { class cGrid; }
+
+class cListWindow : public QWidget, public IChildWindow
+{
+    Q_OBJECT
+public:
+    // objectName: the window's kind (also the key of its saved position); frameCaption:
+    // the filter frame's title; minimum size in twips; rowCountLabel e.g. "Transactions: ".
+    cListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips, int minHeightTwips,
+                const QString& rowCountLabel, frmMDIMain* mainWindow, QWidget* parent = nullptr);
+    ~cListWindow() override;
+
+    // The load sequence: caption, default order, combos, filter reset, fill, setup,
+    // subtotals, merge state.
+    void Load();
+
+    // IChildWindow
+    QString WindowName() const override { return objectName(); }
+    tv::grid::cGrid* CopyGrid() override { return m_grid; }
+    QList<tv::grid::cGrid*> ExportGrids() override { return {m_grid}; }
+    QString RowCountText() const override;
+
+    // "A&pply filter" and "&Reset filter".
+    void cmdFilter_Click();
+    void cmdFilterReset_Click();
+
+    tv::grid::cGrid* Grid() const { return m_grid; }
+    QMenu* PopupMenu() const { return m_popup; }
+    // A popup item by its object name (tests and the main window trigger them).
+    QAction* PopupAction(const QString& name) const;
+
+    // Grid row under the mouse at the last mouse event or popup; -1 = none.
+    int GridMouseRow = -1;
+    QString SQLOrderBy;
+    int EntryCount = 0;
+
+    // Where a column id is now, and which id a position shows.
+    int ColPos(int id) const;
+    int ColId(int pos) const;
+    // A header press on grid column pos (what a left click on the header does).
+    void HeaderClicked(int pos);
+    // Sets the popup items' enabled state (before it opens).
+    virtual void UpdatePopup() {}
+
+    // The common controls (null when the window has none).
+    QCheckBox* chkMergeCells = nullptr;
+    QCheckBox* chkToggleSubTotals = nullptr;
+    QPushButton* cmdFilter = nullptr;
+    QPushButton* cmdFilterReset = nullptr;
+    QDateTimeEdit* dtpDateFrom = nullptr;
+    QDateTimeEdit* dtpDateTo = nullptr;
+
+protected:
+    // One filter: a label, an operator combo and a value combo or an amount box.
+    struct cFilter {
+        QString column;                // the SQL column the condition is on
+        QLabel* label = nullptr;
+        QComboBox* op = nullptr;
+        QComboBox* value = nullptr;    // value filters
+        QLineEdit* amount = nullptr;   // the amount filter
+        clsNumInput* amountInput = nullptr;
+        QStringList ops;
+    };
+
+    // --- building the filter frame (constructor of the derived window) ---------------------
+    // Filters are laid out in rows of columnsPerRow filters, in the order added; this is also
+    // the order of their conditions.
+    cFilter& AddValueFilter(const QString& label, const QString& column, bool editable = true,
+                            const QStringList& ops = {QStringLiteral("="), QStringLiteral("<>")});
+    cFilter& AddAmountFilter(const QString& label, const QString& column,
+                             const QStringList& ops = {QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<"),
+                                                       QStringLiteral("=")});
+    void AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo);
+    // Check boxes under the filters; merge and subtotal boxes switch at once when clicked.
+    QCheckBox* AddMergeCheck(const QString& caption);
+    QCheckBox* AddSubtotalCheck(const QString& caption); // checked = subtotals off
+    QCheckBox* AddCheck(const QString& caption);
+    void SetFiltersPerRow(int n) { m_perRow = n; }
+
+    // Fills a value combo: "<All>" (-1) first, then the values; status text every nth.
+    void FillValueCombo(cFilter& f, const std::vector<tv::model::cListValue>& values);
+    static void ProgressText(const QString& text, int count, int every);
+    // The id of the selected entry of a value combo; -1 for "<All>" or typed text.
+    static qint64 SelectedId(const QComboBox* value);
+
+    // --- the window's part -------------------------------------------------------------------
+    virtual QString Caption() const = 0;
+    virtual QString DefaultOrderBy() const = 0;
+    // G3: the value lists.
+    virtual void CombosFill() = 0;
+    // G4: every combo to its first entry, amount "0", dates from DefaultDateFrom days ago.
+    virtual void FilterSetup();
+    // The character / corporation selection (without "WHERE").
+    virtual QString SelectionCondition() const = 0;
+    // G5: the conditions of the filters and the guarded date range (without "WHERE").
+    virtual QString CreateFilterFromOptions();
+    // The newest row date for a full condition ("WHERE ..."), invalid/zero when none.
+    virtual QDateTime NewestDate(const QString& condition) = 0;
+    // Rows for a full condition and the bound query.
+    virtual int CountRows(const QString& condition) = 0;
+    virtual tv::db::Statement GridQuery(const QString& condition) = 0;
+    virtual std::vector<tv::grid::GridType> ColumnTypes() const { return {}; }
+    // "Done loading n <what>, now populating the grid ..."
+    virtual QString LoadingText(int count) const = 0;
+    // G6: the fill; the row count.
+    virtual int GridFill();
+    // Headers, formats, alignments, outline bar.
+    virtual void GridSetup() = 0;
+    // G9: the subtotal set; afterMove = the rebuild after a column move.
+    virtual void RebuildSubtotals(bool afterMove) { Q_UNUSED(afterMove); }
+    virtual void ToggleSubTotals(bool on) { Q_UNUSED(on); }
+    // G10: the mergeable column ids.
+    virtual QList<int> MergeColumns() const { return {}; }
+    virtual void SetCellMerge(bool merge);
+    // G8: the ORDER BY clause of a column id, empty when the column does not sort.
+    virtual QString SortClause(int colId) const { Q_UNUSED(colId); return QString(); }
+    // G7: code texts and colours of a visible data cell; cell.col is the column id.
+    virtual void Display(tv::grid::CellDisplay& cell) { Q_UNUSED(cell); }
+    // G11: the tool tip over a data cell (column id), empty for none.
+    virtual QString ToolTipFor(int row, int colId) { Q_UNUSED(row); Q_UNUSED(colId); return QString(); }
+    virtual void RowDoubleClicked(int row) { Q_UNUSED(row); }
+
+    // Refill after a popup action: fill, setup, subtotals, merge; GridMouseRow = -1.
+    void Refill();
+    // The value of a cell by column id (text as shown before the display callback).
+    QString CellText(int row, int colId) const;
+    qint64 CellInt(int row, int colId) const;
+    bool IsDataRow(int row) const;
+
+    frmMDIMain* MainWindow() const { return m_main; }
+    void SetRowCount(int count);
+    QMenu* m_popup = nullptr;
+    QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);
+
+    QGroupBox* m_frame = nullptr;
+    tv::grid::cGrid* m_grid = nullptr;
+    std::vector<std::unique_ptr<cFilter>> m_filters;
+
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void placeFilter(QLabel* label, QWidget* op, QWidget* value);
+    void buildButtons();
+    void afterMoveColumn(int from, int to);
+    void typeAhead(QComboBox* combo, const QString& typed);
+    bool headerEvent(QEvent* e);
+    void mouseMove(int row, int col);
+    void mouseUp(Qt::MouseButton button, int row, int col);
+
+    QPointer<frmMDIMain> m_main;
+    QString m_rowCountLabel;
+    int m_minW = 0, m_minH = 0;
+    QGridLayout* m_filterLayout = nullptr;
+    QWidget* m_checkRow = nullptr;
+    int m_perRow = 4;
+    int m_placed = 0;
+    QString m_dateColumn;
+    std::vector<int> m_colIds; // position -> column id
+    int m_pressCol = -1;
+    bool m_synthetic = false;
+    int m_tipRow = -1;
+    QString m_tip;
+};

@@ -1,0 +1,552 @@
+#include "ui/WalletTransactionWindow.h"
+
+#include "app/AppLog.h"
+#include "app/Application.h"
+#include "app/UserInterface.h"
+#include "db/Database.h"
+#include "model/CharSelection.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEWalletTransaction.h"
+#include "model/EVEWalletTransactions.h"
+#include "model/ObjectDescription.h"
+#include "model/WalletTransactionList.h"
+#include "ui/CharacterPanel.h"
+#include "ui/FrmDBRecord.h"
+#include "ui/MainWindow.h"
+#include "ui/NumInput.h"
+#include "ui/SmallWindowUtil.h"
+#include "ui/WindowPosition.h"
+#include "ui/grid/Grid.h"
+#include "ui/grid/GridExport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+
+using tv::grid::GridAlign;
+using tv::grid::GridType;
+using tv::grid::SubtotalFunc;
+using tv::model::WTValueList;
+
+namespace {
+
+constexpr int MinWidthTwips = 14325;
+constexpr int MinHeightTwips = 6960;
+
+// A colour number of the settings (0xBBGGRR) as a colour.
+QColor settingColor(qint32 bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Title bar colours of the subtotal rows.
+const QColor ActiveBack(153, 180, 209), ActiveText(0, 0, 0);
+const QColor InactiveBack(191, 205, 219), InactiveText(67, 78, 84);
+
+tv::db::Connection* con()
+{
+    return gobjApp ? gobjApp->DBCon() : nullptr;
+}
+
+} // namespace
+
+frmWalletTransaction::frmWalletTransaction(frmMDIMain* mainWindow, int walletType, QWidget* parent)
+    : cListWindow(QStringLiteral("frmWalletTransaction"), tr("Wallet transaction filters"), MinWidthTwips, MinHeightTwips,
+                  QStringLiteral("Transactions: "), mainWindow, parent)
+    , WalletType(walletType == 0 ? 0 : 1)
+{
+    fgrdWalletTransaction = m_grid;
+    if (gobjApp && gobjApp->CurrentChar)
+        DefaultChar = *gobjApp->CurrentChar;
+    if (gobjApp && gobjApp->CurrentAPIKey)
+        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
+
+    const QString T = QStringLiteral("mvnav_tWalletTransactions.");
+    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
+                      const char* name) {
+        cFilter& f = AddValueFilter(label, column, editable);
+        value = f.value;
+        op = f.op;
+        value->setObjectName(QLatin1String(name));
+        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
+    };
+    add(tr("&Item"), T + QStringLiteral("typeID"), cboItem, cboItem1, true, "cboItem");
+    add(tr("&Client"), QStringLiteral("clientID"), cboClient, cboClient1, true, "cboClient");
+    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, true, "cboStation");
+    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, true, "cboSolarSystem");
+    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, true, "cboRegion");
+    add(tr("Gro&up"), T + QStringLiteral("groupID"), cboGroup, cboGroup1, true, "cboGroup");
+    cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("price"));
+    cboISK1 = isk.op;
+    cboISK1->setObjectName(QStringLiteral("cboISK1"));
+    txtISK = isk.amount;
+    txtISK->setObjectName(QStringLiteral("txtISK"));
+    txtISKAmount = isk.amountInput;
+    add(tr("&Vendor"), QStringLiteral("characterID"), cboVendor, cboVendor1, true, "cboVendor");
+    add(tr("Wa&llet"), QStringLiteral("WalletID"), cboWallet, cboWallet1, false, "cboWallet");
+    add(tr("&Transaction type"), QStringLiteral("transactionType"), cboTransType, cboTransType1, false, "cboTransType");
+    add(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), cboTransFor, cboTransFor1, false, "cboTransFor");
+    AddDateRange(QStringLiteral("transactionDateTime"), tr("&Date from"), tr("D&ate to"));
+    AddMergeCheck(tr("&Merge cells"));
+    AddSubtotalCheck(tr("Disa&ble subtotals"));
+    chkShowIgnored = AddCheck(tr("S&how ignored"));
+    chkShowIgnored->setObjectName(QStringLiteral("chkShowIgnored"));
+    buildPopup();
+}
+
+frmWalletTransaction::~frmWalletTransaction() = default;
+
+QString frmWalletTransaction::Caption() const
+{
+    return DefaultChar.EVECharName + QStringLiteral(", ") + DefaultChar.EVECorpName
+           + QStringLiteral(", Wallet transactions ") + QStringLiteral(" - ")
+           + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
+}
+
+QString frmWalletTransaction::SelectionCondition() const
+{
+    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+}
+
+int frmWalletTransaction::ignoreFlag() const
+{
+    return chkShowIgnored && chkShowIgnored->isChecked() ? 1 : 0;
+}
+
+// --- combos (G3) -----------------------------------------------------------------------------------
+
+void frmWalletTransaction::CombosFill()
+{
+    Trace("frmWalletTransactionHelper:WTCombosFill->");
+    tv::db::Connection* c = con();
+    if (!c)
+        return;
+    const QString sel = SelectionCondition();
+    struct List {
+        QComboBox* combo;
+        WTValueList list;
+        const char* text;
+        int every;
+    };
+    const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
+    const List lists[] = {
+        {cboItem, WTValueList::Items, "Populating items ...", 10},
+        {cboClient, WTValueList::Clients, "Populating clients ...", 100},
+        {cboStation, WTValueList::Stations, "Populating stations ...", 10},
+        {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ...", 10},
+        {cboRegion, WTValueList::Regions, "Populating regions ...", 10},
+        {cboGroup, WTValueList::Groups, "Populating groups ...", 10},
+        {cboVendor, WTValueList::Vendors, "Populating vendors ...", 10},
+        {cboWallet, WTValueList::Wallets, nullptr, 0},
+    };
+    for (const List& l : lists) {
+        cFilter* f = nullptr;
+        for (auto& p : m_filters)
+            if (p->value == l.combo)
+                f = p.get();
+        std::vector<tv::model::cListValue> values;
+        if (l.combo != cboClient || clients) {
+            const QString text = l.text ? QString::fromLatin1(l.text) : QString();
+            if (l.text)
+                ProgressText(text, 0, l.every);
+            values = tv::model::WTListValues(*c, l.list, sel, [&](int n) {
+                if (l.text)
+                    ProgressText(text, n, l.every);
+            });
+        }
+        FillValueCombo(*f, values);
+    }
+    cboClient->setEnabled(clients);
+    cboClient1->setEnabled(clients);
+
+    // Types and "for": codes over all rows, with their lookup texts.
+    cObjectDescription od(*c);
+    auto codes = [&](QComboBox* combo, bool isFor) {
+        const QHash<int, QString> texts = od.GetTextMap(isFor ? cObjectDescription::TransactionFor
+                                                              : cObjectDescription::TransactionType);
+        std::vector<tv::model::cListValue> values;
+        for (int code : tv::model::WTDistinctCodes(*c, isFor)) {
+            QString t = texts.value(code);
+            if (t.isEmpty())
+                t = isFor ? (code == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation"))
+                          : (code == 2 ? QStringLiteral("Buy") : QStringLiteral("Sell"));
+            values.push_back({code, t});
+        }
+        for (auto& p : m_filters)
+            if (p->value == combo)
+                FillValueCombo(*p, values);
+    };
+    codes(cboTransType, false);
+    codes(cboTransFor, true);
+    ShowStatusText(QString());
+}
+
+// --- fill (G5, G6) ---------------------------------------------------------------------------------
+
+QDateTime frmWalletTransaction::NewestDate(const QString& condition)
+{
+    // Ignored rows do not hold the start back.
+    return cEVEWalletTransactions(con()).GetNewestWTDate(condition, 0);
+}
+
+int frmWalletTransaction::CountRows(const QString& condition)
+{
+    return cEVEWalletTransactions(con()).GetEVEWalletTransactionsCount(condition, ignoreFlag());
+}
+
+tv::db::Statement frmWalletTransaction::GridQuery(const QString& condition)
+{
+    Trace("frmWalletTransactionHelper:WTGridFill->", condition);
+    const bool broker = gobjApp && gobjApp->WTSubstractBrokerFees;
+    const bool tax = gobjApp && gobjApp->WTSubstractSalesTax;
+    const QString total = tv::model::WTTotalExpression(broker, tax, DefaultChar.SLBrokerRelations, DefaultChar.SLAccounting);
+    return cEVEWalletTransactions(con()).GetEVEWalletTransactions(condition, SQLOrderBy, tv::model::WTGridFields(total),
+                                                                  tv::model::WTGridFrom(), ignoreFlag());
+}
+
+std::vector<GridType> frmWalletTransaction::ColumnTypes() const
+{
+    return {GridType::Text, GridType::Text, GridType::Integer, GridType::Currency, GridType::Currency,
+            GridType::Text, GridType::Date, GridType::Text, GridType::Integer, GridType::Integer,
+            GridType::Integer, GridType::Integer, GridType::Integer, GridType::Integer};
+}
+
+QString frmWalletTransaction::LoadingText(int count) const
+{
+    return QStringLiteral("Done loading %1 Wallet transactions, now populating the grid ...").arg(count);
+}
+
+void frmWalletTransaction::GridSetup()
+{
+    Trace("frmWalletTransactionHelper:WTGridSetup->");
+    tv::grid::cGridModel& m = m_grid->Model();
+    m_grid->SetRedraw(false);
+    if (m.Cols() != ColCount) {
+        m.SetCols(ColCount);
+        const auto types = ColumnTypes();
+        for (int c = 0; c < ColCount; ++c)
+            m.SetColDataType(c, types[size_t(c)]);
+    }
+    static const char* headers[ColCount] = {"Item", "Client", "Quantity", "Price", "Total", "Station", "Date/Time",
+                                            "Vendor", "For", "Type", "Wallet", "Item ID", "Ignored", "DB ID"};
+    for (int c = 0; c < ColCount; ++c) {
+        m.SetColHeader(c, QLatin1String(headers[c]));
+        m.SetColAlignment(c, GridAlign::General);
+    }
+    m.SetColAlignment(ColItem, GridAlign::LeftCenter);
+    m.SetColAlignment(ColFor, GridAlign::LeftCenter);
+    m.SetColFormat(ColQuantity, QStringLiteral("#,##0"));
+    for (int c : {ColQuantity, ColPrice, ColTotal})
+        m.SetColAlignment(c, GridAlign::RightCenter);
+    m.SetColFormat(ColPrice, QStringLiteral("#,##0.00"));
+    m.SetColFormat(ColTotal, QStringLiteral("#,##0.00"));
+    m_grid->SetOutlineBar(gobjApp && gobjApp->WTOutline);
+    m_grid->SetRedraw(true);
+}
+
+// --- subtotals (G9) and sorting (G8) -------------------------------------------------------------
+
+void frmWalletTransaction::addSubtotals(bool clientQuantity)
+{
+    // Groups follow the grid positions (a column dragged to the front is grouped on); the
+    // summed columns are found wherever they are now.
+    const int qty = ColPos(ColQuantity), price = ColPos(ColPrice), total = ColPos(ColTotal);
+    const QString money = QStringLiteral("#,##0.00"), count = QStringLiteral("#,##0");
+    m_grid->Subtotal(SubtotalFunc::Sum, -1, total, money, ActiveBack, ActiveText, true);
+    if (gobjApp && gobjApp->WTSubtotalOnCustomer) {
+        if (clientQuantity)
+            m_grid->Subtotal(SubtotalFunc::Sum, 1, qty, count, ActiveBack, ActiveText, true);
+        m_grid->Subtotal(SubtotalFunc::Sum, 1, total, money, InactiveBack, InactiveText, true);
+    }
+    m_grid->Subtotal(SubtotalFunc::Sum, -1, qty, count, ActiveBack, ActiveText, true);
+    m_grid->Subtotal(SubtotalFunc::Sum, 0, total, money, ActiveBack, ActiveText, true);
+    m_grid->Subtotal(SubtotalFunc::Sum, 0, qty, count, ActiveBack, ActiveText, true);
+    m_grid->Subtotal(SubtotalFunc::Average, 0, price, money, ActiveBack, ActiveText, true);
+}
+
+void frmWalletTransaction::ToggleSubTotals(bool on)
+{
+    m_grid->SetRedraw(false);
+    m_grid->Subtotal(SubtotalFunc::Clear);
+    if (on && m_grid->Rows() > 1)
+        addSubtotals(true);
+    if (m_grid->Cols() > 0)
+        m_grid->AutoSize(0, m_grid->Cols() - 1, 100);
+    m_grid->SetRedraw(true);
+}
+
+void frmWalletTransaction::RebuildSubtotals(bool)
+{
+    m_grid->SetRedraw(false);
+    m_grid->Subtotal(SubtotalFunc::Clear);
+    if (m_grid->Rows() > 1)
+        addSubtotals(false);
+    if (m_grid->Cols() > 0)
+        m_grid->AutoSize(0, m_grid->Cols() - 1, 100);
+    m_grid->SetRedraw(true);
+}
+
+void frmWalletTransaction::fgrdWalletTransaction_AfterMoveColumn(int, int)
+{
+    RebuildSubtotals(true);
+}
+
+QString frmWalletTransaction::SortClause(int colId) const
+{
+    switch (colId) {
+    case ColItem: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
+    case ColClient: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
+    case ColQuantity: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
+    case ColPrice:
+        return QStringLiteral("ORDER BY transactionType, price DESC, typeName, clientName, quantity, transactionDateTime DESC");
+    case ColTotal:
+        return QStringLiteral("ORDER BY transactionType, (price * quantity) DESC, typeName, clientName, quantity, "
+                              "transactionDateTime DESC");
+    case ColStation:
+        return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
+    case ColDateTime: return QStringLiteral("ORDER BY transactionDateTime DESC, typeName, clientName, price, quantity");
+    default: return QString();
+    }
+}
+
+QString frmWalletTransaction::SortMenuClause(int item)
+{
+    if (item == 7)
+        return QString::fromLatin1(InitialOrderBy);
+    switch (item) {
+    case 1: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
+    case 2: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
+    case 3: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
+    case 4:
+        return QStringLiteral("ORDER BY transactionType, price DESC, typeName, clientName, quantity, transactionDateTime DESC");
+    case 5:
+        return QStringLiteral("ORDER BY transactionType, (price * quantity) DESC, typeName, clientName, quantity, "
+                              "transactionDateTime DESC");
+    case 6:
+        return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
+    default: return QString();
+    }
+}
+
+// --- display, tool tip, double click (G7, G11) ---------------------------------------------------
+
+void frmWalletTransaction::Display(tv::grid::CellDisplay& cell)
+{
+    const int type = int(CellInt(cell.row, ColType));
+    const int forCode = int(CellInt(cell.row, ColFor));
+    switch (cell.col) {
+    case ColFor:
+        cell.text = forCode == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation");
+        break;
+    case ColType:
+        cell.text = type == 2 ? QStringLiteral("Buy") : QStringLiteral("Sell");
+        break;
+    case ColIgnored:
+        cell.text = CellInt(cell.row, ColIgnored) == 1 ? QStringLiteral("Yes") : QStringLiteral("No");
+        break;
+    case ColPrice:
+    case ColTotal:
+        if (gobjApp && gobjApp->WTColorAmounts)
+            cell.fore = type == 2 ? QColor(Qt::red) : QColor(Qt::blue);
+        break;
+    default:
+        break;
+    }
+    if (forCode != 1 && WalletType == 0 && gobjApp)
+        cell.back = settingColor(gobjApp->WTBCCorporation);
+}
+
+QString frmWalletTransaction::ToolTipFor(int row, int colId)
+{
+    if (colId != ColPrice && colId != ColTotal)
+        return QString();
+    const qint64 id = rowDBID(row);
+    if (id <= 0)
+        return QString();
+    // One load per row while the mouse stays on it.
+    if (property("tipId").toLongLong() != id) {
+        cEVEWalletTransaction t(con());
+        QString tip;
+        if (t.Load(id) && t.SalesTax > Money())
+            tip = QStringLiteral("Sales tax: ") + t.SalesTax.format(2);
+        setProperty("tipId", id);
+        setProperty("tipText", tip);
+    }
+    return property("tipText").toString();
+}
+
+void frmWalletTransaction::RowDoubleClicked(int row)
+{
+    const qint64 id = rowDBID(row);
+    if (id <= 0)
+        return;
+    frmDBRecord* w = OpenDBRecord(QStringLiteral("mvnav_tWalletTransactions"), id, MainWindow());
+    if (!w)
+        return;
+    if (MainWindow()) {
+        MainWindow()->AddChild(w);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+}
+
+qint64 frmWalletTransaction::rowDBID(int row) const
+{
+    return IsDataRow(row) ? CellInt(row, ColDBID) : -1;
+}
+
+// --- popup -----------------------------------------------------------------------------------------
+
+void frmWalletTransaction::buildPopup()
+{
+    QMenu* p = m_popup;
+    p->setObjectName(QStringLiteral("mnuWalletPopup"));
+    AddPopupAction(p, QStringLiteral("mnuWPCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
+    p->addSeparator();
+    // The item windows come with their own windows; until then the entries stay disabled.
+    const char* items[][2] = {{"mnuWPItemDetails", "&Item details"}, {"mnuWPItemChart", "Item c&hart"},
+                              {"mnuWPMarketInfo", "&EVE market info"}, {"mnuWPBuyOrders", "Market &buy orders"},
+                              {"mnuWPSellOrders", "Market &sell orders"}};
+    for (auto& it : items)
+        AddPopupAction(p, QLatin1String(it[0]), tr(it[1]), [] {})->setEnabled(false);
+    p->addSeparator();
+    AddPopupAction(p, QStringLiteral("mnuWPExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
+    AddPopupAction(p, QStringLiteral("mnuWPCollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
+    p->addSeparator();
+    AddPopupAction(p, QStringLiteral("mnuWPDelete"), tr("&Delete this transaction"), [this] { deleteOne(); });
+    AddPopupAction(p, QStringLiteral("mnuWPDeleteAll"), tr("Delete &all transactions in grid"), [this] {
+        forAllRows(QStringLiteral("Delete all %1 transactions in the grid?\r\n\r\nThis cannot be undone."),
+                   QStringLiteral("Deleting entry #"), [](qint64 id) { return cEVEWalletTransaction(con()).Delete(id); });
+    });
+    p->addSeparator();
+    AddPopupAction(p, QStringLiteral("mnuWPIgnore"), tr("Mark as ignored"), [this] { ignoreOne(1); });
+    AddPopupAction(p, QStringLiteral("mnuWPIgnoreAll"), tr("Mark all as ignored"), [this] {
+        forAllRows(QStringLiteral("Mark all %1 transactions in the grid as ignored?"), QStringLiteral("Ignoring entry #"),
+                   [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 1); });
+    });
+    AddPopupAction(p, QStringLiteral("mnuWPUnignore"), tr("Mark as not ignored"), [this] { ignoreOne(0); });
+    AddPopupAction(p, QStringLiteral("mnuWPUnignoreAll"), tr("Mark all as not ignored"), [this] {
+        forAllRows(QStringLiteral("Mark all %1 transactions in the grid as not ignored?"),
+                   QStringLiteral("Marking as not ignored #"),
+                   [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 0); });
+    });
+    p->addSeparator();
+    AddPopupAction(p, QStringLiteral("mnuWPSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
+    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
+    sort->setObjectName(QStringLiteral("mnuWPSort"));
+    p->addMenu(sort);
+    const char* sorts[] = {"&1 - Item name", "&2 - Client", "&3 - Quantity", "&4 - Price (Single Item)",
+                           "&5 - Price (Total)", "&6 - Station Name", "&7 - Transaction date/time"};
+    for (int i = 0; i < 7; ++i)
+        AddPopupAction(sort, QStringLiteral("mnuWPSort%1").arg(i + 1), tr(sorts[i]), [this, i] {
+            SQLOrderBy = SortMenuClause(i + 1);
+            cmdFilter_Click();
+        });
+}
+
+void frmWalletTransaction::UpdatePopup()
+{
+    const bool outline = gobjApp && gobjApp->WTOutline;
+    PopupAction(QStringLiteral("mnuWPExpandAll"))->setEnabled(outline);
+    PopupAction(QStringLiteral("mnuWPCollapseAll"))->setEnabled(outline);
+    const bool ignored = chkShowIgnored->isChecked();
+    PopupAction(QStringLiteral("mnuWPIgnore"))->setEnabled(!ignored);
+    PopupAction(QStringLiteral("mnuWPIgnoreAll"))->setEnabled(!ignored);
+    PopupAction(QStringLiteral("mnuWPUnignore"))->setEnabled(ignored);
+    PopupAction(QStringLiteral("mnuWPUnignoreAll"))->setEnabled(ignored);
+}
+
+void frmWalletTransaction::deleteOne()
+{
+    const qint64 id = rowDBID(GridMouseRow);
+    if (id <= 0)
+        return;
+    const QString text = QStringLiteral("Delete this transaction (%1, %2)?")
+                             .arg(CellText(GridMouseRow, ColItem), CellText(GridMouseRow, ColDateTime));
+    if (Ui().MsgBox(text, IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Please confirm"),
+                    IUserInterface::No)
+        != IUserInterface::Yes)
+        return;
+    cEVEWalletTransaction(con()).Delete(id);
+    Refill();
+}
+
+void frmWalletTransaction::ignoreOne(int value)
+{
+    const qint64 id = rowDBID(GridMouseRow);
+    if (id <= 0)
+        return;
+    cEVEWalletTransaction(con()).SetIgnore(id, value);
+    Refill();
+}
+
+void frmWalletTransaction::forAllRows(const QString& question, const QString& progress,
+                                      const std::function<bool(qint64)>& action)
+{
+    std::vector<qint64> ids;
+    for (int r = 1; r < m_grid->Rows(); ++r) {
+        const qint64 id = rowDBID(r);
+        if (id > 0)
+            ids.push_back(id);
+    }
+    if (ids.empty())
+        return;
+    if (Ui().MsgBox(question.arg(QLocale(QLocale::English).toString(qlonglong(ids.size()))),
+                    IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Please confirm"),
+                    IUserInterface::No)
+        != IUserInterface::Yes)
+        return;
+    tv::ui::cBusyScope busy;
+    tv::db::Connection* c = con();
+    if (!c)
+        return;
+    // All or nothing: a failure part way leaves the rows as they were.
+    tv::db::Transaction tr(*c);
+    bool ok = true;
+    int n = 0;
+    for (qint64 id : ids) {
+        ++n;
+        if (n == 1 || n % 100 == 0 || n == int(ids.size()))
+            ShowStatusText(progress + QString::number(n) + QStringLiteral(" ..."));
+        if (!action(id)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok)
+        ok = tr.commit();
+    else
+        tr.rollback();
+    if (!ok)
+        ShowStatusText(QStringLiteral("The transactions could not be changed; see the application log."));
+    m_grid->SetRows(1);
+    Refill();
+}
+
+// --- opening -----------------------------------------------------------------------------------------
+
+frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main)
+{
+    int walletType = 0;
+    if (main)
+        if (auto* panel = main->findChild<frmMain*>())
+            walletType = panel->optWalletType[1] && panel->optWalletType[1]->isChecked() ? 1 : 0;
+    auto* w = new frmWalletTransaction(main, walletType);
+    w->Load();
+    if (main) {
+        QMdiSubWindow* sub = main->AddChild(w);
+        sub->setObjectName(w->objectName());
+        sub->resize(sub->sizeHint().expandedTo(w->minimumSize() + QSize(16, 40)));
+        cWindowPosition().RestorePosition(sub, -1, -1);
+        main->SetRowCountText(w->RowCountText());
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    return w;
+}
