@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
 
 using tv::db::Connection;
@@ -116,39 +117,50 @@ bool cEVEWalletJournal::Save(bool isNew)
 {
     constexpr const char* tag = "cEVEWalletJournal:Save->";
     Trace(tag, isNew);
+    if (isNew)
+        return Insert(tv::ToSqlText(journalDateTime), tv::ToSqlText(DateImported));
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    bool ok = false;
-    if (isNew) {
-        Statement& s = c->cached(QString::fromLatin1(InsertSql));
-        if (!s.isValid()) {
-            tv::db::LogDBErrors(*c, tag);
-            return false;
-        }
-        s.bindAll(journalDateTimeStr, journalDateTime, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2,
-                  ownerID2, argName1, argID1, amount, balance, reason, DateImported, EVEUserID, CharOrCorp, characterID,
-                  characterName, WalletID, corpID, corpName, HexID);
-        ok = s.exec();
-        if (ok) {
-            ID = int(c->lastInsertId());
-            if (gobjLog && gobjLog->IsWritten(cAppLog::DBNewRecord)) {
-                WriteLog(cAppLog::DBNewRecord, s.expandedSql());
-                WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
-            }
-        }
-        s.reset();
-    } else {
-        Statement s = c->prepare(QString::fromLatin1(UpdateSql));
-        // Each column receives its own value (the name column is listed before the id).
-        s.bindAll(journalDateTimeStr, journalDateTime, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2,
-                  ownerID2, argName1, argID1, amount, balance, reason, DateImported, EVEUserID, CharOrCorp, characterName,
-                  characterID, WalletID, corpID, corpName, HexID);
-        s.bind(24, ID);
-        ok = s.exec();
-        if (ok)
-            WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
+    Statement s = c->prepare(QString::fromLatin1(UpdateSql));
+    // Each column receives its own value (the name column is listed before the id).
+    s.bindAll(journalDateTimeStr, journalDateTime, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2,
+              ownerID2, argName1, argID1, amount, balance, reason, DateImported, EVEUserID, CharOrCorp, characterName,
+              characterID, WalletID, corpID, corpName, HexID);
+    s.bind(24, ID);
+    const bool ok = s.exec();
+    if (ok)
+        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
+    if (tv::db::LogDBErrors(*c, tag) || !ok)
+        return false;
+    afterStore();
+    return true;
+}
+
+bool cEVEWalletJournal::Insert(const QString& dateTimeText, const QString& importedText)
+{
+    constexpr const char* tag = "cEVEWalletJournal:Save->";
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return false;
+    static const QString sql = QString::fromLatin1(InsertSql);
+    Statement& s = c->cached(sql);
+    if (!s.isValid()) {
+        tv::db::LogDBErrors(*c, tag);
+        return false;
     }
+    s.bindAll(journalDateTimeStr, dateTimeText, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2, ownerID2,
+              argName1, argID1, amount, balance, reason, importedText, EVEUserID, CharOrCorp, characterID, characterName,
+              WalletID, corpID, corpName, HexID);
+    const bool ok = s.exec();
+    if (ok) {
+        ID = int(c->lastInsertId());
+        if (gobjLog && gobjLog->IsWritten(cAppLog::DBNewRecord)) {
+            WriteLog(cAppLog::DBNewRecord, s.expandedSql());
+            WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
+        }
+    }
+    s.reset();
     if (tv::db::LogDBErrors(*c, tag) || !ok)
         return false;
     afterStore();

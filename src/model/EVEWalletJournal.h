@@ -53,6 +53,9 @@ public:
     bool Load(qint64 id = -1);
     bool LoadByRefIDUnique(const QString& refIDUnique);
     bool Save(bool isNew);
+    // Inserts the entry with the stored texts of its date and import time already made (an
+    // import page; journalDateTime and DateImported are not read), then raises the events.
+    bool Insert(const QString& dateTimeText, const QString& importedText);
     bool Delete(qint64 id = -1);
 
 private:

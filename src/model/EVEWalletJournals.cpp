@@ -6,11 +6,13 @@
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
 #include "db/DBLog.h"
+#include "db/DateTime.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
 #include "model/WalletOwner.h"
 
 #include <exception>
+#include <optional>
 
 using tv::db::Connection;
 using tv::db::Statement;
@@ -138,48 +140,50 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
 
     const QString hexID = owner.HexID();
     const QDateTime now = QDateTime::currentDateTime();
+    const QString nowText = tv::ToSqlText(now);
+    // The unary plus keeps the planner on the key index: without it the character index
+    // (characterID, CharOrCorp) looks as good and every row would scan the owner's history.
     Statement& dup = c->cached(QStringLiteral(
-        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND WalletID = ? AND characterID = ?;"));
+        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND +WalletID = ? AND +characterID = ?;"));
     qint64 lowest = -1;
     int rows = 0;
     bool allStored = true;
     cEVEWalletJournal wj(c);
     wj.OnStored = [this](const cEVEWalletJournal& e) { HandOverSalesTax(e); };
+    wj.DateImported = now;
+    wj.EVEUserID = owner.EVEUserID;
+    wj.CharOrCorp = charOrCorp;
+    wj.WalletID = walletID;
+    wj.HexID = hexID;
+    if (charOrCorp == 1) {
+        wj.characterID = int(owner.EVECharID);
+        wj.characterName = owner.EVECharName;
+        wj.corpID = -1;
+        wj.corpName.clear();
+    } else {
+        wj.characterID = int(owner.EVECorpID);
+        wj.characterName = owner.EVECorpName;
+        wj.corpID = int(owner.EVECorpID);
+        wj.corpName = owner.EVECorpName;
+    }
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
         ++rows;
         wj.ID = 0;
         wj.journalDateTimeStr = attr(row, "date");
-        wj.journalDateTime = tv::FromSqlText(wj.journalDateTimeStr);
-        wj.refID = tv::model::ReadInt64(attr(row, "refID"));
+        wj.refID = tv::model::ReadInt64(row.attribute("refID").value());
         wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTimeStr, wj.refID);
-        wj.refTypeID = tv::model::ReadInt32(attr(row, "refTypeID"));
+        wj.refTypeID = tv::model::ReadInt32(row.attribute("refTypeID").value());
         wj.ownerName1 = attr(row, "ownerName1");
-        wj.ownerID1 = tv::model::ReadInt32(attr(row, "ownerID1"));
+        wj.ownerID1 = tv::model::ReadInt32(row.attribute("ownerID1").value());
         wj.ownerName2 = attr(row, "ownerName2");
-        wj.ownerID2 = tv::model::ReadInt32(attr(row, "ownerID2"));
+        wj.ownerID2 = tv::model::ReadInt32(row.attribute("ownerID2").value());
         wj.argName1 = attr(row, "argName1");
-        wj.argID1 = tv::model::ReadInt32(attr(row, "argID1"));
-        wj.amount = tv::model::ReadMoney(attr(row, "amount"));
-        wj.balance = tv::model::ReadMoney(attr(row, "balance"));
+        wj.argID1 = tv::model::ReadInt32(row.attribute("argID1").value());
+        wj.amount = tv::model::ReadMoney(row.attribute("amount").value());
+        wj.balance = tv::model::ReadMoney(row.attribute("balance").value());
         wj.reason = attr(row, "reason");
-        wj.DateImported = now;
-        wj.EVEUserID = owner.EVEUserID;
-        wj.CharOrCorp = charOrCorp;
-        wj.WalletID = walletID;
-        wj.HexID = hexID;
-        if (charOrCorp == 1) {
-            wj.characterID = int(owner.EVECharID);
-            wj.characterName = owner.EVECharName;
-            wj.corpID = -1;
-            wj.corpName.clear();
-        } else {
-            wj.characterID = int(owner.EVECorpID);
-            wj.characterName = owner.EVECorpName;
-            wj.corpID = int(owner.EVECorpID);
-            wj.corpName = owner.EVECorpName;
-        }
         if (lowest < 0 || wj.refID < lowest)
             lowest = wj.refID;
 
@@ -190,7 +194,8 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
         if (dupFailed) {
             tv::db::LogDBErrors(*c, tag);
             allStored = false;
-        } else if (!known && !wj.Save(true)) {
+        } else if (!known && !wj.Insert(tv::model::StoredDateText(wj.journalDateTimeStr), nowText)) {
+            // The date value is only written, so its text is made without a QDateTime.
             allStored = false;
         }
         if (WJCount)
@@ -202,6 +207,36 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
     return rows == 0 ? -1 : lowest;
 }
 
+namespace {
+
+// What the hand-over needs of the entry with a unique key (the first such row).
+struct PairEntry {
+    int refTypeID = 0;
+    QString argName1;
+    Money amount;
+};
+
+std::optional<PairEntry> findEntry(Connection& c, const QString& refIDUnique)
+{
+    constexpr const char* tag = "cEVEWalletJournal:LoadByRefIDUnique->";
+    Trace(tag, refIDUnique);
+    Statement& s = c.cached(QStringLiteral("SELECT refTypeID, argName1, amount FROM mvnav_tWalletJournal WHERE refIDUnique = ? LIMIT 1;"));
+    if (!s.isValid()) {
+        tv::db::LogDBErrors(c, tag);
+        return std::nullopt;
+    }
+    s.bind(1, refIDUnique);
+    std::optional<PairEntry> found;
+    if (s.step())
+        found = PairEntry{s.integer(0), s.text(1), s.money(2)};
+    s.reset();
+    if (tv::db::LogDBErrors(c, tag))
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+
 void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
 {
     Connection* c = tv::model::WalletConnection(m_con);
@@ -210,17 +245,15 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
     cEVEWalletTransaction wt(c);
     if (stored.refTypeID == 2) {
         // The tax entry follows its sale with the next reference id at the same second.
-        cEVEWalletJournal next(c);
-        if (next.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID + 1)))
-            wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(next.amount));
+        if (const auto tax = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID + 1)))
+            wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(tax->amount));
         return;
     }
     // A tax entry stored after its sale (a later download, or a page listing the older
     // entry first) still reaches the sale.
-    cEVEWalletJournal sale(c);
-    if (sale.LoadByRefIDUnique(cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID - 1))
-        && sale.refTypeID == 2)
-        wt.SetSalesTax(tv::model::ReadInt64(sale.argName1), absolute(stored.amount));
+    const auto sale = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID - 1));
+    if (sale && sale->refTypeID == 2)
+        wt.SetSalesTax(tv::model::ReadInt64(sale->argName1), absolute(stored.amount));
 }
 
 int cEVEWalletJournals::GetEVEWalletJournalsCount(const QString& condition)

@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
 
 #include <exception>
@@ -91,11 +92,16 @@ bool cEVEWalletTransaction::LoadByTransactionID(qint64 transactionID)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tWalletTransactions WHERE transactionID = ?;"));
+    Statement& s = c->cached(QStringLiteral("SELECT * FROM mvnav_tWalletTransactions WHERE transactionID = ?;"));
+    if (!s.isValid()) {
+        tv::db::LogDBErrors(*c, tag);
+        return false;
+    }
     s.bind(1, transactionID);
     const bool found = s.step();
     if (found)
         readRow(s);
+    s.reset();
     if (tv::db::LogDBErrors(*c, tag))
         return false;
     return found;
@@ -129,21 +135,27 @@ bool cEVEWalletTransaction::Save(bool isNew)
 
 bool cEVEWalletTransaction::Insert()
 {
+    DateImported = QDateTime::currentDateTime();
+    return Insert(tv::ToSqlText(TransactionDateTime), tv::ToSqlText(DateImported));
+}
+
+bool cEVEWalletTransaction::Insert(const QString& dateTimeText, const QString& importedText)
+{
     constexpr const char* tag = "cEVEWalletTransaction:Save->";
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    DateImported = QDateTime::currentDateTime();
-    Statement& s = c->cached(QString::fromLatin1(InsertSql));
+    static const QString sql = QString::fromLatin1(InsertSql);
+    Statement& s = c->cached(sql);
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
     // Prices are stored positive for both kinds.
     const Money price = SignedPrice() < Money() ? -SignedPrice() : SignedPrice();
-    s.bindAll(TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, TypeID, GroupID, MarketGroupID, price,
+    s.bindAll(TransactionDateTimeStr, dateTimeText, TransactionID, Quantity, TypeID, GroupID, MarketGroupID, price,
               ClientID, ClientName, CharacterID, CharacterName, StationID, SolarSystemID, RegionID, TransactionType,
-              TransactionFor, DateImported, EVEUserID, WalletID, CharOrCorp, CorpID, CorpName, HexID, SalesTax);
+              TransactionFor, importedText, EVEUserID, WalletID, CharOrCorp, CorpID, CorpName, HexID, SalesTax);
     const bool ok = s.exec();
     if (ok) {
         ID = int(c->lastInsertId());

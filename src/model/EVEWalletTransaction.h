@@ -63,6 +63,9 @@ public:
 
     // Writes the row as it is, without looking up the static data (the importer has done it).
     bool Insert();
+    // The same for an import page: the stored texts of the transaction's date and of the
+    // import time are given (TransactionDateTime and DateImported are not read).
+    bool Insert(const QString& dateTimeText, const QString& importedText);
 
 private:
     void readRow(const tv::db::Statement& s);

@@ -7,9 +7,11 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "db/DBLog.h"
+#include "db/DateTime.h"
 #include "model/EVEWalletTransaction.h"
 #include "model/WalletOwner.h"
 
+#include <cstring>
 #include <exception>
 
 using tv::db::Connection;
@@ -162,12 +164,16 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
 
     const int filter = importFilter();
     const QString hexID = owner.HexID();
+    // One import time for the page's rows.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString nowText = tv::ToSqlText(now);
     Statement& dup = c->cached(QStringLiteral(
         "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;"));
     qint64 lowest = -1;
     int rows = 0;
     bool allStored = true;
     cEVEWalletTransaction wt(c);
+    wt.DateImported = now;
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
@@ -179,7 +185,7 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
             wt.CorpID = -1;
             wt.CorpName.clear();
         } else {
-            wt.CharacterID = tv::model::ReadInt32(attr(row, "characterID"));
+            wt.CharacterID = tv::model::ReadInt32(row.attribute("characterID").value());
             wt.CharacterName = attr(row, "characterName");
             wt.CharOrCorp = 2;
             wt.CorpID = int(owner.EVECorpID);
@@ -190,16 +196,15 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
         wt.EVEUserID = owner.EVEUserID;
         wt.WalletID = accountKey;
         wt.TransactionDateTimeStr = attr(row, "transactionDateTime");
-        wt.TransactionDateTime = tv::FromSqlText(wt.TransactionDateTimeStr);
-        wt.TransactionID = tv::model::ReadInt64(attr(row, "transactionID"));
-        wt.Quantity = tv::model::ReadInt32(attr(row, "quantity"));
-        wt.TypeID = tv::model::ReadInt32(attr(row, "typeID"));
-        wt.Price = tv::model::ReadMoney(attr(row, "price"));
-        wt.ClientID = tv::model::ReadInt32(attr(row, "clientID"));
+        wt.TransactionID = tv::model::ReadInt64(row.attribute("transactionID").value());
+        wt.Quantity = tv::model::ReadInt32(row.attribute("quantity").value());
+        wt.TypeID = tv::model::ReadInt32(row.attribute("typeID").value());
+        wt.Price = tv::model::ReadMoney(row.attribute("price").value());
+        wt.ClientID = tv::model::ReadInt32(row.attribute("clientID").value());
         wt.ClientName = attr(row, "clientName");
-        wt.StationID = tv::model::ReadInt32(attr(row, "stationID"));
-        wt.TransactionType = attr(row, "transactionType").toLower() == QLatin1String("buy") ? 2 : 1;
-        wt.TransactionFor = attr(row, "transactionFor") == QLatin1String("corporation") ? 2 : 1;
+        wt.StationID = tv::model::ReadInt32(row.attribute("stationID").value());
+        wt.TransactionType = qstricmp(row.attribute("transactionType").value(), "buy") == 0 ? 2 : 1;
+        wt.TransactionFor = std::strcmp(row.attribute("transactionFor").value(), "corporation") == 0 ? 2 : 1;
         wt.SalesTax = Money();
         wt.WTIgnore = 0;
         if (lowest < 0 || wt.TransactionID < lowest)
@@ -217,7 +222,8 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
             if (wanted) {
                 std::tie(wt.SolarSystemID, wt.RegionID) = m_lookup->StationPlace(wt.StationID);
                 std::tie(wt.GroupID, wt.MarketGroupID) = m_lookup->TypeGroups(wt.TypeID);
-                if (!wt.Insert())
+                // The date value is only written, so its text is made without a QDateTime.
+                if (!wt.Insert(tv::model::StoredDateText(wt.TransactionDateTimeStr), nowText))
                     allStored = false;
             }
         }

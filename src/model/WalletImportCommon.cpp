@@ -5,8 +5,12 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -79,6 +83,104 @@ Money ReadMoney(QStringView text)
     if (n.isEmpty())
         return Money();
     return Money::parseOrZero(n);
+}
+
+namespace {
+
+// The leading number of ASCII text, as numberPrefix; the length of the prefix and its start.
+std::pair<const char*, int> numberPrefix(const char* text, bool withDecimals)
+{
+    if (!text)
+        return {nullptr, 0};
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char* start = p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    bool any = p > digits;
+    if (withDecimals && *p == '.') {
+        const char* q = p + 1;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+        if (q > p + 1) {
+            any = true;
+            p = q;
+        }
+    }
+    if (!any)
+        return {nullptr, 0};
+    return {start, int(p - start)};
+}
+
+int twoDigits(const QChar* c)
+{
+    return (c[0].unicode() - u'0') * 10 + (c[1].unicode() - u'0');
+}
+
+} // namespace
+
+qint64 ReadInt64(const char* utf8)
+{
+    const auto [start, length] = numberPrefix(utf8, false);
+    if (length == 0)
+        return 0;
+    const char* p = start;
+    const char* end = start + length;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    qint64 v = 0;
+    auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() || r.ptr != end) {
+        // Out of range: the 64-bit reading fails as a whole, except the one value whose
+        // magnitude only fits negated.
+        if (negative && std::string_view(p, size_t(end - p)) == "9223372036854775808")
+            return std::numeric_limits<qint64>::min();
+        return 0;
+    }
+    return negative ? -v : v;
+}
+
+int ReadInt32(const char* utf8)
+{
+    const qint64 v = ReadInt64(utf8);
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        return 0;
+    return int(v);
+}
+
+Money ReadMoney(const char* utf8)
+{
+    const auto [start, length] = numberPrefix(utf8, true);
+    if (length == 0)
+        return Money();
+    char16_t buffer[64];
+    if (length > int(std::size(buffer)))
+        return Money::parseOrZero(QString::fromLatin1(start, length));
+    for (int i = 0; i < length; ++i)
+        buffer[i] = char16_t(static_cast<unsigned char>(start[i]));
+    return Money::parseOrZero(QStringView(buffer, length));
+}
+
+QString StoredDateText(const QString& pageText)
+{
+    const QChar* c = pageText.constData();
+    if (pageText.size() == 19 && c[4] == u'-' && c[7] == u'-' && c[10] == u' ' && c[13] == u':' && c[16] == u':') {
+        bool digits = true;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+            digits = digits && c[i].unicode() >= u'0' && c[i].unicode() <= u'9';
+        if (digits) {
+            const int year = twoDigits(c) * 100 + twoDigits(c + 2);
+            if (QDate::isValid(year, twoDigits(c + 5), twoDigits(c + 8))
+                && QTime::isValid(twoDigits(c + 11), twoDigits(c + 14), twoDigits(c + 17)))
+                return pageText;
+        }
+    }
+    return tv::ToSqlText(tv::FromSqlText(pageText));
 }
 
 std::pair<int, int> cStaticLookupCache::TypeGroups(int typeID)

@@ -25,6 +25,16 @@ int ReadInt32(QStringView text);
 // The same reading with a decimal point, exact to 1/10000 ISK.
 Money ReadMoney(QStringView text);
 
+// The same readings straight from an attribute's UTF-8 text, without a QString per attribute.
+qint64 ReadInt64(const char* utf8);
+int ReadInt32(const char* utf8);
+Money ReadMoney(const char* utf8);
+
+// The stored text of a page's date "yyyy-mm-dd hh:nn:ss": the text itself when it is a valid
+// date in that form, else what the general conversion makes of it (the zero date for
+// unreadable text). Avoids a local-time conversion per row.
+QString StoredDateText(const QString& pageText);
+
 // Group and market group of item types and solar system and region of stations, looked up
 // once per id for the life of the object (an import walk). Unknown ids give -1; an item
 // without a market group gives market group 0.
