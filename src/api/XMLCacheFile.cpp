@@ -9,18 +9,16 @@
 #include "app/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
+#include "db/XMLCacheTable.h"
 
 #include <QHash>
 #include <exception>
 
 using tv::db::Connection;
-using tv::db::Statement;
 
 namespace {
 
 constexpr const char* GetXMLTag = "cXMLCacheFile:GetXML->";
-constexpr const char* SaveSql =
-    "INSERT INTO mvnav_tXMLCache (URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash) VALUES (?, ?, ?, ?, ?, ?);";
 
 QHash<int, IPriceServiceClient*>& priceClients()
 {
@@ -119,10 +117,7 @@ QString cXMLCacheFile::QueryTypeText() const
     Connection* c = con();
     if (!c || !c->isOpen())
         return QString();
-    Statement& s = c->cached(QStringLiteral("SELECT ValueText FROM mvnav_tValueLookup WHERE ValueGroup = 4 AND ValueNumber = ?;"));
-    s.bind(1, XMLQueryType);
-    const QString text = s.step() ? s.text(0) : QString();
-    s.reset();
+    const QString text = tv::db::XMLCacheQueryTypeText(*c, XMLQueryType);
     c->clearErrors();
     return text;
 }
@@ -152,10 +147,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         Connection* c = con();
         qint64 count = 0;
         if (c && c->isOpen()) {
-            Statement& s = c->cached(QStringLiteral("SELECT COUNT(CRC) AS RecCount FROM mvnav_tXMLCache WHERE URLHash = ?;"));
-            s.bind(1, hash);
-            count = s.step() ? s.int64(0) : 0;
-            s.reset();
+            count = tv::db::XMLCacheCountByHash(*c, hash);
             tv::db::LogDBErrors(*c, GetXMLTag);
         }
         if (count > 0) {
@@ -252,21 +244,18 @@ bool cXMLCacheFile::Load(const QString& hash)
     Connection* c = con();
     if (!c || !c->isOpen())
         return false;
-    Statement& s = c->cached(QStringLiteral("SELECT URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash FROM mvnav_tXMLCache WHERE URLHash = ?;"));
-    s.bind(1, h);
-    const bool found = s.step();
-    if (found) {
-        URL = s.text(0);
-        XMLFile = s.text(1);
-        DateCachedUntil = s.dateTime(2);
+    const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, h);
+    if (row) {
+        URL = row->URL;
+        XMLFile = row->XMLFile;
+        DateCachedUntil = row->DateCachedUntil;
         m_dateCachedUntilText = tv::ToSqlText(DateCachedUntil);
-        XMLQueryType = s.integer(3);
-        ImportFile = s.isNull(4) ? 0 : s.integer(4);
-        m_urlHash = s.text(5).toUpper();
+        XMLQueryType = row->XMLQueryType;
+        ImportFile = row->ImportFile;
+        m_urlHash = row->URLHash.toUpper();
     }
-    s.reset();
     tv::db::LogDBErrors(*c, "cXMLCacheFile:Load->");
-    return found;
+    return row.has_value();
 }
 
 bool cXMLCacheFile::Save()
@@ -278,10 +267,8 @@ bool cXMLCacheFile::Save()
         return false;
     }
     const QString hash = KeyHash(URL);
-    Statement s = c->prepare(QString::fromLatin1(SaveSql));
-    s.bind(1, URL).bind(2, XMLFile).bind(3, DateCachedUntil).bind(4, XMLQueryType).bind(5, ImportFile).bind(6, hash);
-    const bool ok = s.isValid() && s.exec() && !c->hasErrors();
-    WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(SaveSql));
+    const bool ok = tv::db::XMLCacheInsert(*c, {URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, hash});
+    WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(tv::db::XMLCacheInsertSql()));
     WriteLog(cAppLog::DBNewRecord, QStringLiteral("URLHash: ") + hash);
     if (!ok) {
         if (!c->hasErrors())
@@ -302,9 +289,7 @@ bool cXMLCacheFile::Delete(const QString& hash)
     Connection* c = con();
     if (!c || !c->isOpen())
         return false;
-    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;"));
-    s.bind(1, h);
-    const bool ok = s.isValid() && s.exec() && !c->hasErrors();
+    const bool ok = tv::db::XMLCacheDeleteByHash(*c, h);
     WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("URLHash: ") + h);
     if (!ok) {
         WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("cXMLCacheFile:Delete->"));
@@ -324,33 +309,14 @@ void cXMLCacheFile::ClearXMLCache(int queryType, int count)
         return;
     const QDateTime now = Now();
     const int limit = std::max(count, 1);
-    auto firstExpired = [&](const QDateTime& before, bool ofType) {
-        Statement s = c->prepare(QStringLiteral("SELECT URLHash FROM mvnav_tXMLCache WHERE DateCachedUntil < ?%1 ORDER BY DateCachedUntil LIMIT ?;")
-                                     .arg(ofType ? QStringLiteral(" AND XMLQueryType = ?") : QString()));
-        int i = 1;
-        s.bind(i++, before);
-        if (ofType)
-            s.bind(i++, queryType);
-        s.bind(i, limit);
-        return s.step() ? s.text(0) : QString();
-    };
+    const std::optional<int> ofType = queryType != -1 ? std::optional<int>(queryType) : std::nullopt;
     // An expired key of the asked type (or of any type).
-    const QString expired = firstExpired(now, queryType != -1);
-    if (!expired.isEmpty()) {
-        Statement d = c->prepare(queryType == -1
-                                     ? QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;")
-                                     : QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ? AND XMLQueryType = ?;"));
-        d.bind(1, expired);
-        if (queryType != -1)
-            d.bind(2, queryType);
-        d.exec();
-    }
+    const QString expired = tv::db::XMLCacheFirstExpiredHash(*c, now, ofType, limit);
+    if (!expired.isEmpty())
+        tv::db::XMLCacheDeleteByHash(*c, expired, ofType);
     // A key that expired long ago, whatever its type.
-    const QString old = firstExpired(now.addDays(-90), false);
-    if (!old.isEmpty()) {
-        Statement d = c->prepare(QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ?;"));
-        d.bind(1, old);
-        d.exec();
-    }
+    const QString old = tv::db::XMLCacheFirstExpiredHash(*c, now.addDays(-90), std::nullopt, limit);
+    if (!old.isEmpty())
+        tv::db::XMLCacheDeleteByHash(*c, old);
     tv::db::LogDBErrors(*c, "cXMLCacheFile:ClearXMLCache->");
 }

@@ -2,10 +2,10 @@
 
 #include "db/Database.h"
 #include "db/FileUtil.h"
+#include "db/LogTable.h"
 
 #include <QDir>
 #include <utility>
-#include <sqlite3.h>
 
 cAppLog* gobjLog = nullptr;
 
@@ -129,12 +129,9 @@ void cAppLog::SetDbTarget(DbTarget target)
 
 void cAppLog::insertDb(tv::db::Connection& con, const QDateTime& when, int eventId, const QString& text)
 {
-    static const QString sql = QStringLiteral("INSERT INTO tApplicationLog (LogDate, LogEvent, LogMsg) VALUES(?, ?, ?);");
     // Database errors of the log itself are not reported; keep the caller's error list.
     const QStringList before = con.errors();
-    tv::db::Statement s = con.prepare(sql);
-    s.bindAll(when, eventId, text);
-    s.exec();
+    tv::db::InsertLogEntry(con, when, eventId, text);
     con.clearErrors();
     for (const QString& e : before)
         con.addError(e);
@@ -193,10 +190,7 @@ void cAppLog::appendTraceStatement(QStringList& parts, const tv::db::Statement& 
 {
     QString text = QStringLiteral("Command\nVarType: 9");
     if (m_dbLogValues && s.isValid()) {
-        const int n = sqlite3_bind_parameter_count(s.handle());
-        const QString expanded = s.expandedSql();
-        text += u'\n' + expanded;
-        Q_UNUSED(n);
+        text += u'\n' + s.expandedSql();
     }
     parts.append(text);
 }
@@ -217,17 +211,12 @@ QList<std::shared_ptr<cAppLog>> cAppLog::GetLogEntries(const QString& condition,
     tv::db::Connection* con = m_db.connection;
     if (!con || !con->isOpen())
         return result;
-    QString sql = QStringLiteral("SELECT ID, LogDate, LogEvent%1 FROM tApplicationLog ")
-                      .arg(withMessage ? QStringLiteral(", LogMsg") : QString());
-    sql += condition + QStringLiteral(" ORDER BY ID, LogDate;");
-    tv::db::Statement s = con->prepare(sql);
-    while (s.step()) {
+    for (const tv::db::LogRow& row : tv::db::ReadLogEntries(*con, condition, withMessage)) {
         auto e = std::make_shared<cAppLog>();
-        e->ID = s.int64(0);
-        e->LogDate = s.dateTime(1);
-        e->LogEvent = s.integer(2);
-        if (withMessage)
-            e->LogMsg = s.text(3);
+        e->ID = row.ID;
+        e->LogDate = row.LogDate;
+        e->LogEvent = row.LogEvent;
+        e->LogMsg = row.LogMsg;
         result.append(e);
     }
     return result;
@@ -236,7 +225,7 @@ QList<std::shared_ptr<cAppLog>> cAppLog::GetLogEntries(const QString& condition,
 bool cAppLog::EmptyLog()
 {
     Trace("cAppLog:EmptyLog->");
-    return m_db.connection && m_db.connection->exec(QStringLiteral("DELETE FROM tApplicationLog;"));
+    return m_db.connection && tv::db::DeleteAllLogEntries(*m_db.connection);
 }
 
 int cAppLog::IDDigits()
@@ -244,7 +233,7 @@ int cAppLog::IDDigits()
     Trace("cAppLog:IDDigits->");
     if (!m_db.connection)
         return 1;
-    const auto maxId = m_db.connection->scalarInt(QStringLiteral("SELECT MAX(ID) AS MaxID FROM tApplicationLog;"));
+    const auto maxId = tv::db::MaxLogID(*m_db.connection);
     if (!maxId || *maxId <= 0)
         return 1;
     return int(QString::number(*maxId).size());

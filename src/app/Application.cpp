@@ -299,8 +299,8 @@ int cApplication::DBInit()
         m_con->clearErrors();
         return 1;
     }
-    tv::db::Statement s = m_con->prepare(QStringLiteral("SELECT DBVersion FROM mvnav_tDBInfo WHERE ID = 1;"));
-    if (!s.step() || m_con->hasErrors()) {
+    const std::optional<int> version = tv::db::ReadDBVersion(*m_con);
+    if (!version) {
         const QStringList errs = m_con->hasErrors() ? m_con->errors() : QStringList{QStringLiteral("The file holds no Tallyvane database (no version row).")};
         for (const QString& e : errs)
             LogError("cApplication:DBInit->", 3078, QStringLiteral("SQLite"), e);
@@ -308,7 +308,7 @@ int cApplication::DBInit()
         m_con->clearErrors();
         return 1;
     }
-    DBVersion = s.integer(0);
+    DBVersion = *version;
     if (m_log)
         m_log->SetDbTarget({m_con.get(), source});
     return 0;

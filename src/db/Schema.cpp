@@ -67,3 +67,15 @@ bool UpgradeOldLayout(Connection& con)
 }
 
 } // namespace tv::db
+
+namespace tv::db {
+
+std::optional<int> ReadDBVersion(Connection& con)
+{
+    Statement s = con.prepare(QStringLiteral("SELECT DBVersion FROM mvnav_tDBInfo WHERE ID = 1;"));
+    if (!s.step() || con.hasErrors())
+        return std::nullopt;
+    return s.integer(0);
+}
+
+} // namespace tv::db

@@ -2,6 +2,7 @@
 // The database layout: every table of the program, created from one embedded SQL file.
 
 #include <QString>
+#include <optional>
 
 namespace tv::db {
 
@@ -22,4 +23,6 @@ namespace tv::db {
 // Column upgrades of layouts up to version 40: the alert's order id and the cache key
 // column (the cache is emptied, as its keys change). Each runs only when its column is missing.
 bool UpgradeOldLayout(Connection& con);
+// The layout version of the database (row 1 of mvnav_tDBInfo); nullopt when it has none.
+std::optional<int> ReadDBVersion(Connection& con);
 }
