@@ -590,3 +590,8 @@ void cListWindow::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
 }
+
+frmMDIMain* cListWindow::MainWindow() const
+{
+    return m_main;
+}

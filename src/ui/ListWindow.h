@@ -162,7 +162,7 @@ protected:
     qint64 CellInt(int row, int colId) const;
     bool IsDataRow(int row) const;
 
-    frmMDIMain* MainWindow() const { return m_main; }
+    frmMDIMain* MainWindow() const;
     void SetRowCount(int count);
     QMenu* m_popup = nullptr;
     QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);

@@ -1,5 +1,6 @@
 // The transactions window on data retrieved from the simulator; with TV_WT_SCREENSHOT set
 // the window is saved as a PNG there (run under a real display server to look at it).
+#include "app/DemoBackend.h"
 #include "model/DemoAccounts.h"
 #include "model/CharSelection.h"
 #include "model/EVEChar.h"
@@ -13,6 +14,7 @@
 #include "World.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <gtest/gtest.h>
