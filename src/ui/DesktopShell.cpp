@@ -14,6 +14,7 @@
 #include "ui/FrmLocations.h"
 #include "ui/FrmVirtualChar.h"
 #include "ui/OptionsWindow.h"
+#include "ui/WalletTransactionWindow.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -135,6 +136,7 @@ void cDesktopShell::registerCommands()
         if (dlg.CBFFill())
             dlg.exec();
     });
+    main->SetCommand(QStringLiteral("mnuWalletTransactions"), [main] { OpenWalletTransactions(main); });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {
