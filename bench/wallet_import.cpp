@@ -2,7 +2,8 @@
 // against two baselines measured in the same run: the literal per-row scheme (an
 // auto-committed count query and insert per row, no index) and a bare prepared bulk insert of
 // the same rows in one transaction. Also a growing table (pages imported one after another),
-// whose rows per second must not fall as the table grows, and a journal page.
+// whose rows per second must not fall as the table grows, and a journal page. The ratios are
+// printed at the end.
 
 #include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
@@ -17,6 +18,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -153,7 +158,15 @@ void BM_BareBulkInsert(benchmark::State& state)
 }
 BENCHMARK(BM_BareBulkInsert)->Unit(benchmark::kMillisecond);
 
-// 40 pages (102,400 rows) into one table: the last pages must be about as fast as the first.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// 40 pages (102,400 rows) into one table: the last pages must be about as fast as the first
+// (processor time per page, so a busy machine does not blur it).
 void BM_GrowingTable(benchmark::State& state)
 {
     const int pages = 40;
@@ -165,17 +178,19 @@ void BM_GrowingTable(benchmark::State& state)
         for (int p = 0; p < pages; ++p)
             xml.append(transactionsPage(1000000 + qint64(p) * kRows, kRows));
         state.ResumeTiming();
-        QElapsedTimer t;
         qint64 firstFive = 0, lastFive = 0;
         for (int p = 0; p < pages; ++p) {
-            t.start();
+            const qint64 start = threadCpuNs();
             importPage(db.con, wts, xml[p], p);
+            const qint64 spent = threadCpuNs() - start;
             if (p < 5)
-                firstFive += t.nsecsElapsed();
+                firstFive += spent;
             if (p >= pages - 5)
-                lastFive += t.nsecsElapsed();
+                lastFive += spent;
         }
         state.counters["last_to_first_ratio"] = double(lastFive) / double(firstFive);
+        state.counters["first_pages_rows_per_s"] = 5.0 * kRows / (double(firstFive) / 1e9);
+        state.counters["last_pages_rows_per_s"] = 5.0 * kRows / (double(lastFive) / 1e9);
     }
     state.SetItemsProcessed(state.iterations() * pages * kRows);
 }
@@ -198,13 +213,52 @@ void BM_ImportJournalPage(benchmark::State& state)
 }
 BENCHMARK(BM_ImportJournalPage)->Unit(benchmark::kMillisecond);
 
+// Keeps every run's times so that the ratios against the baselines of the same run can be
+// printed at the end.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& report) override
+    {
+        for (const Run& r : report)
+            if (r.run_type == Run::RT_Iteration)
+                m_runs[r.run_name.function_name] = r;
+        ConsoleReporter::ReportRuns(report);
+    }
+    const Run* find(const std::string& name) const
+    {
+        auto it = m_runs.find(name);
+        return it == m_runs.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, Run> m_runs;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto* page = reporter.find("BM_ImportPage");
+    const auto* literal = reporter.find("BM_LiteralPerRow");
+    const auto* bulk = reporter.find("BM_BareBulkInsert");
+    const auto* journal = reporter.find("BM_ImportJournalPage");
+    if (page)
+        std::printf("transactions page: %.0f rows/s (processor time)\n", kRows / (page->GetAdjustedCPUTime() / 1000.0));
+    if (journal)
+        std::printf("journal page:      %.0f rows/s (processor time)\n", kRows / (journal->GetAdjustedCPUTime() / 1000.0));
+    if (page && literal)
+        std::printf("literal per-row scheme / page import: %.1fx elapsed (its auto-commits wait for the disk), %.1fx processor time (goal: at least 100x)\n",
+                    literal->GetAdjustedRealTime() / page->GetAdjustedRealTime(),
+                    literal->GetAdjustedCPUTime() / page->GetAdjustedCPUTime());
+    if (page && bulk)
+        std::printf("page import / bare bulk insert: %.2fx processor time, %.2fx elapsed (goal: at most 2x)\n",
+                    page->GetAdjustedCPUTime() / bulk->GetAdjustedCPUTime(),
+                    page->GetAdjustedRealTime() / bulk->GetAdjustedRealTime());
     benchmark::Shutdown();
     return 0;
 }
