@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "db/DBLog.h"
+#include "db/DBUtil.h"
 #include "db/FileUtil.h"
 #include "db/Schema.h"
 #include "model/DefaultSelection.h"
@@ -309,6 +310,9 @@ int cApplication::DBInit()
         return 1;
     }
     DBVersion = *version;
+    if (!tv::db::HasStatistics(*m_con))
+        tv::db::UpdateStatistics(*m_con);
+    m_con->clearErrors();
     if (m_log)
         m_log->SetDbTarget({m_con.get(), source});
     return 0;

@@ -113,6 +113,18 @@ bool AddColumn(Connection& con, const QString& table, const QString& column, con
     return con.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(t, c, definition));
 }
 
+bool UpdateStatistics(Connection& con)
+{
+    // A full pass: sampled statistics misjudge indexes whose first columns barely vary.
+    return con.exec(QStringLiteral("ANALYZE;"));
+}
+
+bool HasStatistics(Connection& con)
+{
+    return TableExists(con, QStringLiteral("sqlite_stat1"))
+        && con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1;")).value_or(0) > 0;
+}
+
 bool DBCreate(const QString& file)
 {
     if (QFileInfo::exists(file))

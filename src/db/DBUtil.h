@@ -34,6 +34,11 @@ bool ColumnExists(Connection& con, const QString& table, const QString& column);
 // Adds a column "name type DEFAULT x" (definition text after the name).
 bool AddColumn(Connection& con, const QString& table, const QString& column, const QString& definition);
 
+// Refreshes the query planner's statistics (ANALYZE; a fraction of a second per 100,000 rows), so
+// that filters use the most selective index. Run after imports and when none exist yet.
+bool UpdateStatistics(Connection& con);
+bool HasStatistics(Connection& con);
+
 // Creates a new empty database file (no tables); false if it exists or cannot be made.
 bool DBCreate(const QString& file);
 

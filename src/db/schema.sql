@@ -87,7 +87,7 @@ CREATE TABLE IF NOT EXISTS mvnav_tWalletTransactions (
 CREATE INDEX IF NOT EXISTS ix_WT_Key ON mvnav_tWalletTransactions (TransactionID, CharOrCorp, TransactionType);
 CREATE INDEX IF NOT EXISTS ix_WT_Char ON mvnav_tWalletTransactions (CharacterID, CharOrCorp, TransactionDateTime);
 CREATE INDEX IF NOT EXISTS ix_WT_User ON mvnav_tWalletTransactions (EVEUserID, CharOrCorp, TransactionDateTime);
-CREATE INDEX IF NOT EXISTS ix_WT_Type ON mvnav_tWalletTransactions (TypeID);
+CREATE INDEX IF NOT EXISTS ix_WT_Type ON mvnav_tWalletTransactions (TypeID, CharacterID, CharOrCorp);
 CREATE INDEX IF NOT EXISTS ix_WT_Date ON mvnav_tWalletTransactions (TransactionDateTime);
 
 CREATE TABLE IF NOT EXISTS mvnav_tWalletJournal (

@@ -13,6 +13,7 @@
 #include "model/EVEChar.h"
 #include "model/EVECorpInfo.h"
 #include "model/WalletOwner.h"
+#include "db/DBUtil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -357,6 +358,9 @@ void frmMain::cmdGetWalletChar_Click()
             const cRetrievalResult result = RetrieveCharacterData(owners->first(), kind);
             for (const QString& f : result.failures)
                 WriteLog(cAppLog::InfoMsg, QStringLiteral("frmMain:cmdGetWalletChar_Click->") + f);
+            // New rows change which index serves the list windows' filters best.
+            if (result.transactionsAdded + result.journalAdded > 0)
+                tv::db::UpdateStatistics(*gobjApp->DBCon());
         }
         ShowStatusText(QStringLiteral("Done retrieving data."));
         if (m_refreshDashboard)
