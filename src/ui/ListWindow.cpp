@@ -231,7 +231,8 @@ void cListWindow::cmdFilter_Click()
     m_grid->SetRows(1);
     GridFill();
     GridSetup();
-    RebuildSubtotals(true);
+    // The subtotal toggle below clears and rebuilds every subtotal row, so the column-move
+    // rebuild would only be thrown away here (redrawing is off meanwhile: nobody sees it).
     SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
     ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
     if (previous)
@@ -245,7 +246,6 @@ void cListWindow::cmdFilterReset_Click()
     FilterSetup();
     GridFill();
     GridSetup();
-    RebuildSubtotals(true);
     SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
     ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
 }
@@ -254,7 +254,6 @@ void cListWindow::Refill()
 {
     GridFill();
     GridSetup();
-    RebuildSubtotals(true);
     ToggleSubTotals(!(chkToggleSubTotals && chkToggleSubTotals->isChecked()));
     GridMouseRow = -1;
     SetCellMerge(chkMergeCells && chkMergeCells->isChecked());

@@ -153,13 +153,23 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
     // visible ones and the subtotal rows give the width the user sees.
     const int rows = m_model->rowCount();
     const int sample = std::min(rows, 2000);
+    std::vector<std::pair<QString, bool>> texts; // text, bold
+    texts.reserve(size_t(sample));
     for (int c = std::max(c1, 0); c <= std::min(c2, Cols() - 1); ++c) {
         int w = fh.horizontalAdvance(m_model->ColHeader(c)) + 12;
+        // Measuring is the expensive part: only texts near the longest can be the widest.
+        texts.clear();
+        qsizetype longest = 0;
         for (int r = 0; r < sample; ++r) {
             const int row = m_model->GridRowOfModelRow(r);
-            const QFontMetrics& m = m_model->IsSubtotal(row) ? fb : fm;
-            w = std::max(w, m.horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
+            QString t = m_model->TextMatrix(row, c);
+            longest = std::max(longest, t.size());
+            texts.emplace_back(std::move(t), m_model->IsSubtotal(row));
         }
+        const qsizetype threshold = longest * 3 / 4;
+        for (const auto& [t, isBold] : texts)
+            if (t.size() >= threshold)
+                w = std::max(w, (isBold ? fb : fm).horizontalAdvance(t) + 6);
         setColumnWidth(c, w + extra);
     }
     StoreWidths();
