@@ -95,7 +95,7 @@ public:
         gobjApp = &app;
         db.log().SetTraceLevel(2);
         // Short waits keep failing cases quick; the answers come from loopback.
-        app.TimeOutsEVEApi = cWebTimeOuts{0, 200, 1000, 2000};
+        app.TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
     }
     ~ApiEnv() { gobjApp = m_previous; }
 

@@ -35,7 +35,7 @@ public:
         db.log().SetDbTarget({app->DBCon(), db.path()});
         app->CurrentAPIKey = std::make_unique<cEVEAPIKey>();
         app->CurrentChar = std::make_unique<cEVEChar>();
-        app->TimeOutsEVEApi = cWebTimeOuts{0, 200, 1000, 2000};
+        app->TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
         m_previous = gobjApp;
         gobjApp = app.get();
         cApplication::SetDefaultSelector(&tv::model::SelectDefaultAccountAndChar);

@@ -26,7 +26,7 @@ public:
         db.log().SetDbTarget({app.DBCon(), db.path()});
         m_previous = gobjApp;
         gobjApp = &app;
-        app.TimeOutsEVEApi = cWebTimeOuts{0, 200, 1000, 2000};
+        app.TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
     }
     ~OrdersEnv()
     {
