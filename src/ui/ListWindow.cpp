@@ -160,6 +160,9 @@ void cListWindow::AddDateRange(const QString& column, const QString& labelFrom, 
     for (QDateTimeEdit* d : {dtpDateFrom, dtpDateTo}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(fmt.contains(QLatin1String("ss")) ? fmt : fmt + QStringLiteral(":ss"));
+        // Wide enough for the longest date of the format plus the drop-down button.
+        const QString widest = QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)).toString(d->displayFormat());
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + 40);
     }
     placeFilter(new QLabel(labelFrom, m_frame), nullptr, dtpDateFrom);
     placeFilter(new QLabel(labelTo, m_frame), nullptr, dtpDateTo);

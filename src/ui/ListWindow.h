@@ -189,7 +189,7 @@ private:
     int m_minW = 0, m_minH = 0;
     QGridLayout* m_filterLayout = nullptr;
     QWidget* m_checkRow = nullptr;
-    int m_perRow = 4;
+    int m_perRow = 3;
     int m_placed = 0;
     QString m_dateColumn;
     std::vector<int> m_colIds; // position -> column id

@@ -255,6 +255,13 @@ QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    // A list window uses the room there is; none opens larger than the area.
+    const QSize area = m_mdi->viewport()->size();
+    auto* child = dynamic_cast<IChildWindow*>(window);
+    if (child && !child->ExportGrids().isEmpty())
+        sub->resize(area);
+    else if (sub->width() > area.width() || sub->height() > area.height())
+        sub->resize(sub->size().boundedTo(area));
     m_mdi->setActiveSubWindow(sub);
     return sub;
 }

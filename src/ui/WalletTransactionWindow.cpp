@@ -541,7 +541,6 @@ frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main)
     if (main) {
         QMdiSubWindow* sub = main->AddChild(w);
         sub->setObjectName(w->objectName());
-        sub->resize(sub->sizeHint().expandedTo(w->minimumSize() + QSize(16, 40)));
         cWindowPosition().RestorePosition(sub, -1, -1);
         main->SetRowCountText(w->RowCountText());
     } else {
