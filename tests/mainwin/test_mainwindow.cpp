@@ -197,3 +197,28 @@ TEST(MainWindow, ClosingWaitsForARunningRetrieval)
 }
 
 } // namespace
+
+#include "support/AppTestEnv.h"
+
+namespace {
+
+TEST(MainWindow, TraySettingIsTakenAtLoad)
+{
+    tv::test::AppEnv env;
+    env.app.MinimizeToSystemTray = false;
+    frmMDIMain off;
+    EXPECT_FALSE(off.ActivateSysTray());
+    off.show();
+    off.showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(off.SysTray(), nullptr) << "no tray icon without the setting";
+    EXPECT_FALSE(off.isHidden()) << "minimised, still in the task bar";
+
+    env.app.MinimizeToSystemTray = true;
+    frmMDIMain on;
+    EXPECT_TRUE(on.ActivateSysTray());
+    env.app.MinimizeToSystemTray = false; // a change now takes effect at the next start
+    EXPECT_TRUE(on.ActivateSysTray());
+}
+
+} // namespace
