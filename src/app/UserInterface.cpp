@@ -14,8 +14,9 @@ int cHeadlessUi::MsgBox(const QString&, Icon, Buttons buttons, const QString&, i
     switch (buttons) {
     case Buttons::Ok:
     case Buttons::OkCancel: return Ok;
-    case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Yes;
+    // Questions guard actions: without anyone to ask, the answer is no.
+    case Buttons::YesNo: return No;
+    case Buttons::YesNoCancel: return Cancel;
     }
     return Ok;
 }

@@ -24,7 +24,8 @@ public:
     virtual void ProcessEvents() = 0;
 };
 
-// Answers every question with its default and shows nothing (headless runs).
+// Answers every question with its preselected button, or no/cancel, and shows nothing
+// (headless runs).
 class cHeadlessUi final : public IUserInterface
 {
 public:
