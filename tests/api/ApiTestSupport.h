@@ -2,9 +2,7 @@
 // Helpers of the EVE API tests: a scripted HTTP server on 127.0.0.1, an application object
 // with the few settings the clients read, and readers for the log table.
 
-#include "app/Application.h"
-#include "support/ScriptedUi.h"
-#include "support/TestSupport.h"
+#include "support/AppTestEnv.h"
 
 #include <httplib.h>
 
@@ -80,24 +78,16 @@ inline int UnusedPort()
     return port;
 }
 
-// The database, the global log (trace level 2 so trace entries are checked too), a
-// scripted user interface and an application object using that database.
-class ApiEnv
+// The shared application environment with the global log at trace level 2 (so trace entries
+// are checked too), writing through the test database's own connection.
+class ApiEnv : public AppEnv
 {
 public:
     ApiEnv()
-        : app(nullptr)
+        : AppEnv(LogConnection::TestDatabase)
     {
-        app.SetIniFile(m_dir.file(QStringLiteral("Tallyvane.ini")));
-        app.ConnectionString = cApplication::ConnectionStringFor(db.path());
-        app.DBInit();
-        m_previous = gobjApp;
-        gobjApp = &app;
         db.log().SetTraceLevel(2);
-        // Short waits keep failing cases quick; the answers come from loopback.
-        app.TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
     }
-    ~ApiEnv() { gobjApp = m_previous; }
 
     // (event, message) of every log entry, oldest first.
     std::vector<std::pair<int, QString>> logEntries()
@@ -127,14 +117,6 @@ public:
     {
         return db.con().scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")).value_or(-1);
     }
-
-    TestDatabase db;
-    ScriptedUi ui;
-    cApplication app;
-
-private:
-    TempDir m_dir;
-    cApplication* m_previous = nullptr;
 };
 
 // A minimal EVE API page.

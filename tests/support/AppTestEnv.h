@@ -17,24 +17,32 @@ namespace tv::test {
 class AppEnv
 {
 public:
-    AppEnv()
+    // Which connection the global log writes through.
+    enum class LogConnection { App, TestDatabase };
+
+    explicit AppEnv(LogConnection logConnection = LogConnection::App)
         : app(nullptr)
+        , m_logThroughApp(logConnection == LogConnection::App)
     {
         app.SetIniFile(m_dir.file(QStringLiteral("Tallyvane.ini")));
         app.ConnectionString = cApplication::ConnectionStringFor(db.path());
         EXPECT_EQ(app.DBInit(), 0);
         // The log writes through the same connection, as in the program, so entries written
         // inside a transaction do not wait for it.
-        db.log().SetDbTarget({app.DBCon(), db.path()});
+        if (m_logThroughApp)
+            db.log().SetDbTarget({app.DBCon(), db.path()});
         m_previous = gobjApp;
         gobjApp = &app;
         app.TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
     }
     ~AppEnv()
     {
-        db.log().SetDbTarget({&db.con(), db.path()});
+        if (m_logThroughApp)
+            db.log().SetDbTarget({&db.con(), db.path()});
         gobjApp = m_previous;
     }
+    AppEnv(const AppEnv&) = delete;
+    AppEnv& operator=(const AppEnv&) = delete;
 
     tv::db::Connection& con() { return *app.DBCon(); }
     qint64 count(const QString& sql) { return con().scalarInt(sql).value_or(-1); }
@@ -54,6 +62,7 @@ public:
 
 private:
     TempDir m_dir;
+    bool m_logThroughApp = true;
     cApplication* m_previous = nullptr;
 };
 
