@@ -2,7 +2,6 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
-#include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
@@ -275,41 +274,18 @@ bool cEVEAssets::download(const cWalletOwner& owner, int mode)
             ALCount(0, 0);
         const QString url = tv::api::EVEApiBaseURL()
                             + (mode == 1 ? QStringLiteral("/char/AssetList.xml.aspx") : QStringLiteral("/corp/AssetList.xml.aspx"));
-        cXMLCacheFile cache(c);
-        cache.DeferSave = true;
-        cache.OnCacheState = [this](int state) { ImportPage = state != 1; };
-        QString apiError;
-        cache.OnAPIError = [&](const QString& statusText, int status) {
-            apiError = statusText.isEmpty() ? QString::number(status) : statusText;
-        };
-        if (!cache.GetXML(url, params, mode == 1 ? 13 : 14)) {
-            m_failure = QStringLiteral("Download of %1 failed%2.")
-                            .arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
-            return false;
-        }
-        if (cache.FromCache() || !ImportPage) {
-            // Imported when it was downloaded.
-            ImportPage = true;
-            return true;
-        }
-        // The stored items go only together with the new page.
-        tv::db::Transaction tx(*c);
-        if (mode == 1)
-            DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
-        else
-            DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
-        AssetCount = 0;
-        ParseXML(cache.XMLFile, mode, owner);
-        bool stored = !m_parseFailed && cache.SaveDownloaded();
-        stored = stored && tx.commit();
-        if (!stored) {
-            tx.rollback();
-            m_failure = QStringLiteral("The asset page %1 could not be %2; the stored assets were kept.")
-                            .arg(url, m_parseFailed ? QStringLiteral("read") : QStringLiteral("stored"));
-            WriteLog(cAppLog::XMLError, m_failure);
-            ShowStatusText(m_failure);
-        }
-        return true;
+        return tv::model::DownloadReplacingPage(
+            *c, url, params, mode == 1 ? 13 : 14, ImportPage,
+            [&](const QString& xml) {
+                if (mode == 1)
+                    DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
+                else
+                    DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
+                AssetCount = 0;
+                ParseXML(xml, mode, owner);
+                return !m_parseFailed;
+            },
+            QStringLiteral("asset page"), QStringLiteral("stored assets"), m_failure);
     } catch (const std::exception& e) {
         LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
         m_failure = QString::fromUtf8(e.what());

@@ -37,47 +37,22 @@ Money absolute(Money m)
 
 } // namespace
 
-void cEVEWalletJournals::walk(const cWalletOwner& owner, const QString& url, int charOrCorp, int walletID,
-                              int queryType, const std::function<QString(qint64)>& paramsFor)
+tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
 {
-    tv::model::cPageWalk w;
-    w.con = m_con;
-    w.url = url;
-    w.queryType = queryType;
-    w.paramsFor = paramsFor;
-    w.onPage = [this](int page) {
-        if (WJCount)
-            WJCount(1, page);
-    };
-    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
-    w.importPage = [&](const QString& xml, int& rows, bool& ok) {
-        return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
-    };
-    const tv::model::cWalkResult r = w.Run();
-    m_pages += r.pages;
-    if (r.failed) {
-        m_failed = true;
-        if (m_failure.isEmpty())
-            m_failure = r.failure;
-    }
+    return {m_con, WJCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
+            }};
 }
 
 bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletJournals:GetWalletJournalCharXML->", owner.EVECharID);
-    m_failed = false;
-    m_pages = 0;
-    m_failure.clear();
+    m_download.Reset();
     if (owner.KeyIDChar <= 0)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletJournal.xml.aspx");
-        ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
-        if (WJCount) {
-            WJCount(0, 0);
-            WJCount(3, 1000);
-        }
-        walk(owner, url, 1, 1000, 3, [&](qint64 fromID) {
+        m_download.Char(pages(owner), url, 3, [&](qint64 fromID) {
             return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
                                    tv::model::WalletPageRows, fromID);
         });
@@ -85,7 +60,7 @@ bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
     } catch (const std::exception& e) {
         LogError("cEVEWalletJournals:GetWalletJournalCharXML->", 0, QStringLiteral("cEVEWalletJournals"),
                  QString::fromUtf8(e.what()));
-        m_failed = true;
+        m_download.SetFailed();
         return false;
     }
 }
@@ -93,30 +68,20 @@ bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
 bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletJournals:GetWalletJournalCorpXML->", owner.EVECharID);
-    m_failed = false;
-    m_pages = 0;
-    m_failure.clear();
+    m_download.Reset();
     if (owner.KeyIDCorp <= 0)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletJournal.xml.aspx");
-        for (int key = 1000; key <= 1006; ++key) {
-            if (WJCount) {
-                WJCount(0, 0);
-                WJCount(3, key);
-            }
-            ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
-                           + QString::number(key) + QStringLiteral(" ..."));
-            walk(owner, url, 2, key, 4, [&](qint64 fromID) {
-                return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, owner.EVECharID, key,
-                                       tv::model::WalletPageRows, fromID);
-            });
-        }
+        m_download.Corp(pages(owner), url, 4, [&](int key, qint64 fromID) {
+            return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, owner.EVECharID, key,
+                                   tv::model::WalletPageRows, fromID);
+        });
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletJournals:GetWalletJournalCorpXML->", 0, QStringLiteral("cEVEWalletJournals"),
                  QString::fromUtf8(e.what()));
-        m_failed = true;
+        m_download.SetFailed();
         return false;
     }
 }

@@ -23,9 +23,9 @@ public:
 
     bool GetWalletJournalCharXML(const cWalletOwner& owner);
     bool GetWalletJournalCorpXML(const cWalletOwner& owner);
-    bool LastDownloadFailed() const { return m_failed; }
-    int LastDownloadPages() const { return m_pages; }
-    QString LastFailure() const { return m_failure; }
+    bool LastDownloadFailed() const { return m_download.Failed(); }
+    int LastDownloadPages() const { return m_download.Pages(); }
+    QString LastFailure() const { return m_download.Failure(); }
 
     // Stores the page's new entries; the lowest refID, -1 for an empty rowset, 0 when the
     // text is not XML or holds no rowset (rowsOut then unchanged).
@@ -45,10 +45,7 @@ public:
     void HandOverSalesTax(const cEVEWalletJournal& stored);
 
 private:
-    void walk(const cWalletOwner& owner, const QString& url, int charOrCorp, int walletID, int queryType,
-              const std::function<QString(qint64)>& paramsFor);
+    tv::model::cWalletPages pages(const cWalletOwner& owner);
     tv::db::Connection* m_con;
-    bool m_failed = false;
-    int m_pages = 0;
-    QString m_failure;
+    tv::model::cWalletDownload m_download;
 };

@@ -57,49 +57,22 @@ bool cEVEWalletTransactions::SetIgnoreAll(tv::db::Connection& con, int ignore)
     return !tv::db::LogDBErrors(con, "cEVEWalletTransactions:SetIgnoreAll->") && ok;
 }
 
-tv::model::cWalkResult cEVEWalletTransactions::walk(const cWalletOwner& owner, const QString& url, int charOrCorp,
-                                                    int accountKey, int queryType,
-                                                    const std::function<QString(qint64)>& paramsFor)
+tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
 {
-    tv::model::cPageWalk w;
-    w.con = m_con;
-    w.url = url;
-    w.queryType = queryType;
-    w.paramsFor = paramsFor;
-    w.onPage = [this](int page) {
-        if (WTCount)
-            WTCount(1, page);
-    };
-    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
-    w.importPage = [&](const QString& xml, int& rows, bool& ok) {
-        return ParseXML(owner, xml, charOrCorp, accountKey, rows, &ok);
-    };
-    tv::model::cWalkResult r = w.Run();
-    m_pages += r.pages;
-    if (r.failed) {
-        m_failed = true;
-        if (m_failure.isEmpty())
-            m_failure = r.failure;
-    }
-    return r;
+    return {m_con, WTCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
+            }};
 }
 
 bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", owner.EVECharID);
-    m_failed = false;
-    m_pages = 0;
-    m_failure.clear();
+    m_download.Reset();
     if (owner.KeyIDChar <= 0)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletTransactions.xml.aspx");
-        ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
-        if (WTCount) {
-            WTCount(0, 0);
-            WTCount(3, 1000);
-        }
-        walk(owner, url, 1, 1000, 5, [&](qint64 fromID) {
+        m_download.Char(pages(owner), url, 5, [&](qint64 fromID) {
             return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
                                    tv::model::WalletPageRows, fromID);
         });
@@ -107,7 +80,7 @@ bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& own
     } catch (const std::exception& e) {
         LogError("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", 0, QStringLiteral("cEVEWalletTransactions"),
                  QString::fromUtf8(e.what()));
-        m_failed = true;
+        m_download.SetFailed();
         return false;
     }
 }
@@ -115,30 +88,20 @@ bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& own
 bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", owner.EVECharID);
-    m_failed = false;
-    m_pages = 0;
-    m_failure.clear();
+    m_download.Reset();
     if (owner.KeyIDCorp <= 0)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletTransactions.xml.aspx");
-        for (int key = 1000; key <= 1006; ++key) {
-            if (WTCount) {
-                WTCount(0, 0);
-                WTCount(3, key);
-            }
-            ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
-                           + QString::number(key) + QStringLiteral(" ..."));
-            walk(owner, url, 2, key, 6, [&](qint64 fromID) {
-                return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, std::nullopt, key, tv::model::WalletPageRows,
-                                       fromID);
-            });
-        }
+        m_download.Corp(pages(owner), url, 6, [&](int key, qint64 fromID) {
+            return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, std::nullopt, key, tv::model::WalletPageRows,
+                                   fromID);
+        });
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", 0, QStringLiteral("cEVEWalletTransactions"),
                  QString::fromUtf8(e.what()));
-        m_failed = true;
+        m_download.SetFailed();
         return false;
     }
 }

@@ -28,9 +28,9 @@ public:
     // The seven corporation divisions; false without a corporation key.
     bool GetWalletTransactionCorpXML(const cWalletOwner& owner);
     // How the walks of the last download ended (every division for a corporation).
-    bool LastDownloadFailed() const { return m_failed; }
-    int LastDownloadPages() const { return m_pages; }
-    QString LastFailure() const { return m_failure; }
+    bool LastDownloadFailed() const { return m_download.Failed(); }
+    int LastDownloadPages() const { return m_download.Pages(); }
+    QString LastFailure() const { return m_download.Failure(); }
 
     // Stores the page's new transactions; the lowest transactionID of the page, -1 for an
     // empty rowset, 0 when the text is not XML or holds no rowset (rowsOut is then left
@@ -56,11 +56,8 @@ public:
     static bool SetIgnoreAll(tv::db::Connection& con, int ignore);
 
 private:
-    tv::model::cWalkResult walk(const cWalletOwner& owner, const QString& url, int charOrCorp, int accountKey,
-                                int queryType, const std::function<QString(qint64)>& paramsFor);
+    tv::model::cWalletPages pages(const cWalletOwner& owner);
     tv::db::Connection* m_con;
     std::unique_ptr<tv::model::cStaticLookupCache> m_lookup;
-    bool m_failed = false;
-    int m_pages = 0;
-    QString m_failure;
+    tv::model::cWalletDownload m_download;
 };

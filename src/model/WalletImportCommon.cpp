@@ -305,4 +305,94 @@ cWalkResult cPageWalk::Run()
     return result;
 }
 
+void cWalletDownload::Reset()
+{
+    m_failed = false;
+    m_pages = 0;
+    m_failure.clear();
+}
+
+void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int charOrCorp, int walletID, int queryType,
+                           const std::function<QString(qint64)>& paramsFor)
+{
+    cPageWalk w;
+    w.con = pages.con;
+    w.url = url;
+    w.queryType = queryType;
+    w.paramsFor = paramsFor;
+    w.onPage = [&pages](int page) {
+        if (pages.progress)
+            pages.progress(1, page);
+    };
+    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
+    w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, charOrCorp, walletID, rows, ok); };
+    const cWalkResult r = w.Run();
+    m_pages += r.pages;
+    if (r.failed) {
+        m_failed = true;
+        if (m_failure.isEmpty())
+            m_failure = r.failure;
+    }
+}
+
+void cWalletDownload::Char(const cWalletPages& pages, const QString& url, int queryType,
+                           const std::function<QString(qint64)>& paramsFor)
+{
+    ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
+    if (pages.progress) {
+        pages.progress(0, 0);
+        pages.progress(3, 1000);
+    }
+    walk(pages, url, 1, 1000, queryType, paramsFor);
+}
+
+void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, int queryType,
+                           const std::function<QString(int, qint64)>& paramsFor)
+{
+    for (int key = 1000; key <= 1006; ++key) {
+        if (pages.progress) {
+            pages.progress(0, 0);
+            pages.progress(3, key);
+        }
+        ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
+                       + QString::number(key) + QStringLiteral(" ..."));
+        walk(pages, url, 2, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); });
+    }
+}
+
+bool DownloadReplacingPage(Connection& con, const QString& url, const QString& params, int queryType, bool& importPage,
+                           const std::function<bool(const QString& xml)>& replace, const QString& pageName,
+                           const QString& keptRows, QString& failure)
+{
+    cXMLCacheFile cache(&con);
+    cache.DeferSave = true;
+    cache.OnCacheState = [&importPage](int state) { importPage = state != 1; };
+    QString apiError;
+    cache.OnAPIError = [&](const QString& statusText, int status) {
+        apiError = statusText.isEmpty() ? QString::number(status) : statusText;
+    };
+    if (!cache.GetXML(url, params, queryType)) {
+        failure = QStringLiteral("Download of %1 failed%2.").arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
+        return false;
+    }
+    if (cache.FromCache() || !importPage) {
+        // Imported when it was downloaded.
+        importPage = true;
+        return true;
+    }
+    // The stored rows go only together with the new page.
+    tv::db::Transaction tx(con);
+    const bool read = replace(cache.XMLFile);
+    bool stored = read && cache.SaveDownloaded();
+    stored = stored && tx.commit();
+    if (!stored) {
+        tx.rollback();
+        failure = QStringLiteral("The %1 %2 could not be %3; the %4 were kept.")
+                      .arg(pageName, url, read ? QStringLiteral("stored") : QStringLiteral("read"), keptRows);
+        WriteLog(cAppLog::XMLError, failure);
+        ShowStatusText(failure);
+    }
+    return true;
+}
+
 } // namespace tv::model

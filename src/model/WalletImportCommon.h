@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the transaction and journal importers: the numeric reading of page
-// attributes, cached static-data look-ups and the walk over a wallet's pages.
+// attributes, cached static-data look-ups, the walk over a wallet's pages and the downloads
+// of the character's wallet and the corporation's divisions.
 
 #include "db/Money.h"
 
@@ -78,5 +79,55 @@ struct cPageWalk {
     std::function<void(const QString& message)> onAPIError;
     cWalkResult Run();
 };
+
+// What the download of one importer works with: its connection, its progress events and the
+// import of one page of a wallet (charOrCorp 1 for the character, 2 for the corporation).
+struct cWalletPages {
+    tv::db::Connection* con = nullptr;
+    const std::function<void(int kind, int value)>& progress;
+    std::function<qint64(const QString& xml, int charOrCorp, int walletID, int& rowsOut, bool& importOk)> importPage;
+};
+
+// The downloads of an importer: the character's wallet (key 1000) or the seven corporation
+// divisions (keys 1000 to 1006), one page walk each, announced by a status text and the
+// progress events (0, 0) and (3, key), with (1, page) per page. Keeps how the walks of the
+// last download ended: the pages imported, whether one failed and the first failure.
+class cWalletDownload final
+{
+public:
+    // Forgets the outcome of the last download.
+    void Reset();
+    // An internal failure of the download.
+    void SetFailed() { m_failed = true; }
+    bool Failed() const { return m_failed; }
+    int Pages() const { return m_pages; }
+    QString Failure() const { return m_failure; }
+
+    // The character's wallet at url; paramsFor(fromID) gives a page's request parameters.
+    void Char(const cWalletPages& pages, const QString& url, int queryType,
+              const std::function<QString(qint64 fromID)>& paramsFor);
+    // The corporation's divisions at url; paramsFor(key, fromID) gives a page's request parameters.
+    void Corp(const cWalletPages& pages, const QString& url, int queryType,
+              const std::function<QString(int key, qint64 fromID)>& paramsFor);
+
+private:
+    void walk(const cWalletPages& pages, const QString& url, int charOrCorp, int walletID, int queryType,
+              const std::function<QString(qint64 fromID)>& paramsFor);
+    bool m_failed = false;
+    int m_pages = 0;
+    QString m_failure;
+};
+
+// One page of a list that replaces the owner's stored rows (assets, market orders): fetched
+// through the XML cache and, when it is new, imported in one transaction with its cache row,
+// replace(xml) deleting the stored rows and importing the page (false when the page could
+// not be read). A page from the cache, or one the cache state says was imported already, is
+// left alone; importPage is the importer's flag that the cache state sets. False when the
+// download failed (failure says why, with the API error); a page that could not be read or
+// stored keeps the stored rows and is reported in failure, the log and the status text
+// ("The <pageName> <url> could not be read; the <keptRows> were kept.").
+bool DownloadReplacingPage(tv::db::Connection& con, const QString& url, const QString& params, int queryType,
+                           bool& importPage, const std::function<bool(const QString& xml)>& replace,
+                           const QString& pageName, const QString& keptRows, QString& failure);
 
 } // namespace tv::model
