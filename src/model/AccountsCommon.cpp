@@ -24,6 +24,22 @@ tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& 
     return con;
 }
 
+bool ExecRecordSave(tv::db::Statement& st, tv::db::Connection& con, const LogTarget& log, const char* tag,
+                    const QString& sql, bool isNew, int* newID)
+{
+    const bool ok = st.exec();
+    if (log.dbErrors(con, tag) || !ok)
+        return false;
+    if (isNew) {
+        *newID = int(con.lastInsertId());
+        log.write(cAppLog::DBNewRecord, sql);
+        log.write(cAppLog::DBNewRecord, QStringLiteral("SELECT last_insert_rowid() AS ID; ID: ") + QString::number(*newID));
+    } else {
+        log.write(cAppLog::DBUpdateRecord, sql);
+    }
+    return true;
+}
+
 bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
                   const LogTarget& log)
 {

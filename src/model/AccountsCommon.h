@@ -72,4 +72,9 @@ bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params,
 // Logs that no open connection exists (event 1001) and returns nullptr, or the connection.
 tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& log, const char* tag);
 
+// Runs a record's prepared insert or update and logs its statement (and the new id); false
+// with the errors logged when it failed. An insert's new row id goes to *newID.
+bool ExecRecordSave(tv::db::Statement& st, tv::db::Connection& con, const LogTarget& log, const char* tag,
+                    const QString& sql, bool isNew, int* newID);
+
 } // namespace tv::model

@@ -109,19 +109,7 @@ bool cEVEAPIKey::Save(bool isNew)
     st.bindAll(EVEUserID, m_defaultAccount, AccountName, VCodeChar, KeyIDChar, VCodeCorp, KeyIDCorp);
     if (!isNew)
         st.bind(8, IDAPIKey);
-    const bool ok = st.exec();
-    if (!ok || log.dbErrors(*con, tag)) {
-        log.dbErrors(*con, tag);
-        return false;
-    }
-    if (isNew) {
-        IDAPIKey = int(con->lastInsertId());
-        log.write(cAppLog::DBNewRecord, sql);
-        log.write(cAppLog::DBNewRecord, QStringLiteral("SELECT last_insert_rowid() AS ID; ID: ") + QString::number(IDAPIKey));
-    } else {
-        log.write(cAppLog::DBUpdateRecord, sql);
-    }
-    return true;
+    return ExecRecordSave(st, *con, log, tag, sql, isNew, &IDAPIKey);
 }
 
 bool cEVEAPIKey::Delete(int id)

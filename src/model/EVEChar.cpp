@@ -229,19 +229,9 @@ bool cEVEChar::Save(bool isNew)
                int(SLBrokerRelations), int(SLMarginTrading), int(IsVirtual));
     if (!isNew)
         st.bind(11, ID);
-    const bool ok = st.exec();
-    if (!ok || log.dbErrors(*con, tag)) {
-        log.dbErrors(*con, tag);
+    if (!ExecRecordSave(st, *con, log, tag, sql, isNew, &ID))
         return false;
-    }
     m_hexID.clear();
-    if (isNew) {
-        ID = int(con->lastInsertId());
-        log.write(cAppLog::DBNewRecord, sql);
-        log.write(cAppLog::DBNewRecord, QStringLiteral("SELECT last_insert_rowid() AS ID; ID: ") + QString::number(ID));
-    } else {
-        log.write(cAppLog::DBUpdateRecord, sql);
-    }
     return true;
 }
 
