@@ -108,8 +108,9 @@ TEST(ApiSim, FaultModes)
         int status = -2;
         cache.OnAPIError = [&](const QString&, int s) { status = s; };
         EXPECT_FALSE(cache.GetXML(sim.base() + "/account/AccountStatus.xml.aspx", EVEApiParamText(key.keyID, vCode), 15));
-        if (c.status >= 0)
+        if (c.status >= 0) {
             EXPECT_EQ(status, c.status);
+        }
         EXPECT_EQ(env.cacheRows(), 0);
         EXPECT_FALSE(env.ui.statusTexts.isEmpty());
         EXPECT_FALSE(env.allLogText().contains(vCode));

@@ -13,14 +13,6 @@
 
 namespace {
 
-QAction* menuAction(frmMDIMain& w, const QString& caption)
-{
-    for (QAction* a : w.menuBar()->actions())
-        if (a->text() == caption)
-            return a;
-    return nullptr;
-}
-
 TEST(MainWindow, MenuBarCaptionsAndShortcuts)
 {
     frmMDIMain w;

@@ -256,10 +256,11 @@ TEST(AssetsSim, CharacterAndCorporationAssetsEqualTheWorld)
     for (const auto& a : charAssets) {
         const qint64 known = s.count(QStringLiteral("SELECT COUNT(*) FROM staStations WHERE stationID = %1;").arg(a.locationID));
         const qint64 station = s.count(QStringLiteral("SELECT stationID FROM mvnav_tAssets WHERE itemID = %1;").arg(a.itemID));
-        if (a.locationID < 60000000)
+        if (a.locationID < 60000000) {
             EXPECT_EQ(station, 0);
-        else if (known > 0)
+        } else if (known > 0) {
             EXPECT_EQ(station, a.locationID);
+        }
     }
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT typeID FROM mvnav_tAssets) t "
                                      "WHERE (SELECT COUNT(*) FROM mvnav_tItemValue v WHERE v.typeID = t.typeID) <> 12;")),
@@ -285,9 +286,10 @@ TEST(AssetsSim, CharacterAndCorporationAssetsEqualTheWorld)
     ExpectAssetTree(s, corpAssets, -1, 0, checked);
     EXPECT_EQ(checked, corpRows);
     const qint64 office = corpAssets.front().itemID;
-    if (s.count(QStringLiteral("SELECT COUNT(*) FROM staStations WHERE stationID = %1;").arg(s.corporation().stationID)) > 0)
+    if (s.count(QStringLiteral("SELECT COUNT(*) FROM staStations WHERE stationID = %1;").arg(s.corporation().stationID)) > 0) {
         EXPECT_EQ(s.count(QStringLiteral("SELECT stationID FROM mvnav_tAssets WHERE itemID = %1;").arg(office)),
                   s.corporation().stationID);
+    }
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE CharOrCorp = 1;")), rows);
 }
 

@@ -213,10 +213,12 @@ TEST(WalletTransactionParse, ImportFilterKeepsPersonalOrCorporationRows)
         int rows = 0;
         wts.ParseXML(env.owner, transactionPage(txRow(1, "buy", "personal") + txRow(2, "buy", "corporation")), 1, 1000, rows);
         EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), c.expected);
-        if (c.filter == 2)
+        if (c.filter == 2) {
             EXPECT_EQ(env.scalar(QStringLiteral("SELECT TransactionFor FROM mvnav_tWalletTransactions;")), 1);
-        if (c.filter == 3)
+        }
+        if (c.filter == 3) {
             EXPECT_EQ(env.scalar(QStringLiteral("SELECT TransactionFor FROM mvnav_tWalletTransactions;")), 2);
+        }
     }
 }
 

@@ -65,8 +65,9 @@ TEST(WTWindowSim, ShowsTheRetrievedTransactions)
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     const QString shot = qEnvironmentVariable("TV_WT_SCREENSHOT");
-    if (!shot.isEmpty())
+    if (!shot.isEmpty()) {
         EXPECT_TRUE(main.grab().save(shot));
+    }
 }
 
 } // namespace
