@@ -19,6 +19,16 @@ public:
                        int defaultAnswer = 0) = 0;
     // An open-file dialog; empty when cancelled. filter in Qt form ("Name (*.ext)").
     virtual QString BrowseOpenFile(const QString& title, const QString& filter, const QString& startFolder) = 0;
+    // A save-file dialog that asks before overwriting; empty when cancelled. filter holds
+    // one or more Qt filters separated by ";;"; selectedFilter (when given) receives the
+    // one the user picked.
+    virtual QString BrowseSaveFile(const QString& title, const QString& filter, QString* selectedFilter = nullptr)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(filter);
+        Q_UNUSED(selectedFilter);
+        return QString();
+    }
     virtual void ShowStatusText(const QString& text, bool beep = false) = 0;
     virtual void SetBusy(bool busy) = 0;
     virtual void ProcessEvents() = 0;

@@ -94,6 +94,52 @@ bool ColumnExists(Connection& con, const QString& table, const QString& column)
     return s.step();
 }
 
+namespace {
+// Where the first key of "ORDER BY ..." starts and ends (the first comma outside brackets,
+// or the end); false for a text that is no ORDER BY clause.
+bool firstOrderKey(const QString& orderBy, qsizetype& begin, qsizetype& end)
+{
+    static const QString prefix = QStringLiteral("ORDER BY ");
+    if (!orderBy.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    begin = prefix.size();
+    int depth = 0;
+    for (end = begin; end < orderBy.size(); ++end) {
+        const QChar c = orderBy.at(end);
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if ((c == u',' || c == u';') && depth == 0)
+            break;
+    }
+    return end > begin;
+}
+} // namespace
+
+bool FirstOrderKeyDescending(const QString& orderBy)
+{
+    qsizetype b = 0, e = 0;
+    if (!firstOrderKey(orderBy, b, e))
+        return false;
+    return orderBy.mid(b, e - b).trimmed().endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive);
+}
+
+QString ReverseFirstOrderKey(const QString& orderBy)
+{
+    qsizetype b = 0, e = 0;
+    if (!firstOrderKey(orderBy, b, e))
+        return orderBy;
+    QString key = orderBy.mid(b, e - b).trimmed();
+    if (key.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive))
+        key.chop(5);
+    else if (key.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive))
+        key = key.chopped(4) + QStringLiteral(" DESC");
+    else
+        key += QStringLiteral(" DESC");
+    return orderBy.left(b) + key + orderBy.mid(e);
+}
+
 bool DBTableExists(const QString& dbFile, const QString& table)
 {
     return withCatalogue(dbFile, [&](Connection& con) { return TableExists(con, table); });

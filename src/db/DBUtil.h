@@ -20,6 +20,11 @@ QString SQLDate(const QDate& d);
 QString SQLMoney(Money m);
 // A column or table name checked to be a plain identifier, in double quotes; empty if not.
 QString SQLIdentifier(const QString& name);
+// An ORDER BY clause with the direction of its first key turned round ("ORDER BY a, b DESC"
+// -> "ORDER BY a DESC, b DESC"); the other keys keep theirs. Anything else comes back as it is.
+QString ReverseFirstOrderKey(const QString& orderBy);
+// True when the first key of an ORDER BY clause sorts descending.
+bool FirstOrderKeyDescending(const QString& orderBy);
 
 // Median of the non-null values of a column, 0 when there are none.
 double DBMedian(const QString& table, const QString& column, Connection& con,

@@ -263,7 +263,8 @@ bool cEVEChar::Delete(bool deleteData)
     if (ok) {
         tv::db::Statement st = con->prepare(QStringLiteral("DELETE FROM mvnav_tEVEChar WHERE ID = ?;"));
         st.bind(1, ID);
-        ok = st.exec();
+        // A character that is no longer there (deleted meanwhile) was not deleted by us.
+        ok = st.exec() && con->changes() == 1;
     }
     if (!ok || con->hasErrors() || !tx.commit()) {
         tx.rollback();

@@ -5,7 +5,6 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "model/SmallWindowData.h"
-#include "ui/WindowPosition.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -59,12 +58,10 @@ frmCachedXMLFiles::frmCachedXMLFiles(tv::db::Connection& con, QWidget* parent)
     connect(mnuXMLExport, &QAction::triggered, this, [this] { frmCachedXMLFilesHelper::XMLExport2File(*this); });
     tv::ui::AddRefreshKeys(this, [this] { Refresh(); });
     tv::ui::AddCloseKeys(this);
-    cWindowPosition().RestorePosition(this, -1, -1);
 }
 
 void frmCachedXMLFiles::closeEvent(QCloseEvent* e)
 {
-    cWindowPosition().SavePosition(this);
     // The main window takes the focus back.
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
         top->activateWindow();

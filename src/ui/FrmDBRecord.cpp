@@ -5,7 +5,6 @@
 #include "app/UserInterface.h"
 #include "model/SmallWindowData.h"
 #include "ui/SmallWindowUtil.h"
-#include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
 
 #include <QVBoxLayout>
@@ -24,12 +23,10 @@ frmDBRecord::frmDBRecord(QWidget* parent)
     lay->addWidget(fgrdDBRecord);
     resize(tv::ui::Twips(this, 4680), tv::ui::Twips(this, 6480));
     tv::ui::AddCloseKeys(this);
-    cWindowPosition().RestorePosition(this, -1, -1);
 }
 
 void frmDBRecord::closeEvent(QCloseEvent* e)
 {
-    cWindowPosition().SavePosition(this);
     QWidget::closeEvent(e);
 }
 

@@ -7,7 +7,6 @@
 #include "ui/MainWindow.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
-#include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
 
 #include <QAction>
@@ -403,6 +402,7 @@ int cListWindow::GridFill()
     else
         m_grid->SetRows(1);
     m_grid->SetRedraw(true);
+    showSortIndicator();
     ShowStatusText(QString());
     return count;
 }
@@ -489,11 +489,31 @@ bool cListWindow::IsDataRow(int row) const
 
 void cListWindow::HeaderClicked(int pos)
 {
-    const QString clause = SortClause(ColId(pos));
+    const int id = ColId(pos);
+    QString clause = SortClause(id);
     if (clause.isEmpty())
         return;
+    // A second click on the same column turns its order round.
+    if (m_sortColId == id && SQLOrderBy == clause)
+        clause = tv::db::ReverseFirstOrderKey(clause);
     SQLOrderBy = clause;
+    m_sortColId = id;
     cmdFilter_Click();
+}
+
+void cListWindow::showSortIndicator()
+{
+    QHeaderView* h = m_grid->horizontalHeader();
+    const int pos = m_sortColId >= 0 ? ColPos(m_sortColId) : -1;
+    // Only while the order is the one that column's click set (a popup sort clears it).
+    const QString clause = pos >= 0 ? SortClause(m_sortColId) : QString();
+    if (pos < 0 || clause.isEmpty()
+        || (SQLOrderBy != clause && SQLOrderBy != tv::db::ReverseFirstOrderKey(clause))) {
+        h->setSortIndicatorShown(false);
+        return;
+    }
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(pos, tv::db::FirstOrderKeyDescending(SQLOrderBy) ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 bool cListWindow::headerEvent(QEvent* e)
@@ -581,8 +601,6 @@ QAction* cListWindow::PopupAction(const QString& name) const
 
 void cListWindow::closeEvent(QCloseEvent* e)
 {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    cWindowPosition().SavePosition(sub ? static_cast<QWidget*>(sub) : this);
     if (m_main)
         m_main->SetRowCountText(QString());
     e->accept();

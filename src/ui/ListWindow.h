@@ -121,13 +121,13 @@ protected:
     // --- the window's part -------------------------------------------------------------------
     virtual QString Caption() const = 0;
     virtual QString DefaultOrderBy() const = 0;
-    // G3: the value lists.
+    // The value lists of the filter combos.
     virtual void CombosFill() = 0;
-    // G4: every combo to its first entry, amount "0", dates from DefaultDateFrom days ago.
+    // Filter reset: every combo to its first entry, amount "0", dates from DefaultDateFrom days ago.
     virtual void FilterSetup();
     // The character / corporation selection (without "WHERE").
     virtual QString SelectionCondition() const = 0;
-    // G5: the conditions of the filters and the guarded date range (without "WHERE").
+    // The conditions of the filters and the guarded date range (without "WHERE").
     virtual QString CreateFilterFromOptions();
     // The newest row date for a full condition ("WHERE ..."), invalid/zero when none.
     virtual QDateTime NewestDate(const QString& condition) = 0;
@@ -137,21 +137,21 @@ protected:
     virtual std::vector<tv::grid::GridType> ColumnTypes() const { return {}; }
     // "Done loading n <what>, now populating the grid ..."
     virtual QString LoadingText(int count) const = 0;
-    // G6: the fill; the row count.
+    // The fill; the row count.
     virtual int GridFill();
     // Headers, formats, alignments, outline bar.
     virtual void GridSetup() = 0;
-    // G9: the subtotal set; afterMove = the rebuild after a column move.
+    // The subtotal set; afterMove = the rebuild after a column move.
     virtual void RebuildSubtotals(bool afterMove) { Q_UNUSED(afterMove); }
     virtual void ToggleSubTotals(bool on) { Q_UNUSED(on); }
-    // G10: the mergeable column ids.
+    // The mergeable column ids.
     virtual QList<int> MergeColumns() const { return {}; }
     virtual void SetCellMerge(bool merge);
-    // G8: the ORDER BY clause of a column id, empty when the column does not sort.
+    // The ORDER BY clause of a column id, empty when the column does not sort.
     virtual QString SortClause(int colId) const { Q_UNUSED(colId); return QString(); }
-    // G7: code texts and colours of a visible data cell; cell.col is the column id.
+    // Code texts and colours of a visible data cell; cell.col is the column id.
     virtual void Display(tv::grid::CellDisplay& cell) { Q_UNUSED(cell); }
-    // G11: the tool tip over a data cell (column id), empty for none.
+    // The tool tip over a data cell (column id), empty for none.
     virtual QString ToolTipFor(int row, int colId) { Q_UNUSED(row); Q_UNUSED(colId); return QString(); }
     virtual void RowDoubleClicked(int row) { Q_UNUSED(row); }
 
@@ -183,6 +183,7 @@ private:
     bool headerEvent(QEvent* e);
     void mouseMove(int row, int col);
     void mouseUp(Qt::MouseButton button, int row, int col);
+    void showSortIndicator();
 
     QPointer<frmMDIMain> m_main;
     QString m_rowCountLabel;
@@ -194,6 +195,7 @@ private:
     QString m_dateColumn;
     std::vector<int> m_colIds; // position -> column id
     int m_pressCol = -1;
+    int m_sortColId = -1; // the column whose header click set the order; -1 none
     bool m_synthetic = false;
     int m_tipRow = -1;
     QString m_tip;

@@ -5,6 +5,7 @@
 #include "app/CompanionLock.h"
 #include "app/Startup.h"
 #include "ui/ChildWindow.h"
+#include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridExport.h"
 
@@ -224,10 +225,13 @@ void frmMDIMain::buildEditCommands()
         if (!child)
             return;
         for (tv::grid::cGrid* grid : child->ExportGrids()) {
-            if (tv::grid::ExportGridToFile(*grid, this) < 0) {
+            const tv::grid::ExportResult r = tv::grid::ExportGridToFile(*grid, this);
+            if (r == tv::grid::ExportResult::Failed) {
                 WriteLog(cAppLog::ApplicationError, QStringLiteral("frmMDIMain:mnuFileExportGrid_Click->export failed"));
-                ShowStatusText(QStringLiteral("An error occured while exporting the grid from ") + (w ? w->windowTitle() : QString()));
+                ShowStatusText(QStringLiteral("An error occurred while exporting the grid from ") + (w ? w->windowTitle() : QString()));
             }
+            if (r != tv::grid::ExportResult::Written)
+                break; // a cancelled dialog stops the remaining grids too
         }
     });
 }
@@ -252,18 +256,38 @@ QStringList frmMDIMain::ActionNames() const
 QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // On a small screen (or a large scale factor) a window's designed minimum may exceed
+    // the area; it must still fit when maximised.
+    const QSize area = m_mdi->viewport()->size();
+    window->setMinimumSize(window->minimumSize().boundedTo(area));
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame is what the user moves and sizes, so its place is the one kept, under the
+    // window's name.
+    sub->setObjectName(window->objectName());
+    sub->installEventFilter(this);
     sub->show();
     // A list window uses the room there is; none opens larger than the area.
-    const QSize area = m_mdi->viewport()->size();
     auto* child = dynamic_cast<IChildWindow*>(window);
     if (child && !child->ExportGrids().isEmpty())
         sub->resize(area);
     else if (sub->width() > area.width() || sub->height() > area.height())
         sub->resize(sub->size().boundedTo(area));
+    cWindowPosition position;
+    position.RestorePosition(sub, -1, -1);
+    if (position.WindowState == 2)
+        sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+bool frmMDIMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Close) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && !sub->objectName().isEmpty())
+            cWindowPosition().SavePosition(sub);
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 QWidget* frmMDIMain::ActiveChild() const

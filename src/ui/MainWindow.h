@@ -33,7 +33,8 @@ public:
     QStringList ActionNames() const;
 
     QMdiArea* MdiArea() const { return m_mdi; }
-    // Adds a window to the MDI area and shows it.
+    // Adds a window to the MDI area and shows it at its stored place (kept for its
+    // objectName when it closes).
     QMdiSubWindow* AddChild(QWidget* window);
     // The active child window, or null.
     QWidget* ActiveChild() const;
@@ -77,6 +78,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildMenus();

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMdiSubWindow>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QWidget>
@@ -17,7 +18,14 @@ void AddCloseKeys(QWidget* window)
                                   QKeySequence(Qt::Key_Escape)}) {
         auto* s = new QShortcut(k, window);
         s->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(s, &QShortcut::activated, window, &QWidget::close);
+        // Inside the MDI area the frame closes, not only its content (which would leave an
+        // empty frame behind).
+        QObject::connect(s, &QShortcut::activated, window, [window] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                sub->close();
+            else
+                window->close();
+        });
     }
 }
 

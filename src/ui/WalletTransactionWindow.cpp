@@ -15,7 +15,6 @@
 #include "ui/MainWindow.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
-#include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridExport.h"
 
@@ -35,6 +34,11 @@ using tv::model::WTValueList;
 namespace {
 
 constexpr int MinWidthTwips = 14325;
+
+// Price and total sort by the signed amounts the columns show (purchases negative, fees
+// taken off), highest first.
+constexpr const char* PriceOrderBy = "ORDER BY SignedPrice DESC, typeName, clientName, quantity, transactionDateTime DESC";
+constexpr const char* TotalOrderBy = "ORDER BY Total DESC, typeName, clientName, quantity, transactionDateTime DESC";
 constexpr int MinHeightTwips = 6960;
 
 // A colour number of the settings (0xBBGGRR) as a colour.
@@ -117,7 +121,7 @@ int frmWalletTransaction::ignoreFlag() const
     return chkShowIgnored && chkShowIgnored->isChecked() ? 1 : 0;
 }
 
-// --- combos (G3) -----------------------------------------------------------------------------------
+// --- filter value lists -----------------------------------------------------------------------------------
 
 void frmWalletTransaction::CombosFill()
 {
@@ -185,7 +189,7 @@ void frmWalletTransaction::CombosFill()
     ShowStatusText(QString());
 }
 
-// --- fill (G5, G6) ---------------------------------------------------------------------------------
+// --- fill -----------------------------------------------------------------------------------------
 
 QDateTime frmWalletTransaction::NewestDate(const QString& condition)
 {
@@ -248,7 +252,7 @@ void frmWalletTransaction::GridSetup()
     m_grid->SetRedraw(true);
 }
 
-// --- subtotals (G9) and sorting (G8) -------------------------------------------------------------
+// --- subtotals and sorting -----------------------------------------------------------------------
 
 void frmWalletTransaction::addSubtotals(bool clientQuantity)
 {
@@ -265,7 +269,8 @@ void frmWalletTransaction::addSubtotals(bool clientQuantity)
     m_grid->Subtotal(SubtotalFunc::Sum, -1, qty, count, ActiveBack, ActiveText, true);
     m_grid->Subtotal(SubtotalFunc::Sum, 0, total, money, ActiveBack, ActiveText, true);
     m_grid->Subtotal(SubtotalFunc::Sum, 0, qty, count, ActiveBack, ActiveText, true);
-    m_grid->Subtotal(SubtotalFunc::Average, 0, price, money, ActiveBack, ActiveText, true);
+    // The item's price is its total over its quantity, so that quantity x price = total.
+    m_grid->SubtotalQuotient(0, price, total, qty, money, ActiveBack, ActiveText, true);
 }
 
 void frmWalletTransaction::ToggleSubTotals(bool on)
@@ -301,11 +306,8 @@ QString frmWalletTransaction::SortClause(int colId) const
     case ColItem: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
     case ColClient: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
     case ColQuantity: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
-    case ColPrice:
-        return QStringLiteral("ORDER BY transactionType, price DESC, typeName, clientName, quantity, transactionDateTime DESC");
-    case ColTotal:
-        return QStringLiteral("ORDER BY transactionType, (price * quantity) DESC, typeName, clientName, quantity, "
-                              "transactionDateTime DESC");
+    case ColPrice: return QString::fromLatin1(PriceOrderBy);
+    case ColTotal: return QString::fromLatin1(TotalOrderBy);
     case ColStation:
         return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
     case ColDateTime: return QStringLiteral("ORDER BY transactionDateTime DESC, typeName, clientName, price, quantity");
@@ -321,18 +323,15 @@ QString frmWalletTransaction::SortMenuClause(int item)
     case 1: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
     case 2: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
     case 3: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
-    case 4:
-        return QStringLiteral("ORDER BY transactionType, price DESC, typeName, clientName, quantity, transactionDateTime DESC");
-    case 5:
-        return QStringLiteral("ORDER BY transactionType, (price * quantity) DESC, typeName, clientName, quantity, "
-                              "transactionDateTime DESC");
+    case 4: return QString::fromLatin1(PriceOrderBy);
+    case 5: return QString::fromLatin1(TotalOrderBy);
     case 6:
         return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
     default: return QString();
     }
 }
 
-// --- display, tool tip, double click (G7, G11) ---------------------------------------------------
+// --- display, tool tip, double click ----------------------------------------------------------
 
 void frmWalletTransaction::Display(tv::grid::CellDisplay& cell)
 {
@@ -539,9 +538,7 @@ frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main)
     auto* w = new frmWalletTransaction(main, walletType);
     w->Load();
     if (main) {
-        QMdiSubWindow* sub = main->AddChild(w);
-        sub->setObjectName(w->objectName());
-        cWindowPosition().RestorePosition(sub, -1, -1);
+        main->AddChild(w);
         main->SetRowCountText(w->RowCountText());
     } else {
         w->setAttribute(Qt::WA_DeleteOnClose);

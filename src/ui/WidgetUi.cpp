@@ -51,6 +51,11 @@ QString cWidgetUi::BrowseOpenFile(const QString& title, const QString& filter, c
     return QFileDialog::getOpenFileName(m_parent, title, startFolder, filter);
 }
 
+QString cWidgetUi::BrowseSaveFile(const QString& title, const QString& filter, QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, QString(), filter, selectedFilter);
+}
+
 void cWidgetUi::ShowStatusText(const QString& text, bool beep)
 {
     if (m_statusSink)

@@ -13,6 +13,7 @@ class cWidgetUi final : public IUserInterface
 public:
     int MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title, int defaultAnswer) override;
     QString BrowseOpenFile(const QString& title, const QString& filter, const QString& startFolder) override;
+    QString BrowseSaveFile(const QString& title, const QString& filter, QString* selectedFilter) override;
     void ShowStatusText(const QString& text, bool beep) override;
     void SetBusy(bool busy) override;
     void ProcessEvents() override;

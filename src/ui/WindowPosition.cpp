@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -75,19 +76,23 @@ bool cWindowPosition::RestorePosition(QWidget* w, int minHeight, int minWidth)
         if (!w->isWindow() && w->parentWidget()) {
             screenW = w->parentWidget()->width();
             screenH = w->parentWidget()->height();
-        } else if (QScreen* sc = QGuiApplication::primaryScreen()) {
-            screenW = sc->geometry().width();
-            screenH = sc->geometry().height();
+        } else if (QScreen* sc = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+            // The work area: task bars and panels are not room for the window.
+            screenW = sc->availableGeometry().width();
+            screenH = sc->availableGeometry().height();
         }
     }
     const int screenHT = PxToTwips(screenH, dpi), screenWT = PxToTwips(screenW, dpi);
+    // A size stored on a larger screen (or at a smaller scale factor) is fitted in.
+    if (Height > screenHT) Height = screenHT;
+    if (Width > screenWT) Width = screenWT;
     int top = PxToTwips(g.top(), dpi), left = PxToTwips(g.left(), dpi);
     if (top + Height > screenHT) top = screenHT - (Height + ScreenMarginTwips);
     if (top < 0) top = 0;
     if (left + Width > screenWT) left = screenWT - (Width + ScreenMarginTwips);
     if (left < 0) left = 0;
-    if (minHeight != -1 && Height < minHeight) Height = minHeight;
-    if (minWidth != -1 && Width < minWidth) Width = minWidth;
+    if (minHeight != -1 && Height < minHeight) Height = std::min(minHeight, screenHT);
+    if (minWidth != -1 && Width < minWidth) Width = std::min(minWidth, screenWT);
     Top = top;
     Left = left;
     w->move(TwipsToPx(left, dpi), TwipsToPx(top, dpi));

@@ -209,9 +209,13 @@ void frmClipboardFormat::CopyToClipboard()
     QClipboard* cb = QApplication::clipboard();
     cb->clear();
     auto* mime = new QMimeData;
-    if (m_options.tableFormat == 0)
+    // HTML goes as HTML beside a plain-text form; BBCode is meant to be pasted as text.
+    if (m_options.tableFormat == 0) {
         mime->setHtml(table);
-    mime->setText(table);
+        mime->setText(tv::grid::CBFCreatePlainText(fgrd->Model(), m_options));
+    } else {
+        mime->setText(table);
+    }
     cb->setMimeData(mime);
     QApplication::restoreOverrideCursor();
     ShowStatusText(QStringLiteral("Data from ") + FormCaption + QStringLiteral(" has been copied to the clipboard"));

@@ -1,13 +1,11 @@
 #include "ui/frmLoadGrid.h"
-#include "ui/WindowPosition.h"
+#include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridFile.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QVBoxLayout>
 
@@ -18,8 +16,8 @@ frmLoadGrid::frmLoadGrid(QWidget* parent) : QWidget(parent), fgrdLoadGrid(new tv
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 8, 8, 8);
     lay->addWidget(fgrdLoadGrid);
-    cWindowPosition pos;
-    pos.RestorePosition(this, -1, -1);
+    fgrdLoadGrid->setObjectName(QStringLiteral("fgrdLoadGrid"));
+    tv::ui::AddCloseKeys(this);
 }
 
 frmLoadGrid::~frmLoadGrid() = default;
@@ -38,7 +36,7 @@ bool frmLoadGrid::LoadFile(const QString& path)
     QApplication::restoreOverrideCursor();
     if (!ok) {
         LogError("frmLoadGrid:LoadFile->", 0, path, error);
-        ShowStatusText(QStringLiteral("An error occured. Make sure ") + path + QStringLiteral(" is a valid Qor file."));
+        ShowStatusText(QStringLiteral("An error occurred. Make sure ") + path + QStringLiteral(" is a valid Qor file."));
         return false;
     }
     setWindowTitle(QFileInfo(path).absoluteFilePath());
@@ -47,32 +45,15 @@ bool frmLoadGrid::LoadFile(const QString& path)
 
 frmLoadGrid* frmLoadGrid::OpenGridFile(QWidget* parent)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Qor grid (*.qor)"));
+    const QString chosen = Ui().BrowseOpenFile(QStringLiteral("Open Qor grid ..."), QStringLiteral("Qor grid (*.qor)"), QString());
     if (chosen.isEmpty())
         return nullptr;
     auto* w = new frmLoadGrid(parent);
-    if (parent && !parent->isWindow())
+    if (parent)
         w->setWindowIcon(parent->window()->windowIcon());
     if (!w->LoadFile(GridFileName(chosen))) {
         delete w;
         return nullptr;
     }
-    w->show();
     return w;
-}
-
-void frmLoadGrid::closeEvent(QCloseEvent* e)
-{
-    cWindowPosition pos;
-    pos.SavePosition(this);
-    QWidget::closeEvent(e);
-}
-
-void frmLoadGrid::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape || (e->modifiers() == Qt::ControlModifier && (e->key() == Qt::Key_W || e->key() == Qt::Key_F4))) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }

@@ -1,11 +1,14 @@
 #pragma once
-// A read-only window showing a saved grid file; its caption is the file's full path.
+// A read-only window showing a saved grid file; its caption is the file's full path. It is a
+// full child window: copy, select all, export and the formatted copy work on its grid.
+
+#include "ui/ChildWindow.h"
 
 #include <QWidget>
 
 namespace tv::grid { class cGrid; }
 
-class frmLoadGrid final : public QWidget
+class frmLoadGrid final : public QWidget, public IChildWindow
 {
     Q_OBJECT
 public:
@@ -19,9 +22,10 @@ public:
     // ".qor" appended when missing.
     static QString GridFileName(const QString& chosen);
 
-    tv::grid::cGrid* fgrdLoadGrid;
+    // IChildWindow
+    QString WindowName() const override { return objectName(); }
+    tv::grid::cGrid* CopyGrid() override { return fgrdLoadGrid; }
+    QList<tv::grid::cGrid*> ExportGrids() override { return {fgrdLoadGrid}; }
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    tv::grid::cGrid* fgrdLoadGrid;
 };

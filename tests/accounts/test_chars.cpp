@@ -295,3 +295,37 @@ TEST(Chars, DeleteVirtualRemovesItsMembers)
     EXPECT_EQ(env.count(QStringLiteral("SELECT IDCharVirtual FROM mvnav_tRealToVirtChar;")), keep);
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar;")), 1);
 }
+
+TEST(Chars, ADeleteTheDatabaseRefusesIsReportedAsFailed)
+{
+    // Each way the database can refuse: the character row, its data, a virtual's members.
+    struct Case {
+        const char* trigger;
+        bool withData;
+    } cases[] = {
+        {"CREATE TRIGGER stop BEFORE DELETE ON mvnav_tEVEChar BEGIN SELECT RAISE(ABORT, 'refused'); END;", false},
+        {"CREATE TRIGGER stop BEFORE DELETE ON mvnav_tWalletJournal BEGIN SELECT RAISE(ABORT, 'refused'); END;", true},
+    };
+    for (const Case& c : cases) {
+        AccountsEnv env;
+        addAccount(env, 1);
+        cEVEChar ch = makeChar(1, 11, QStringLiteral("kept"));
+        ASSERT_TRUE(ch.Save(true));
+        addDataRows(env, 1, 11, 1);
+        ASSERT_TRUE(env.con().exec(QString::fromLatin1(c.trigger)));
+        EXPECT_FALSE(ch.Delete(c.withData)) << c.trigger;
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar;")), 1) << c.trigger;
+        EXPECT_EQ(dataRows(env), 3) << c.trigger;
+    }
+}
+
+TEST(Chars, DeletingACharacterThatIsGoneFails)
+{
+    AccountsEnv env;
+    addAccount(env, 1);
+    cEVEChar ch = makeChar(1, 11, QStringLiteral("twice"));
+    ASSERT_TRUE(ch.Save(true));
+    cEVEChar copy = ch;
+    ASSERT_TRUE(ch.Delete(false));
+    EXPECT_FALSE(copy.Delete(false)) << "the second window's delete found nothing";
+}

@@ -1,9 +1,18 @@
 #include "app/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/frmLoadGrid.h"
+#include "ui/grid/Grid.h"
+#include "ui/grid/GridFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -214,3 +223,100 @@ TEST(MainWindow, TraySettingIsTakenAtLoad)
 }
 
 } // namespace
+
+namespace {
+// A plain child window with the given kind.
+class PlainChild final : public QWidget, public IChildWindow
+{
+public:
+    explicit PlainChild(const QString& name) { setObjectName(name); resize(300, 200); }
+    QString WindowName() const override { return objectName(); }
+};
+} // namespace
+
+TEST(MainWindow, ChildWindowPlacesAreTheFramesAndComeBack)
+{
+    frmMDIMain main;
+    main.resize(1000, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const char* kind : {"frmCachedXMLFiles", "frmDBRecord", "frmLoadGrid"}) {
+        const QString name = QString::fromLatin1(kind);
+        QMdiSubWindow* sub = main.AddChild(new PlainChild(name));
+        sub->setGeometry(37, 41, 420, 260);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QMdiSubWindow* again = main.AddChild(new PlainChild(name));
+        EXPECT_EQ(again->geometry(), QRect(37, 41, 420, 260)) << kind;
+        again->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(MainWindow, AChildWhoseMinimumExceedsTheAreaStillFits)
+{
+    frmMDIMain main;
+    main.resize(700, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* big = new PlainChild(QStringLiteral("frmBig"));
+    big->setMinimumSize(2000, 1500);
+    QMdiSubWindow* sub = main.AddChild(big);
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    const QSize area = main.MdiArea()->viewport()->size();
+    EXPECT_LE(sub->width(), area.width());
+    EXPECT_LE(sub->height(), area.height());
+}
+
+TEST(MainWindow, AnOpenedGridFileIsAFullChildWindow)
+{
+    tv::test::AppEnv env;
+    tv::test::TempDir dir;
+    {
+        tv::grid::cGrid source;
+        source.SetCols(2);
+        source.SetRows(3);
+        source.SetTextMatrix(0, 0, QStringLiteral("Item"));
+        source.SetTextMatrix(0, 1, QStringLiteral("Qty"));
+        source.SetTextMatrix(1, 0, QStringLiteral("Tritanium"));
+        source.SetTextMatrix(1, 1, QStringLiteral("10"));
+        source.SetTextMatrix(2, 0, QStringLiteral("Pyerite"));
+        source.SetTextMatrix(2, 1, QStringLiteral("3"));
+        ASSERT_TRUE(tv::grid::SaveGridFile(source, dir.file(QStringLiteral("saved.qor"))));
+    }
+    frmMDIMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.SetCommand(QStringLiteral("mnuFileOpenGrid"), [&main] {
+        if (frmLoadGrid* w = frmLoadGrid::OpenGridFile(&main))
+            main.AddChild(w);
+    });
+    env.ui.browseResult = dir.file(QStringLiteral("saved")); // ".qor" is added
+    main.Action(QStringLiteral("mnuFileOpenGrid"))->trigger();
+    EXPECT_EQ(env.ui.browseTitles.value(0), QStringLiteral("Open Qor grid ..."));
+    IChildWindow* child = main.ActiveChildWindow();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->WindowName(), QStringLiteral("frmLoadGrid"));
+    EXPECT_EQ(main.ActiveChild()->windowTitle(), QFileInfo(dir.file(QStringLiteral("saved.qor"))).absoluteFilePath());
+
+    // Select all and copy work on its grid.
+    main.Action(QStringLiteral("mnuEditSelectAll"))->trigger();
+    main.Action(QStringLiteral("mnuEditCopy"))->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Tritanium\t10\nPyerite\t3")));
+    // So does the export.
+    env.ui.saveResult = dir.file(QStringLiteral("again.txt"));
+    env.ui.saveFilter = QStringLiteral("Tab delimited text (*.txt)");
+    main.Action(QStringLiteral("mnuFileExportGrid"))->trigger();
+    EXPECT_EQ(tv::test::ReadTextFile(dir.file(QStringLiteral("again.txt"))), QStringLiteral("Tritanium\t10\nPyerite\t3\n"));
+
+    // A file that is no grid file opens nothing and says so.
+    QFile junk(dir.file(QStringLiteral("junk.qor")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a grid");
+    junk.close();
+    env.ui.browseResult = junk.fileName();
+    main.Action(QStringLiteral("mnuFileOpenGrid"))->trigger();
+    EXPECT_EQ(main.MdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(env.ui.statusTexts.last().startsWith(QStringLiteral("An error occurred. Make sure ")));
+}

@@ -37,12 +37,21 @@ public:
         browseTitles.append(title);
         return browseResult;
     }
+    QString BrowseSaveFile(const QString& title, const QString&, QString* selectedFilter) override
+    {
+        browseTitles.append(title);
+        if (selectedFilter)
+            *selectedFilter = saveFilter;
+        return saveResult;
+    }
     void ShowStatusText(const QString& text, bool) override { statusTexts.append(text); }
     void SetBusy(bool) override {}
     void ProcessEvents() override {}
 
     QList<int> answers;     // answers to the next message boxes, in order
     QString browseResult;   // what the open-file dialog returns
+    QString saveResult;     // what the save-file dialog returns
+    QString saveFilter;     // the filter the save-file dialog reports as chosen
     QList<Shown> messages;  // every message box shown
     QStringList browseTitles;
     QStringList statusTexts;

@@ -3,8 +3,13 @@
 #include "ui/grid/ClipboardFormat.h"
 #include "ui/grid/GridExport.h"
 #include "ui/grid/GridFile.h"
+#include "ui/frmClipboardFormat.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -204,10 +209,10 @@ TEST(GridExport, FileNamesAndTabText)
     const QString path = dir.file(QStringLiteral("g.txt"));
     ASSERT_TRUE(WriteGridTsv(g.Model(), path));
     EXPECT_EQ(tv::test::ReadTextFile(path), QStringLiteral(
-        "Grand Total\t\t\t-764.94 ISK\r\n"
-        "Tritanium\ta\t10\t1,234.56 ISK\r\n"
-        "Tritanium\t\t5\t-2,000.00 ISK\r\n"
-        "Zydrine\tZydrine\t1\t0.50 ISK\r\n"));
+        "Grand Total\t\t\t-764.94 ISK\n"
+        "Tritanium\ta\t10\t1,234.56 ISK\n"
+        "Tritanium\t\t5\t-2,000.00 ISK\n"
+        "Zydrine\tZydrine\t1\t0.50 ISK\n"));
     EXPECT_FALSE(WriteGridTsv(g.Model(), dir.file(QStringLiteral("missing/dir/g.txt"))));
 }
 
@@ -309,4 +314,28 @@ TEST(GridFile, BadFilesAreRefusedAndLeaveAnEmptyGrid)
     cGrid g;
     QString error;
     EXPECT_FALSE(LoadGridFile(g, dir.file(QStringLiteral("missing.qor")), &error));
+}
+
+TEST(ClipboardFormat, CopyOffersHtmlBesideAPlainTextFormOfTheSameRows)
+{
+    cGrid g;
+    FillFixedGrid(g);
+    frmClipboardFormat dlg(&g, QStringLiteral("Source"), FixedOptions());
+    ASSERT_TRUE(dlg.CBFFill());
+    dlg.fgrd->SetColHidden(1, true); // a right-clicked column stays out of both forms
+    dlg.CopyToClipboard();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_TRUE(mime->hasHtml());
+    EXPECT_TRUE(mime->html().startsWith(QStringLiteral("<table")));
+    EXPECT_EQ(mime->text(), QStringLiteral("Item\tQty\tPrice\n"
+                                           "Grand Total\t\t-764.94 ISK\n"
+                                           "Tritanium\t10\t1,234.56 ISK\n"
+                                           "Tritanium\t5\t-2,000.00 ISK\n"
+                                           "Zydrine\t1\t0.50 ISK\n"));
+    // BBCode is meant to be pasted as text: that is what the clipboard holds.
+    dlg.optTableFormat[1]->setChecked(true);
+    dlg.CopyToClipboard();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("[table]")));
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
 }

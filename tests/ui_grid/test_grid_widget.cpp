@@ -97,7 +97,7 @@ TEST(GridWidget, KeyboardSelectionAndCopy)
     QTest::keyClick(&s.g, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(&s.g, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(&s.g, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Tritanium\tAlpha\r\nTritanium\tAlpha"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Tritanium\tAlpha\nTritanium\tAlpha"));
 }
 
 TEST(GridWidget, OutlineBarTogglesGroupsAndCallbackStaysLazy)

@@ -107,3 +107,25 @@ TEST(WindowPosition, SaveThenRestore)
     EXPECT_TRUE(q.RestorePosition(&v, -1, -1));
     EXPECT_EQ(v.geometry(), QRect(30, 45, 300, 150));
 }
+
+TEST(WindowPosition, SizesFromALargerScreenAreFittedIn)
+{
+    // Stored at scale 1 on a large screen, restored at 1.5 on 1280 x 720 logical pixels.
+    struct Case { int height, width, minTwips; QSize expected; };
+    const Case cases[] = {
+        {24000, 36000, -1, QSize(1280, 720)},       // larger than the screen both ways
+        {6000, 36000, -1, QSize(1280, 400)},        // only too wide
+        {3000, 3000, 12000, QSize(800, 720)},       // a minimum taller than the screen
+    };
+    for (const Case& c : cases) {
+        Store s;
+        s.put(QStringLiteral("frmTest"), 0, 0, c.height, c.width, 0);
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmTest"));
+        cWindowPosition p = s.pos();
+        p.SetScreenSize(1280, 720);
+        EXPECT_TRUE(p.RestorePosition(&w, c.minTwips, c.minTwips));
+        EXPECT_EQ(w.size(), c.expected) << c.height << "x" << c.width;
+        EXPECT_EQ(w.pos(), QPoint(0, 0));
+    }
+}

@@ -12,11 +12,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -441,3 +444,161 @@ TEST_F(WTWindow, CorporationViewAndDisabledClientFilter)
 }
 
 } // namespace
+
+// --- the shell's paths through a real transactions window --------------------------------------
+
+TEST_F(WTWindow, PriceAndTotalSortByTheSignedAmountsAndASecondClickReverses)
+{
+    // Two purchases: -100 x 2 and -150 x 10; sales 1500 x 3 and 2000 x 1.
+    ASSERT_TRUE(env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionType = 2 WHERE ID = 2;")));
+    env.app.WTSubtotalOnCustomer = false;
+    auto w = open();
+    w->resize(1200, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->chkToggleSubTotals->click();
+    QHeaderView* h = w->fgrdWalletTransaction->horizontalHeader();
+    auto click = [&](int col) {
+        const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    };
+    struct Step {
+        int col;
+        std::vector<qint64> order;
+        Qt::SortOrder indicator;
+    } steps[] = {
+        {frmWalletTransaction::ColPrice, {7, 3, 1, 2}, Qt::DescendingOrder},  // 2000, 1500, -100, -150
+        {frmWalletTransaction::ColPrice, {2, 1, 3, 7}, Qt::AscendingOrder},   // again: reversed
+        {frmWalletTransaction::ColTotal, {3, 7, 1, 2}, Qt::DescendingOrder},  // 4500, 2000, -200, -1500
+        {frmWalletTransaction::ColQuantity, {7, 1, 3, 2}, Qt::AscendingOrder},
+        {frmWalletTransaction::ColQuantity, {2, 3, 1, 7}, Qt::DescendingOrder},
+        {frmWalletTransaction::ColQuantity, {7, 1, 3, 2}, Qt::AscendingOrder}, // a third click turns back
+    };
+    for (const Step& s : steps) {
+        click(s.col);
+        EXPECT_EQ(ids(*w), s.order) << "column " << s.col;
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(h->sortIndicatorSection(), s.col);
+        EXPECT_EQ(h->sortIndicatorOrder(), s.indicator) << "column " << s.col;
+    }
+    // A sort from the popup is not a column's order: no indicator.
+    w->PopupAction(QStringLiteral("mnuWPSort7"))->trigger();
+    EXPECT_FALSE(h->isSortIndicatorShown());
+}
+
+TEST_F(WTWindow, ItemSubtotalPriceIsTotalOverQuantity)
+{
+    env.app.WTSubtotalOnCustomer = false;
+    for (bool fees : {false, true}) {
+        env.app.WTSubstractBrokerFees = fees;
+        env.app.WTSubstractSalesTax = fees;
+        auto w = open();
+        const auto& m = w->fgrdWalletTransaction->Model();
+        int checked = 0;
+        for (int r = 1; r < m.Rows(); ++r) {
+            if (!m.IsSubtotal(r) || m.Level(m.RowOutlineLevel(r)).groupCol != 0)
+                continue;
+            const Money total = m.MoneyMatrix(r, frmWalletTransaction::ColTotal);
+            const qint64 qty = qint64(m.ValueMatrix(r, frmWalletTransaction::ColQuantity));
+            const Money price = m.MoneyMatrix(r, frmWalletTransaction::ColPrice);
+            ASSERT_GT(qty, 0);
+            // Price is rounded to 1/10000 ISK: quantity x price is the total within that rounding.
+            EXPECT_LE(std::abs(price.units() * qty - total.units()), qty) << m.TextMatrix(r, 0).toStdString();
+            ++checked;
+        }
+        EXPECT_EQ(checked, 2) << "Tritanium and Pyerite";
+        if (!fees) {
+            // Tritanium: -200 + 1,500 + 2,000 = 3,300 for 13 pieces.
+            bool found = false;
+            for (int r = 1; r < m.Rows(); ++r)
+                if (m.IsSubtotal(r) && m.Level(m.RowOutlineLevel(r)).groupCol == 0 && m.ValueMatrix(r, frmWalletTransaction::ColQuantity) == 13) {
+                    EXPECT_EQ(m.TextMatrix(r, frmWalletTransaction::ColPrice), QStringLiteral("253.85"));
+                    found = true;
+                }
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
+TEST_F(WTWindow, EscapeClosesTheWholeChildWindow)
+{
+    frmMDIMain main;
+    main.resize(1100, 700);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    frmWalletTransaction* w = OpenWalletTransactions(&main);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+    w->fgrdWalletTransaction->setFocus();
+    QTest::keyClick(w->fgrdWalletTransaction, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty()) << "no empty frame stays behind";
+}
+
+TEST_F(WTWindow, HeaderStaysAlignedWithTheRowsAfterAFilterWhileScrolledRight)
+{
+    frmMDIMain main;
+    main.resize(900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    frmWalletTransaction* w = OpenWalletTransactions(&main);
+    ASSERT_TRUE(w);
+    tv::grid::cGrid* g = w->fgrdWalletTransaction;
+    // Narrow enough to scroll sideways.
+    for (int c = 0; c < g->Cols(); ++c)
+        g->setColumnWidth(c, 160);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = g->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    w->cmdFilter_Click();
+    QCoreApplication::processEvents();
+    QHeaderView* h = g->horizontalHeader();
+    EXPECT_EQ(h->offset(), bar->value());
+    for (int c : {int(frmWalletTransaction::ColPrice), int(frmWalletTransaction::ColTotal), g->Cols() - 1})
+        EXPECT_EQ(h->sectionViewportPosition(c), g->columnViewportPosition(c)) << "column " << c;
+}
+
+TEST_F(WTWindow, ExportThroughTheMenuWritesEachFormatAndSaysNothingWrong)
+{
+    frmMDIMain main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    frmWalletTransaction* w = OpenWalletTransactions(&main);
+    ASSERT_TRUE(w);
+    // The export command is registered by the main window itself.
+    QAction* exportAction = main.Action(QStringLiteral("mnuFileExportGrid"));
+    ASSERT_TRUE(exportAction && exportAction->isEnabled());
+    tv::test::TempDir dir;
+    struct Case {
+        const char* filter;
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"Excel (*.xlsx)", "grid", "grid.xlsx"},
+        {"Tab delimited text (*.txt)", "grid", "grid.txt"},
+        {"Tab delimited text (*.txt)", "grid.tsv", "grid.tsv"},
+    };
+    for (const Case& c : cases) {
+        env.ui.saveResult = dir.file(QString::fromLatin1(c.chosen));
+        env.ui.saveFilter = QString::fromLatin1(c.filter);
+        main.ShowStatusText(QString());
+        exportAction->trigger();
+        const QFileInfo file(dir.file(QString::fromLatin1(c.written)));
+        EXPECT_TRUE(file.exists() && file.size() > 0) << c.written;
+        EXPECT_FALSE(main.StatusText().contains(QStringLiteral("error"), Qt::CaseInsensitive)) << c.written;
+    }
+    const QString tsv = tv::test::ReadTextFile(dir.file(QStringLiteral("grid.txt")));
+    EXPECT_FALSE(tsv.contains(u'\r')) << "LF line ends";
+    EXPECT_TRUE(tsv.contains(QStringLiteral("Tritanium")));
+
+    // A file that cannot be written is reported; a cancelled dialog is not.
+    env.ui.saveResult = dir.file(QStringLiteral("missing/folder/grid.txt"));
+    exportAction->trigger();
+    EXPECT_TRUE(main.StatusText().startsWith(QStringLiteral("An error occurred while exporting the grid from ")));
+    main.ShowStatusText(QString());
+    env.ui.saveResult.clear();
+    exportAction->trigger();
+    EXPECT_TRUE(main.StatusText().isEmpty());
+}

@@ -230,4 +230,24 @@ QString CBFCreateTable(const cGridModel& m, const cClipboardFormatOptions& o)
     return o.tableFormat == 1 ? CBFCreateTableBBCode(m, o) : CBFCreateTableHTML(m, o);
 }
 
+QString CBFCreatePlainText(const cGridModel& m, const cClipboardFormatOptions& o)
+{
+    QString s;
+    for (int r = 0; r < m.Rows(); ++r) {
+        if (!RowWritten(m, r, o.totalsOnly))
+            continue;
+        bool first = true;
+        for (int c = 0; c < m.Cols(); ++c) {
+            if (m.ColHidden(c))
+                continue;
+            if (!first)
+                s += QLatin1Char('\t');
+            first = false;
+            s += m.TextMatrix(r, c);
+        }
+        s += QLatin1Char('\n');
+    }
+    return s;
+}
+
 } // namespace tv::grid

@@ -42,5 +42,8 @@ QString CreateBBCodeColor(int colorMode, QString text, const std::array<cClipboa
 QString CBFCreateTableHTML(const cGridModel& preview, const cClipboardFormatOptions& o);
 QString CBFCreateTableBBCode(const cGridModel& preview, const cClipboardFormatOptions& o);
 QString CBFCreateTable(const cGridModel& preview, const cClipboardFormatOptions& o);
+// The same rows and columns as plain text for programs that do not take HTML: tab between
+// cells, LF after every row.
+QString CBFCreatePlainText(const cGridModel& preview, const cClipboardFormatOptions& o);
 
 } // namespace tv::grid

@@ -130,6 +130,10 @@ void cGrid::SetRedraw(bool on)
     m_redraw = on;
     setUpdatesEnabled(on);
     if (on) {
+        // Column widths and counts may have changed the sideways range meanwhile; the header
+        // must follow the clamped scroll position or it no longer labels the data below it.
+        updateGeometries();
+        horizontalHeader()->setOffset(horizontalScrollBar()->value());
         updateSpans();
         viewport()->update();
     }

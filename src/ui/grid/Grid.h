@@ -52,6 +52,11 @@ public:
     {
         m_model->Subtotal(func, groupOn, totalOn, format, back, fore, bold);
     }
+    void SubtotalQuotient(int groupOn, int totalOn, int numeratorCol, int denominatorCol, const QString& format = QString(),
+                          const QColor& back = QColor(), const QColor& fore = QColor(), bool bold = false)
+    {
+        m_model->SubtotalQuotient(groupOn, totalOn, numeratorCol, denominatorCol, format, back, fore, bold);
+    }
     bool IsSubtotal(int row) const { return m_model->IsSubtotal(row); }
     void Outline(int level) { m_model->Outline(level); }
     void SetMergeCells(MergeMode m);

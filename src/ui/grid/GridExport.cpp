@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -23,7 +22,7 @@ QString GridSelectionText(const cGrid& grid)
     QString out;
     for (int r = s.r1; r <= s.r2; ++r) {
         if (r > s.r1)
-            out.append(QStringLiteral("\r\n"));
+            out.append(QLatin1Char('\n'));
         for (int c = s.c1; c <= s.c2; ++c) {
             if (c > s.c1)
                 out.append(QLatin1Char('\t'));
@@ -63,7 +62,7 @@ bool WriteGridTsv(const cGridModel& m, const QString& path, QString* error)
                 line.append(QLatin1Char('\t'));
             line.append(m.TextMatrix(r, c));
         }
-        line.append(QStringLiteral("\r\n"));
+        line.append(QLatin1Char('\n'));
         f.write(line.toUtf8());
     }
     if (!f.commit()) {
@@ -170,16 +169,16 @@ bool WriteGridXlsx(const cGridModel& m, const QString& path, QString* error)
     return true;
 }
 
-int ExportGridToFile(cGrid& grid, QWidget* parent)
+ExportResult ExportGridToFile(cGrid& grid, QWidget* parent)
 {
+    Q_UNUSED(parent);
     Trace("modApp:ExportGridToFile->");
     const QString xlsxFilter = QStringLiteral("Excel (*.xlsx)");
     const QString txtFilter = QStringLiteral("Tab delimited text (*.txt)");
     QString selected;
-    const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QString(),
-                                                        xlsxFilter + QStringLiteral(";;") + txtFilter, &selected);
+    const QString chosen = Ui().BrowseSaveFile(QString(), xlsxFilter + QStringLiteral(";;") + txtFilter, &selected);
     if (chosen.isEmpty())
-        return -1;
+        return ExportResult::Cancelled;
     const bool spreadsheet = selected != txtFilter;
     const QString path = ExportFileName(chosen, spreadsheet);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -189,15 +188,16 @@ int ExportGridToFile(cGrid& grid, QWidget* parent)
     QApplication::restoreOverrideCursor();
     if (!ok) {
         LogError("modApp:ExportGridToFile->", 0, QStringLiteral("ExportGridToFile"), error);
-        ShowStatusText(QStringLiteral("An error occured while exporting: ") + error);
+        return ExportResult::Failed;
     }
-    return -1;
+    return ExportResult::Written;
 }
 
 void SaveGridToFile(cGrid& grid, QWidget* parent)
 {
     Trace("modApp:SaveGridToFile->");
-    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), QStringLiteral("Qor grid (*.qor)"));
+    Q_UNUSED(parent);
+    QString path = Ui().BrowseSaveFile(QString(), QStringLiteral("Qor grid (*.qor)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".qor"), Qt::CaseInsensitive))
@@ -208,7 +208,7 @@ void SaveGridToFile(cGrid& grid, QWidget* parent)
     QApplication::restoreOverrideCursor();
     if (!ok) {
         LogError("modApp:SaveGridToFile->", 0, QStringLiteral("SaveGridToFile"), error);
-        ShowStatusText(QStringLiteral("An error occured while saving!"));
+        ShowStatusText(QStringLiteral("An error occurred while saving!"));
     }
 }
 

@@ -97,6 +97,11 @@ public:
     void Subtotal(SubtotalFunc func, int groupOn = -1, int totalOn = 0, const QString& format = QString(),
                   const QColor& back = QColor(), const QColor& fore = QColor(), bool bold = false,
                   const QString& caption = QString());
+    // The quotient sum(numeratorCol) / sum(denominatorCol) of each group, shown in totalOn
+    // with four decimals (0 for an empty denominator). Both columns must be numeric.
+    void SubtotalQuotient(int groupOn, int totalOn, int numeratorCol, int denominatorCol,
+                          const QString& format = QString(), const QColor& back = QColor(), const QColor& fore = QColor(),
+                          bool bold = false);
     bool IsSubtotal(int row) const;
     int SubtotalCount() const { return int(m_refs.size()); }
     // Outline level of a subtotal row (0 = outermost); data rows report LevelCount().
@@ -152,6 +157,7 @@ private:
     struct SubValue {
         int col = 0;
         SubtotalFunc func = SubtotalFunc::Sum;
+        int numCol = -1, denCol = -1; // Quotient only
         bool real = false;
         int scale = 0;        // ints hold value * 10^scale
         cNumberFormat format;
@@ -170,6 +176,7 @@ private:
         bool restored = false; // loaded from a file: texts are cell overrides
     };
     struct Ref { qint32 level, group; };
+    void addSubtotal(SubValue v, int groupOn, const QColor& back, const QColor& fore, bool bold, const QString& caption);
 
     size_t fullCount() const { return m_full.empty() ? size_t(m_data.rowCount()) : m_full.size(); }
     qint32 fullAt(size_t i) const { return m_full.empty() ? dataAt(qint32(i)) : m_full[i]; }

@@ -51,6 +51,36 @@ void cGridModel::buildGroups(SubLevel& lv) const
 void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
 {
     const size_t groups = lv.first.size();
+    if (v.func == SubtotalFunc::Quotient) {
+        // Exact sums of both columns, then one division rounded half away from zero.
+        v.real = false;
+        v.scale = 4;
+        v.ints.assign(groups, 0);
+        v.reals.clear();
+        auto scaleOf = [&](int c) { return m_data.type(c) == GridType::Currency ? 4 : 0; };
+        auto intLike = [&](int c) { const GridType t = m_data.type(c); return t == GridType::Integer || t == GridType::Currency; };
+        if (!intLike(v.numCol) || !intLike(v.denCol))
+            return;
+        const qint64* num = m_data.column(v.numCol).ints.data();
+        const qint64* den = m_data.column(v.denCol).ints.data();
+        const bool nulls = !m_data.column(v.numCol).nulls.empty() || !m_data.column(v.denCol).nulls.empty();
+        // value * 10^4 = num / 10^numScale / (den / 10^denScale) * 10^4
+        __int128 mult = 1;
+        for (int i = 0; i < 4 - scaleOf(v.numCol) + scaleOf(v.denCol); ++i)
+            mult *= 10;
+        for (size_t g = 0; g < groups; ++g) {
+            __int128 n = 0, d = 0;
+            for (qint32 p = lv.first[g]; p <= lv.last[g]; ++p) {
+                const qint32 r = dataAt(p);
+                if (nulls && (m_data.isNull(r, v.numCol) || m_data.isNull(r, v.denCol)))
+                    continue;
+                n += num[r];
+                d += den[r];
+            }
+            v.ints[g] = DivRound(n * mult, d);
+        }
+        return;
+    }
     const int c = v.col;
     const GridType t = m_data.type(c);
     const bool intLike = t == GridType::Integer || t == GridType::Currency;
@@ -93,6 +123,7 @@ void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
                 v.ints[g] = count ? DivRound(srcScale == 4 ? sum : sum * 10000, count) : 0;
             break;
         case SubtotalFunc::Clear:
+        case SubtotalFunc::Quotient: // computed above
             break;
         }
     }
@@ -186,6 +217,36 @@ void cGridModel::Subtotal(SubtotalFunc func, int groupOn, int totalOn, const QSt
         endResetModel();
         return;
     }
+    SubValue v;
+    v.col = totalOn;
+    v.func = func;
+    v.format = format.isEmpty() ? m_colInfo[size_t(totalOn)].format : cNumberFormat(format);
+    addSubtotal(std::move(v), groupOn, back, fore, bold, caption);
+}
+
+void cGridModel::SubtotalQuotient(int groupOn, int totalOn, int numeratorCol, int denominatorCol, const QString& format,
+                                  const QColor& back, const QColor& fore, bool bold)
+{
+    beginResetModel();
+    m_cbKey = -1;
+    if (totalOn < 0 || totalOn >= Cols() || groupOn >= Cols() || numeratorCol < 0 || numeratorCol >= Cols()
+        || denominatorCol < 0 || denominatorCol >= Cols()) {
+        endResetModel();
+        return;
+    }
+    SubValue v;
+    v.col = totalOn;
+    v.func = SubtotalFunc::Quotient;
+    v.numCol = numeratorCol;
+    v.denCol = denominatorCol;
+    v.format = format.isEmpty() ? m_colInfo[size_t(totalOn)].format : cNumberFormat(format);
+    addSubtotal(std::move(v), groupOn, back, fore, bold, QString());
+}
+
+// Adds one total to the rows of its group column (inside a model reset begun by the caller).
+void cGridModel::addSubtotal(SubValue v, int groupOn, const QColor& back, const QColor& fore, bool bold,
+                             const QString& caption)
+{
     groupOn = std::max(groupOn, -1);
     auto it = std::find_if(m_levels.begin(), m_levels.end(), [&](const SubLevel& l) { return l.groupCol == groupOn; });
     bool newLevel = false;
@@ -205,10 +266,7 @@ void cGridModel::Subtotal(SubtotalFunc func, int groupOn, int totalOn, const QSt
     lv.bold = bold;
     if (!caption.isEmpty())
         lv.caption = caption;
-    SubValue v;
-    v.col = totalOn;
-    v.func = func;
-    v.format = format.isEmpty() ? m_colInfo[size_t(totalOn)].format : cNumberFormat(format);
+    const int totalOn = v.col;
     computeValue(lv, v);
     auto vit = std::find_if(lv.values.begin(), lv.values.end(), [&](const SubValue& x) { return x.col == totalOn; });
     if (vit != lv.values.end())

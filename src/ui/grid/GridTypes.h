@@ -22,7 +22,9 @@ enum class HAlign { Left, Center, Right };
 // left-* and general count as left, centre-* as centre, right-* as right.
 HAlign Horizontal(GridAlign a);
 
-enum class SubtotalFunc : int { Clear = 1, Sum = 2, Count = 4, Average = 5 };
+// Quotient: the sum of one column divided by the sum of another (e.g. total / quantity, so
+// that a subtotal row's price times its quantity gives its total).
+enum class SubtotalFunc : int { Clear = 1, Sum = 2, Count = 4, Average = 5, Quotient = 100 };
 
 enum class MergeMode : int { Never = 0, RestrictAll = 4 };
 
