@@ -196,6 +196,15 @@ QString Statement::text(int col) const
     return p ? fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
 }
 
+std::string_view Statement::textView(int col) const
+{
+    if (col < 0 || !m_stmt)
+        return {};
+    const unsigned char* p = sqlite3_column_text(m_stmt, col);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(m_stmt, col)))
+             : std::string_view();
+}
+
 QDateTime Statement::dateTime(int col) const
 {
     if (isNull(col))

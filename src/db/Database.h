@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -74,6 +75,9 @@ public:
     int integer(int col) const { return int(int64(col)); }
     double real(int col) const;
     QString text(int col) const;
+    // The column's UTF-8 bytes without a copy, valid until the next step (tight loops that
+    // only compare or hash texts).
+    std::string_view textView(int col) const;
     Money money(int col) const { return Money::fromUnits(int64(col)); }
     // Null or unreadable reads as the zero date.
     QDateTime dateTime(int col) const;

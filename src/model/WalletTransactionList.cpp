@@ -5,6 +5,8 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace tv::model {
 
@@ -12,74 +14,132 @@ namespace {
 
 constexpr const char* T = "mvnav_tWalletTransactions";
 
-// "SELECT DISTINCT id, name" of a static table joined on its id.
-QString joinedList(const char* table, const char* idCol, const char* nameCol, const QString& where)
+} // namespace
+
+const std::vector<cListValue>& cWTFilterLists::list(WTValueList l) const
 {
-    return QStringLiteral("SELECT DISTINCT %1.%2, %1.%3 FROM %4 INNER JOIN %1 ON %4.%2 = %1.%2%5 ORDER BY %1.%3;")
-        .arg(QLatin1String(table), QLatin1String(idCol), QLatin1String(nameCol), QLatin1String(T), where);
+    switch (l) {
+    case WTValueList::Items: return items;
+    case WTValueList::Clients: return clients;
+    case WTValueList::Stations: return stations;
+    case WTValueList::SolarSystems: return solarSystems;
+    case WTValueList::Regions: return regions;
+    case WTValueList::Groups: return groups;
+    case WTValueList::Vendors: return vendors;
+    case WTValueList::Wallets: return wallets;
+    }
+    return items;
+}
+
+namespace {
+
+// Distinct (id, name) pairs of the rows; the name is copied only when the pair is new.
+struct cPairSet {
+    std::unordered_set<std::string> seen;
+    std::vector<std::pair<qint64, std::string>> pairs;
+    void add(qint64 id, std::string_view name)
+    {
+        std::string key(reinterpret_cast<const char*>(&id), sizeof id);
+        key.append(name);
+        if (seen.insert(std::move(key)).second)
+            pairs.emplace_back(id, std::string(name));
+    }
+    // Ordered by name as the database orders text (bytes), names trimmed.
+    std::vector<cListValue> sorted()
+    {
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second < b.second : a.first < b.first;
+        });
+        std::vector<cListValue> out;
+        out.reserve(pairs.size());
+        for (const auto& p : pairs)
+            out.push_back({p.first, QString::fromUtf8(p.second.data(), qsizetype(p.second.size())).trimmed()});
+        return out;
+    }
+};
+
+// The names of the given ids from a static table; ids without a row there are left out, as
+// the inner join of the single list does.
+std::vector<cListValue> namedIds(tv::db::Connection& con, const char* table, const char* idCol, const char* nameCol,
+                                 const std::unordered_set<qint64>& ids)
+{
+    cPairSet names;
+    if (ids.empty())
+        return {};
+    // Ids are integers read from the database, so they can stand in the statement's text.
+    QString list;
+    list.reserve(qsizetype(ids.size()) * 9);
+    for (qint64 id : ids) {
+        if (!list.isEmpty())
+            list += u',';
+        list += QString::number(id);
+    }
+    tv::db::Statement s = con.prepare(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %2 IN (%4);")
+                                          .arg(QLatin1String(table), QLatin1String(idCol), QLatin1String(nameCol), list));
+    while (s.step())
+        names.add(s.int64(0), s.textView(1));
+    return names.sorted();
 }
 
 } // namespace
 
-std::vector<cListValue> WTListValues(tv::db::Connection& con, WTValueList list, const QString& selection,
-                                     const std::function<void(int)>& progress)
+cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients,
+                             const std::function<void(int)>& progress)
 {
     constexpr const char* tag = "frmWalletTransactionHelper:WTCombosFill->";
-    Trace(tag, int(list), selection);
+    Trace(tag, selection, withClients);
     const QString where = QStringLiteral(" WHERE ")
                           + (selection.trimmed().isEmpty() ? QString() : selection.trimmed() + QStringLiteral(" AND "))
                           + QStringLiteral("WTIgnore=0");
-    QString sql;
-    int idCol = 0, nameCol = 1;
-    switch (list) {
-    case WTValueList::Items:
-        sql = joinedList("invTypes", "typeID", "typeName", where);
-        break;
-    case WTValueList::Stations:
-        sql = joinedList("staStations", "stationID", "stationName", where);
-        break;
-    case WTValueList::SolarSystems:
-        sql = joinedList("mapSolarSystems", "solarSystemID", "solarSystemName", where);
-        break;
-    case WTValueList::Regions:
-        sql = joinedList("mapRegions", "regionID", "regionName", where);
-        break;
-    case WTValueList::Groups:
-        sql = joinedList("invGroups", "groupID", "groupName", where);
-        break;
-    case WTValueList::Clients:
-        sql = QStringLiteral("SELECT DISTINCT clientName, clientID FROM %1%2 ORDER BY clientName;").arg(QLatin1String(T), where);
-        idCol = 1;
-        nameCol = 0;
-        break;
-    case WTValueList::Vendors:
-        sql = QStringLiteral("SELECT DISTINCT %1.characterName, %1.characterID FROM %1%2 ORDER BY characterName;")
-                  .arg(QLatin1String(T), where);
-        idCol = 1;
-        nameCol = 0;
-        break;
-    case WTValueList::Wallets:
-        sql = QStringLiteral("SELECT DISTINCT WalletID, WalletID FROM %1%2 ORDER BY WalletID;").arg(QLatin1String(T), where);
-        break;
-    }
-    std::vector<cListValue> out;
-    tv::db::Statement s = con.prepare(sql);
+    tv::db::Statement s = con.prepare(QStringLiteral("SELECT %1.typeID, %1.stationID, %1.solarSystemID, %1.regionID, %1.groupID, "
+                                                     "%1.WalletID, %1.characterID, %1.characterName, %1.clientID, "
+                                                     "%1.clientName FROM %1%2;")
+                                          .arg(QLatin1String(T), where));
+    std::unordered_set<qint64> types, stations, systems, regions, groups, wallets;
+    cPairSet vendors, clients;
+    int n = 0;
     while (s.step()) {
-        out.push_back({s.int64(idCol), s.text(nameCol).trimmed()});
-        if (progress)
-            progress(int(out.size()));
+        types.insert(s.int64(0));
+        stations.insert(s.int64(1));
+        systems.insert(s.int64(2));
+        regions.insert(s.int64(3));
+        groups.insert(s.int64(4));
+        wallets.insert(s.int64(5));
+        vendors.add(s.int64(6), s.textView(7));
+        if (withClients)
+            clients.add(s.int64(8), s.textView(9));
+        if (progress && (++n & 0x3FFF) == 0)
+            progress(n);
     }
+    cWTFilterLists out;
+    out.items = namedIds(con, "invTypes", "typeID", "typeName", types);
+    out.stations = namedIds(con, "staStations", "stationID", "stationName", stations);
+    out.solarSystems = namedIds(con, "mapSolarSystems", "solarSystemID", "solarSystemName", systems);
+    out.regions = namedIds(con, "mapRegions", "regionID", "regionName", regions);
+    out.groups = namedIds(con, "invGroups", "groupID", "groupName", groups);
+    out.vendors = vendors.sorted();
+    out.clients = clients.sorted();
+    std::vector<qint64> w(wallets.begin(), wallets.end());
+    std::sort(w.begin(), w.end());
+    for (qint64 id : w)
+        out.wallets.push_back({id, QString::number(id)});
     tv::db::LogDBErrors(con, tag);
     return out;
 }
 
-std::vector<int> WTDistinctCodes(tv::db::Connection& con, bool transactionFor)
+std::vector<int> WTPresentCodes(tv::db::Connection& con, bool transactionFor, std::vector<int> candidates)
 {
     const QString col = transactionFor ? QStringLiteral("transactionFor") : QStringLiteral("transactionType");
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<int> out;
-    tv::db::Statement s = con.prepare(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY %1;").arg(col, QLatin1String(T)));
-    while (s.step())
-        out.push_back(s.integer(0));
+    tv::db::Statement s = con.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1;").arg(QLatin1String(T), col));
+    for (int code : candidates) {
+        s.reset();
+        s.bind(1, code);
+        if (s.step())
+            out.push_back(code);
+    }
     tv::db::LogDBErrors(con, "frmWalletTransactionHelper:WTCombosFill->");
     return out;
 }

@@ -19,12 +19,20 @@ struct cListValue {
 
 enum class WTValueList { Items, Clients, Stations, SolarSystems, Regions, Groups, Vendors, Wallets };
 
-// The distinct values of the not-ignored rows of the selection (an SQL condition without
-// "WHERE"), ordered by name, names trimmed. progress(n) is called after each entry.
-std::vector<cListValue> WTListValues(tv::db::Connection& con, WTValueList list, const QString& selection,
-                                     const std::function<void(int)>& progress = {});
-// The transaction type (or, with transactionFor, the "for") codes over all stored rows.
-std::vector<int> WTDistinctCodes(tv::db::Connection& con, bool transactionFor);
+// Every value list of the window at once, from one pass over the not-ignored rows of the
+// selection (an SQL condition without "WHERE"): distinct (id, name) entries ordered by name,
+// names trimmed; items, stations, systems, regions and groups only when the static data
+// knows them. Clients are left empty unless withClients. progress(n) is called now and then
+// with the rows read.
+struct cWTFilterLists {
+    std::vector<cListValue> items, clients, stations, solarSystems, regions, groups, vendors, wallets;
+    const std::vector<cListValue>& list(WTValueList l) const;
+};
+cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients,
+                             const std::function<void(int)>& progress = {});
+// Which of the candidate codes occur in any stored row (a probe per code, not a scan of the
+// whole table, since one matching row is enough).
+std::vector<int> WTPresentCodes(tv::db::Connection& con, bool transactionFor, std::vector<int> candidates);
 
 // Fee shares in 1/10000 of the value: broker fee 100 - 5 x Broker Relations, sales tax
 // 100 - 15 x Accounting (skill levels are clamped to 0..5).

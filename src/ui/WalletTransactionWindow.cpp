@@ -134,34 +134,29 @@ void frmWalletTransaction::CombosFill()
         QComboBox* combo;
         WTValueList list;
         const char* text;
-        int every;
     };
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     const List lists[] = {
-        {cboItem, WTValueList::Items, "Populating items ...", 10},
-        {cboClient, WTValueList::Clients, "Populating clients ...", 100},
-        {cboStation, WTValueList::Stations, "Populating stations ...", 10},
-        {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ...", 10},
-        {cboRegion, WTValueList::Regions, "Populating regions ...", 10},
-        {cboGroup, WTValueList::Groups, "Populating groups ...", 10},
-        {cboVendor, WTValueList::Vendors, "Populating vendors ...", 10},
-        {cboWallet, WTValueList::Wallets, nullptr, 0},
+        {cboItem, WTValueList::Items, "Populating items ..."},
+        {cboClient, WTValueList::Clients, "Populating clients ..."},
+        {cboStation, WTValueList::Stations, "Populating stations ..."},
+        {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ..."},
+        {cboRegion, WTValueList::Regions, "Populating regions ..."},
+        {cboGroup, WTValueList::Groups, "Populating groups ..."},
+        {cboVendor, WTValueList::Vendors, "Populating vendors ..."},
+        {cboWallet, WTValueList::Wallets, nullptr},
     };
+    // One pass over the rows gives every list; the status shows each list as it is filled.
+    ShowStatusText(QString::fromLatin1(lists[0].text));
+    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(*c, sel, clients);
     for (const List& l : lists) {
         cFilter* f = nullptr;
         for (auto& p : m_filters)
             if (p->value == l.combo)
                 f = p.get();
-        std::vector<tv::model::cListValue> values;
-        if (l.combo != cboClient || clients) {
-            const QString text = l.text ? QString::fromLatin1(l.text) : QString();
-            if (l.text)
-                ProgressText(text, 0, l.every);
-            values = tv::model::WTListValues(*c, l.list, sel, [&](int n) {
-                if (l.text)
-                    ProgressText(text, n, l.every);
-            });
-        }
+        const std::vector<tv::model::cListValue>& values = all.list(l.list);
+        if (l.text)
+            ShowStatusText(QString::fromLatin1(l.text) + u' ' + QString::number(values.size()));
         FillValueCombo(*f, values);
     }
     cboClient->setEnabled(clients);
@@ -173,7 +168,11 @@ void frmWalletTransaction::CombosFill()
         const QHash<int, QString> texts = od.GetTextMap(isFor ? cObjectDescription::TransactionFor
                                                               : cObjectDescription::TransactionType);
         std::vector<tv::model::cListValue> values;
-        for (int code : tv::model::WTDistinctCodes(*c, isFor)) {
+        // The known codes, probed, instead of a scan of the whole table for its distinct values.
+        std::vector<int> candidates{1, 2};
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            candidates.push_back(it.key());
+        for (int code : tv::model::WTPresentCodes(*c, isFor, candidates)) {
             QString t = texts.value(code);
             if (t.isEmpty())
                 t = isFor ? (code == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation"))

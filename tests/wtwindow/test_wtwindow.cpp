@@ -602,3 +602,35 @@ TEST_F(WTWindow, ExportThroughTheMenuWritesEachFormatAndSaysNothingWrong)
     exportAction->trigger();
     EXPECT_TRUE(main.StatusText().isEmpty());
 }
+
+TEST_F(WTWindow, FilterListsComeFromTheSelectionsVisibleRowsInNameOrder)
+{
+    // An ignored row's client stays out; a padded name sorts by its stored text and shows
+    // trimmed; an item the static data does not know is not offered.
+    auto insert = [&](int typeID, const QString& client, int clientID, int ignore) {
+        tv::db::Statement s = env.con().prepare(QStringLiteral(
+            "INSERT INTO mvnav_tWalletTransactions (TransactionDateTime, TransactionID, Quantity, TypeID, groupID, Price, "
+            "ClientID, ClientName, CharacterID, CharacterName, StationID, solarSystemID, regionID, TransactionType, "
+            "TransactionFor, EVEUserID, WalletID, CharOrCorp, WTIgnore) VALUES "
+            "(datetime('now'), ?, 1, ?, 18, 10000, ?, ?, ?, 'Ann Trader', 60000526, 30000187, 10000002, 1, 1, 0, 1000, 1, ?)"));
+        s.bindAll(qint64(5000 + clientID), typeID, clientID, client, CharID, ignore);
+        ASSERT_TRUE(s.exec());
+    };
+    insert(34, QStringLiteral("Zed"), 601, 1);
+    insert(34, QStringLiteral("  Padded  "), 602, 0);
+    insert(987654, QStringLiteral("Bob"), 502, 0);
+    auto w = open();
+    auto texts = [](QComboBox* c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(texts(w->cboClient), (QStringList{QStringLiteral("<All>"), QStringLiteral("Padded"), QStringLiteral("Bob"), Hostile}));
+    EXPECT_EQ(w->cboClient->itemData(1).toLongLong(), 602);
+    EXPECT_EQ(texts(w->cboItem), (QStringList{QStringLiteral("<All>"), QStringLiteral("Pyerite"), QStringLiteral("Tritanium")}));
+    EXPECT_EQ(texts(w->cboVendor), (QStringList{QStringLiteral("<All>"), QStringLiteral("Ann Trader")}));
+    EXPECT_EQ(texts(w->cboWallet), (QStringList{QStringLiteral("<All>"), QStringLiteral("1000")}));
+    EXPECT_EQ(texts(w->cboTransType), (QStringList{QStringLiteral("<All>"), QStringLiteral("Sell"), QStringLiteral("Buy")}));
+    EXPECT_EQ(texts(w->cboTransFor), (QStringList{QStringLiteral("<All>"), QStringLiteral("Personal"), QStringLiteral("Corporation")}));
+}
