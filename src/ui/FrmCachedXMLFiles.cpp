@@ -98,7 +98,7 @@ QString IndentedXML(const QString& xml)
     for (pugi::xml_node n = doc.first_child(); n;) {
         if (n.first_child()) {
             n = n.first_child();
-            if (++depth > MaxIndentDepth)
+            if (++depth >= MaxIndentDepth)
                 return xml;
             continue;
         }

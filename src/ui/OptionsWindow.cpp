@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -536,14 +537,12 @@ QWidget* frmOptions::buildQBTab()
     txtQBDaysBack = Named(new QLineEdit(page), "txtQBDaysBack");
     txtQBTopItems = Named(new QLineEdit(page), "txtQBTopItems");
     txtQBTopItemsPastDays = Named(new QLineEdit(page), "txtQBTopItemsPastDays");
-    const std::array<QLineEdit*, 3> qbFields{txtQBDaysBack, txtQBTopItems, txtQBTopItemsPastDays};
-    for (size_t i = 0; i < qbFields.size(); ++i) {
-        NarrowField(qbFields[i], 2);
-        numQB[i] = new clsNumInput(qbFields[i]);
-        numQB[i]->NumPlaces = 2;
-        numQB[i]->DecimalPlaces = 0;
-        // A sign is taken (and dropped on save), as the field always allowed.
-        numQB[i]->NegativeValuesAllowed = true;
+    // Numbers only: a sign and decimals are taken (save drops the sign and rounds), letters
+    // are not. Enter still reaches the tab's Save button.
+    const QRegularExpression number(QStringLiteral("[+-]?[0-9]*([.,][0-9]*)?"));
+    for (QLineEdit* e : {txtQBDaysBack, txtQBTopItems, txtQBTopItemsPastDays}) {
+        NarrowField(e, 2);
+        e->setValidator(new QRegularExpressionValidator(number, e));
     }
 
     auto* form = new QFormLayout;

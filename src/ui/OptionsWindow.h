@@ -169,8 +169,6 @@ public:
     QLineEdit* txtQBTopItems = nullptr;
     std::array<QRadioButton*, 2> optQBTopItemsPastDays{};
     QLineEdit* txtQBTopItemsPastDays = nullptr;
-    // Digits (and a sign) only, in the three number fields above.
-    std::array<clsNumInput*, 3> numQB{};
     QPushButton* cmdQBSave = nullptr;
 
     // The EVE API base address as saved: an http or https address with a host, without the
