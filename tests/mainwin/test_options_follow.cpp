@@ -253,6 +253,12 @@ TEST_F(OptionsFollowSim, TestKeySaysWhatTheServerAnswered)
         options->txtApiKey[5]->setText(c.vCode);
         text = options->cmdApiKeyTest_Click();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Key ID (Char) %1").arg(ck.keyID) + c.expected)) << text.toStdString();
+        // With TV_SCREENSHOT_DIR set, the refused key's answer as the user sees it.
+        if (const QString shots = qEnvironmentVariable("TV_SCREENSHOT_DIR"); !shots.isEmpty() && &c == &cases[0]) {
+            options->show();
+            QDir().mkpath(shots);
+            options->grab().save(shots + QStringLiteral("/options-testkey.png"));
+        }
     }
     // Nothing to test.
     options->txtApiKey[4]->clear();
