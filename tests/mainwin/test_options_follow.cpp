@@ -99,6 +99,7 @@ TEST(OptionsFollow, FirstAccountWorksWithoutRestart)
 
     bool scripted = false;
     bool currentAfterSave = false;
+    bool startedWithCurrent = false;
     QStringList messagesInDialog;
     QTimer driver;
     driver.setInterval(50);
@@ -107,6 +108,9 @@ TEST(OptionsFollow, FirstAccountWorksWithoutRestart)
         if (!w || scripted)
             return;
         scripted = true;
+        // Start-up on a database it has just created still sets up the current account and
+        // character (empty) and the default selection.
+        startedWithCurrent = gobjApp->CurrentAPIKey && gobjApp->CurrentChar;
         TypeAccount(*w, QStringLiteral("Main"), key.keyID, QString::fromStdString(key.vCode), true);
         w->cmdApiKeySave->click();
         currentAfterSave = gobjApp->CurrentAPIKey && gobjApp->CurrentAPIKey->AccountName == QStringLiteral("Main");
@@ -123,6 +127,7 @@ TEST(OptionsFollow, FirstAccountWorksWithoutRestart)
     qunsetenv("TALLYVANE_TEMPLATE_DB");
 
     ASSERT_TRUE(scripted) << "the first-time advice opened the options window";
+    EXPECT_TRUE(startedWithCurrent);
     EXPECT_TRUE(currentAfterSave) << "the saved default account is the current account at once";
     EXPECT_TRUE(messagesInDialog.isEmpty()) << messagesInDialog.join(u'\n').toStdString();
     frmMDIMain* main = shell.MainWindow();
