@@ -250,13 +250,20 @@ int cApplication::InitApplication(cAppLog* log)
     if (m_log) {
         m_log->SetLogFolder(AppDataPath + QStringLiteral("LOGS"));
         m_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("Application started. Initializing ..."));
-        m_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("Applicazion version: ") + AppVersion());
+        m_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("Application version: ") + AppVersion());
         m_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("Application path: ") + QCoreApplication::applicationDirPath());
         m_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("INI file: ") + IniFile);
     }
     cIniFile ini;
     ini.Load(IniFile);
     readSettings(ini);
+    // Set up before the database: on a first start the database is created after this returns,
+    // and the first account saved must become the current one without a restart.
+    CurrentAPIKey = std::make_unique<cEVEAPIKey>();
+    CurrentAPIKey->Log = m_log;
+    CurrentChar = std::make_unique<cEVEChar>();
+    if (!g_defaultSelector)
+        g_defaultSelector = &tv::model::SelectDefaultAccountAndChar;
     if (m_log) {
         m_log->SetTraceLevel(TraceLevel);
         m_log->SetDBLogValues(DBLogValues);
@@ -269,15 +276,7 @@ int cApplication::InitApplication(cAppLog* log)
         if (dbPath.isEmpty())
             WriteLog(cAppLog::InfoMsg, QStringLiteral("Database path: ") + DBPath);
         WriteLog(cAppLog::InfoMsg, QStringLiteral("Connection string: ") + ConnectionString);
-        const int rc = DBInit();
-        if (rc != 0)
-            return rc;
-        CurrentAPIKey = std::make_unique<cEVEAPIKey>();
-        CurrentAPIKey->Log = m_log;
-        CurrentChar = std::make_unique<cEVEChar>();
-        if (!g_defaultSelector)
-            g_defaultSelector = &tv::model::SelectDefaultAccountAndChar;
-        return 0;
+        return DBInit();
     }
     WriteLog(cAppLog::InfoMsg, QStringLiteral("Connection string: "));
     return 2;

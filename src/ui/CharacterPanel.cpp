@@ -188,7 +188,7 @@ void frmMain::MainInit(bool select)
         m_firstTimeShown = true;
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         Ui().MsgBox(QStringLiteral("It appears that this is the first time that you use Tallyvane on this machine. ")
-                        + QStringLiteral("In order to use this appliaction, you need to enter your EVE API credentials. ")
+                        + QStringLiteral("In order to use this application, you need to enter your EVE API credentials. ")
                         + QStringLiteral("You can do this in the following screen.") + QStringLiteral("\n\n")
                         + QStringLiteral("The following screen can also be accessed via Extras -> Options"),
                     IUserInterface::Icon::Information, IUserInterface::Buttons::Ok, QStringLiteral("First time user advice"));
@@ -225,17 +225,19 @@ void frmMain::MainCBOAccountFill(bool select)
     }
 }
 
-void frmMain::MainCBOCharFill()
+void frmMain::MainCBOCharFill(int preferredCharRowID)
 {
     Trace("frmMainHelper:MainCBOCharFill->");
     if (cboMainAccount->currentIndex() < 0) {
         cboMainChar->clear();
+        showNoCharacter();
         return;
     }
     cEVEChars chars;
     chars.GetCharsForEVEUserID(cboMainAccount->currentData().toInt());
     cboMainChar->clear();
     int defaultPos = 0;
+    int preferredPos = -1;
     for (const auto& c : chars.Items) {
         QString name = c->EVECharName;
         if (c->IsDefaultChar()) {
@@ -244,15 +246,52 @@ void frmMain::MainCBOCharFill()
         }
         if (c->IsVirtualChar())
             name += QStringLiteral(" (Virtual)");
+        if (preferredCharRowID > 0 && c->ID == preferredCharRowID)
+            preferredPos = cboMainChar->count();
         cboMainChar->addItem(name, c->ID);
     }
     if (cboMainChar->count() > 0) {
-        cboMainChar->setCurrentIndex(defaultPos);
+        cboMainChar->setCurrentIndex(preferredPos >= 0 ? preferredPos : defaultPos);
         MainSwitchChar();
         MainWalletInfoFill();
         if (m_refreshDashboard)
             m_refreshDashboard();
+    } else {
+        showNoCharacter();
     }
+}
+
+void frmMain::showNoCharacter()
+{
+    // The selected account (possibly none) is current, without a character: nothing of the
+    // previous character may stay on show or be retrieved for.
+    if (!gobjApp)
+        return;
+    auto key = std::make_unique<cEVEAPIKey>();
+    if (cboMainAccount->currentIndex() >= 0)
+        key->LoadByEVEUserID(cboMainAccount->currentData().toInt());
+    gobjApp->CurrentAPIKey = std::move(key);
+    gobjApp->CurrentChar = std::make_unique<cEVEChar>();
+    lblMainCharInfo[0]->setToolTip(QString());
+    MainWalletInfoFill();
+    if (m_refreshDashboard)
+        m_refreshDashboard();
+}
+
+void frmMain::MainFollowCurrent()
+{
+    Trace("frmMainHelper:MainFollowCurrent->");
+    const int user = gobjApp && gobjApp->CurrentAPIKey && gobjApp->CurrentAPIKey->IsValid() ? gobjApp->CurrentAPIKey->EVEUserID : -1;
+    const int charRow = gobjApp && gobjApp->CurrentChar && gobjApp->CurrentChar->IsValid() ? gobjApp->CurrentChar->ID : -1;
+    MainCBOAccountFill(false);
+    const int at = user >= 0 ? cboMainAccount->findData(user) : -1;
+    if (at < 0 && cboMainAccount->count() > 0) {
+        // The current account is gone (or there was none): the default one takes over.
+        MainCBOAccountFill(true);
+        return;
+    }
+    cboMainAccount->setCurrentIndex(at);
+    MainCBOCharFill(charRow);
 }
 
 void frmMain::MainSwitchChar()

@@ -29,7 +29,12 @@ public:
     void MainInit(bool select);
     bool MainFirstTimeUser();
     void MainCBOAccountFill(bool select);
-    void MainCBOCharFill();
+    // preferredCharRowID: the character (tEVEChar.ID) to select when the account lists it,
+    // instead of the account's default one.
+    void MainCBOCharFill(int preferredCharRowID = -1);
+    // Refills both lists after accounts or characters were changed elsewhere (the options
+    // window), keeping the current account and character when they still exist.
+    void MainFollowCurrent();
     void MainSwitchChar();
     void MainWalletInfoFill();
     void MainTQGetServerStatus();
@@ -67,6 +72,7 @@ public:
 
 private:
     void resetWalletRows();
+    void showNoCharacter();
     bool corporationSelected() const;
     void setBusy(bool busy);
     bool m_companionRunning = false;

@@ -56,6 +56,26 @@ void storeClipboardOptions(const tv::grid::cClipboardFormatOptions& o)
 }
 } // namespace
 
+cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel)
+{
+    QPointer<frmMain> p(panel);
+    cOptionsHooks hooks;
+    // Accounts and characters saved in the options window take effect at once.
+    hooks.MainCBOAccountFill = [p] {
+        if (p)
+            p->MainFollowCurrent();
+    };
+    hooks.MainInit = hooks.MainCBOAccountFill;
+    // A new API address or proxy: the panel asks the server again now, not at the next refresh.
+    hooks.ApiSettingsSaved = [p] {
+        if (!p)
+            return;
+        p->MainWalletInfoFill();
+        p->MainTQGetServerStatus();
+    };
+    return hooks;
+}
+
 cDesktopShell::cDesktopShell(cWidgetUi& ui)
     : m_ui(ui)
 {
@@ -106,6 +126,7 @@ bool cDesktopShell::loadMainWindow()
             ShowOptionsWindow(m_main);
     };
     m_main->SetCharacterPanel(m_panel);
+    SetOptionsWindowHooks(CharacterPanelOptionsHooks(m_panel));
     QObject::connect(m_main, &frmMDIMain::companionStateChanged, m_panel, &frmMain::SetCompanionRunning);
     m_main->m_isBusy = [this] { return m_panel && m_panel->IsRetrieving(); };
     QObject::connect(m_panel, &frmMain::retrievalFinished, m_main, &frmMDIMain::CloseIfPending);
@@ -156,15 +177,6 @@ void cDesktopShell::registerCommands()
     });
     main->SetCommand(QStringLiteral("mnuShowLocations"), [main] { ShowLocations(main); });
     main->SetCommand(QStringLiteral("mnuOptions"), [main] { ShowOptionsWindow(main); });
-    SetOptionsWindowHooks({[this] {
-                               if (m_panel)
-                                   m_panel->MainCBOAccountFill(true);
-                           },
-                           [this] {
-                               if (m_panel)
-                                   m_panel->MainInit(false);
-                           },
-                           {}});
 
     // Game data that no window shows directly: journal entry names, the member list of the
     // current character's corporation, the outposts.

@@ -14,6 +14,12 @@ class cWidgetUi;
 #include "ui/FrmCachedXMLFiles.h"
 #include "ui/MainWindow.h"
 
+struct cOptionsHooks;
+// What the options window tells the character panel: account and character changes refill
+// its lists (keeping the current selection where it still exists), a saved API address or
+// proxy refreshes the balances and the server status.
+cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel);
+
 class cDesktopShell final
 {
 public:

@@ -293,7 +293,7 @@ bool LogExport2File(frmApplicationLog& w)
     }
     if (!ok) {
         WriteLog(cAppLog::ApplicationError, QStringLiteral("Error: 75, Dexcription: ") + error);
-        Ui().MsgBox(QStringLiteral("Ironically, an error occured while exporting the error log to file."),
+        Ui().MsgBox(QStringLiteral("Ironically, an error occurred while exporting the error log to file."),
                     IUserInterface::Icon::Error, IUserInterface::Buttons::Ok, QStringLiteral("Error"));
         return false;
     }

@@ -1,17 +1,21 @@
 #include "ui/FrmCachedXMLFiles.h"
 
 #include "api/XMLCacheFile.h"
+#include "api/XMLUtil.h"
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "model/SmallWindowData.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sstream>
 
 frmCachedXMLFiles::frmCachedXMLFiles(tv::db::Connection& con, QWidget* parent)
     : QWidget(parent)
@@ -40,6 +44,9 @@ frmCachedXMLFiles::frmCachedXMLFiles(tv::db::Connection& con, QWidget* parent)
     txtDescription->setObjectName(QStringLiteral("txtDescription"));
     txtDescription->setReadOnly(true);
     txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Indented XML reads best unwrapped, in a fixed-width font.
+    txtDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtDescription->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The text box keeps its height; the list takes what the window gains.
     txtDescription->setFixedHeight(tv::ui::Twips(this, 2400));
 
@@ -76,6 +83,34 @@ void frmCachedXMLFiles::Refresh()
 
 namespace frmCachedXMLFilesHelper {
 
+QString IndentedXML(const QString& xml)
+{
+    if (xml.size() > MaxIndentChars)
+        return xml;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc))
+        return xml;
+    // The depth, walked without recursion: a pathological page is shown as it is.
+    int depth = 0;
+    for (pugi::xml_node n = doc.first_child(); n;) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth >= MaxIndentDepth)
+                return xml;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromStdString(out.str());
+}
+
 void FillLVWXMLFile(frmCachedXMLFiles& w)
 {
     QTreeWidget* lvw = w.lvwXMLFile;
@@ -108,8 +143,7 @@ void FillXMLFileTXTDescription(frmCachedXMLFiles& w)
     QTreeWidgetItem* it = w.lvwXMLFile->currentItem();
     QString text;
     if (it) {
-        text = tv::model::ReadCachedXML(w.Con(), it->data(ColID, Qt::UserRole).toString()).value_or(QString());
-        text.replace(QLatin1String("\r\n"), QLatin1String(", ")).replace(u'\n', QLatin1String(", ")).replace(u'\r', QLatin1String(", "));
+        text = IndentedXML(tv::model::ReadCachedXML(w.Con(), it->data(ColID, Qt::UserRole).toString()).value_or(QString()));
     }
     w.txtDescription->setPlainText(text);
 }
@@ -180,5 +214,7 @@ frmCachedXMLFiles* OpenCachedXMLFiles(QWidget* mainWindow)
     if (mainWindow)
         w->setWindowIcon(mainWindow->windowIcon());
     frmCachedXMLFilesHelper::FillLVWXMLFile(*w);
+    // Loaded: the "one moment" text is done.
+    ShowStatusText(QString());
     return w;
 }

@@ -44,6 +44,13 @@ private:
 
 namespace frmCachedXMLFilesHelper {
 enum Column { ColID, ColCachedUntil, ColQueryType };
+// Pages larger or deeper than this are shown as stored, not re-indented, so that the window
+// never stalls on them.
+constexpr qsizetype MaxIndentChars = 4 * 1024 * 1024;
+constexpr int MaxIndentDepth = 200;
+// The page re-indented for reading (two blanks a level); the text unchanged when it is not
+// XML or is over the limits above.
+QString IndentedXML(const QString& xml);
 void FillLVWXMLFile(frmCachedXMLFiles& w);
 void FillXMLFileTXTDescription(frmCachedXMLFiles& w);
 void XMLFileClearCache(frmCachedXMLFiles& w);

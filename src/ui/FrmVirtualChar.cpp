@@ -265,11 +265,11 @@ void frmVirtualChar::cmdSave_Click()
     if (!VCValidateInput())
         return;
     if (VCSave()) {
-        ShowStatusText(QStringLiteral("Virual character saved."));
+        ShowStatusText(QStringLiteral("Virtual character saved."));
         cmdNew_Click();
         VCLVWVirtualCharFill();
     } else {
-        ShowStatusText(QStringLiteral("An error occured while saving the virual character."));
+        ShowStatusText(QStringLiteral("An error occurred while saving the virtual character."));
     }
 }
 

@@ -3,6 +3,8 @@
 // skill levels, delete).
 #include "ui/OptionsWindow.h"
 
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
@@ -60,6 +62,36 @@ void SetCurrentChar(const cEVEChar& c)
 
 QString CharCaption(const cEVEChar& c) { return c.EVECharName + QStringLiteral(" (") + c.EVECorpName + u')'; }
 
+// One key against the characters page, asked of the server itself (a cached copy would not
+// tell whether the key still works). The answer in a sentence.
+QString TestKeyText(int keyID, const QString& vCode, bool& works)
+{
+    works = false;
+    cEVEAPICore api;
+    api.Log = gobjLog;
+    QString xml;
+    const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/account/Characters.xml.aspx");
+    if (!api.GetXML(url, EVEApiParamText(keyID, vCode), xml)) {
+        if (api.ErrorCode > 0)
+            return QStringLiteral("API error %1: %2").arg(api.ErrorCode).arg(api.ErrorDesc.trimmed());
+        if (api.ResponseStatus > 0 && api.ResponseStatus != 200)
+            return QStringLiteral("HTTP error %1: %2").arg(api.ResponseStatus).arg(api.ResponseStatusText);
+        if (api.ResponseStatus == 200)
+            return QStringLiteral("the server's answer is not an EVE API page (") + url + u')';
+        return QStringLiteral("no answer from ") + url + QStringLiteral(": ") + api.ResponseStatusText;
+    }
+    cEVEChars chars;
+    chars.Log = gobjLog;
+    chars.GetCharCount(xml);
+    QStringList names;
+    for (const auto& c : chars.Items)
+        names.append(c->EVECharName);
+    works = true;
+    if (names.isEmpty())
+        return QStringLiteral("the key works, but it shows no characters.");
+    return QStringLiteral("the key works. Characters: ") + names.join(QStringLiteral(", ")) + u'.';
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -78,7 +110,7 @@ void frmOptions::TabApiKeyFill()
     lvwApiKey->clear();
     cEVEAPIKeys keys;
     if (!keys.GetEVEAPIKeys())
-        ShowStatusText(QStringLiteral("Unable to load API key(s)"));
+        ShowOptionsMessage(QStringLiteral("Unable to load API key(s)"));
     for (const auto& k : keys.Items) {
         auto* it = new QTreeWidgetItem(lvwApiKey);
         it->setData(ColID, IdRole, k->IDAPIKey);
@@ -102,7 +134,7 @@ void frmOptions::OptionsTabApiKeyDetailsFill(int id)
     Trace("frmOptionsHelper:OptionsTabApiKeyDetailsFill->", id);
     cEVEAPIKey k;
     if (!k.Load(id)) {
-        ShowStatusText(QStringLiteral("Unable to load API key(s)"));
+        ShowOptionsMessage(QStringLiteral("Unable to load API key(s)"));
         return;
     }
     txtApiKey[0]->setText(QString::number(k.EVEUserID));
@@ -145,17 +177,61 @@ void frmOptions::cmdApiKeySave_Click()
     OptionsSaveApiKey(selectedApiKeyID());
 }
 
+QString frmOptions::cmdApiKeyTest_Click()
+{
+    Trace("frmOptions:cmdApiKeyTest_Click->");
+    struct Key {
+        const char* label;
+        QLineEdit* id;
+        QLineEdit* vCode;
+    };
+    const Key keys[2] = {{"Key ID (Char)", txtApiKey[4], txtApiKey[5]}, {"Key ID (Corp)", txtApiKey[1], txtApiKey[2]}};
+    QStringList lines;
+    bool allWork = true;
+    for (const Key& k : keys) {
+        int keyID = 0;
+        const QString label = QString::fromLatin1(k.label);
+        if (!ReadKeyID(k.id, keyID)) {
+            lines.append(QStringLiteral("The ") + label + QStringLiteral(" must be a whole number."));
+            allWork = false;
+            continue;
+        }
+        if (keyID <= 0)
+            continue; // no such key on this account
+        if (k.vCode->text().trimmed().isEmpty()) {
+            lines.append(label + u' ' + QString::number(keyID) + QStringLiteral(": the verification code is missing."));
+            allWork = false;
+            continue;
+        }
+        bool works = false;
+        QString answer;
+        {
+            const BusyScope busy;
+            answer = TestKeyText(keyID, k.vCode->text(), works);
+        }
+        allWork = allWork && works;
+        lines.append(label + u' ' + QString::number(keyID) + QStringLiteral(": ") + answer);
+    }
+    if (lines.isEmpty()) {
+        lines.append(QStringLiteral("Enter the Key ID (Char) and its verification code first."));
+        allWork = false;
+    }
+    const QString text = lines.join(u'\n');
+    ShowOptionsMessage(text, !allWork);
+    return text;
+}
+
 bool frmOptions::OptionsSaveApiKey(int id)
 {
     Trace("frmOptionsHelper:OptionsSaveApiKey->", id);
     int keyChar = 0, keyCorp = 0;
     if (!ReadKeyID(txtApiKey[4], keyChar)) {
-        ShowStatusText(QStringLiteral("The Key ID (Char) must be a whole number."), true);
+        ShowOptionsMessage(QStringLiteral("The Key ID (Char) must be a whole number."), true);
         txtApiKey[4]->setFocus();
         return false;
     }
     if (!ReadKeyID(txtApiKey[1], keyCorp)) {
-        ShowStatusText(QStringLiteral("The Key ID (Corp) must be a whole number."), true);
+        ShowOptionsMessage(QStringLiteral("The Key ID (Corp) must be a whole number."), true);
         txtApiKey[1]->setFocus();
         return false;
     }
@@ -172,7 +248,7 @@ bool frmOptions::OptionsSaveApiKey(int id)
     k.VCodeCorp = txtApiKey[2]->text();
     k.KeyIDCorp = keyCorp;
     if (!k.Save(isNew)) {
-        ShowStatusText(QStringLiteral("Error while saving the EVE API credentials. See application log for details."), true);
+        ShowOptionsMessage(QStringLiteral("Error while saving the EVE API credentials. See application log for details."), true);
         return false;
     }
     if (gobjApp) {
@@ -224,7 +300,7 @@ bool frmOptions::OptionsApiKeyDelete(int id, bool deleteTransactions, bool delet
     tv::db::Connection* con = gobjApp ? gobjApp->DBCon() : nullptr;
     cEVEAPIKey k;
     if (!con || !k.Load(id)) {
-        ShowStatusText(failed, true);
+        ShowOptionsMessage(failed, true);
         return false;
     }
     bool ok;
@@ -239,7 +315,7 @@ bool frmOptions::OptionsApiKeyDelete(int id, bool deleteTransactions, bool delet
         ok = ok && k.Delete(id) && tx.commit();
     }
     if (!ok) {
-        ShowStatusText(failed, true);
+        ShowOptionsMessage(failed, true);
         return false;
     }
     // The current account must not outlive its row.
@@ -346,7 +422,7 @@ bool frmOptions::OptionsGetCharsFromEVE()
     chars.Log = gobjLog;
     // Known characters keep the skill levels and default mark the user gave them.
     if (!chars.GetCharsFromAPI(key) || !chars.StoreChars(key)) {
-        ShowStatusText(QStringLiteral("Error while retrieving characters for this account. See application log for details."), true);
+        ShowOptionsMessage(QStringLiteral("Error while retrieving characters for this account. See application log for details."), true);
         return false;
     }
     int selectID = -1;
@@ -368,7 +444,7 @@ void frmOptions::cmdCharSave_Click()
     const int index = cboChar->currentIndex();
     const int charID = index >= 0 ? cboChar->itemData(index).toInt() : -1;
     if (charID < 0) {
-        ShowStatusText(QStringLiteral("No character selected. Please select character to set as the default character for this account."));
+        ShowOptionsMessage(QStringLiteral("No character selected. Please select character to set as the default character for this account."));
         return;
     }
     OptionsCharSave(charID);
@@ -380,7 +456,7 @@ bool frmOptions::OptionsCharSave(int eveCharID)
     const QString caption = cboChar->currentText();
     cEVEChar c;
     if (!c.LoadByCharID(eveCharID)) {
-        ShowStatusText(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
+        ShowOptionsMessage(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
         return false;
     }
     c.SetDefaultChar(1);
@@ -388,7 +464,7 @@ bool frmOptions::OptionsCharSave(int eveCharID)
     c.SLBrokerRelations = qint16(cboCharSkillBrokerRelations->currentData().toInt());
     c.SLMarginTrading = qint16(cboCharSkillMarginTrading->currentData().toInt());
     if (!c.Save(false)) {
-        ShowStatusText(QStringLiteral("Error while trying to save the character ") + c.EVECharName + u'.', true);
+        ShowOptionsMessage(QStringLiteral("Error while trying to save the character ") + c.EVECharName + u'.', true);
         return false;
     }
     if (HasCurrentAccount() && gobjApp->CurrentAPIKey->EVEUserID == c.EVEUserID) {
@@ -412,13 +488,13 @@ void frmOptions::OptionsCharDeleteChar()
     const int index = cboChar->currentIndex();
     const int charID = index >= 0 ? cboChar->itemData(index).toInt() : -1;
     if (charID < 0) {
-        ShowStatusText(QStringLiteral("Please select a character first."));
+        ShowOptionsMessage(QStringLiteral("Please select a character first."));
         return;
     }
     const QString caption = cboChar->currentText();
     cEVEChar c;
     if (!c.LoadByCharID(charID)) {
-        ShowStatusText(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
+        ShowOptionsMessage(QStringLiteral("Error while trying to load the character ") + caption + u'.', true);
         OptionsTabCharacterFill(true);
         return;
     }
@@ -437,11 +513,11 @@ void frmOptions::OptionsCharDeleteChar()
         ok = c.Delete(withData);
     }
     if (ok) {
-        ShowStatusText(QStringLiteral("Character ") + c.EVECharName + QStringLiteral(" has been deleted."));
+        ShowOptionsMessage(QStringLiteral("Character ") + c.EVECharName + QStringLiteral(" has been deleted."));
         if (gobjApp && gobjApp->CurrentChar && (c.IsDefaultChar() || gobjApp->CurrentChar->ID == c.ID))
             gobjApp->CurrentChar = std::make_unique<cEVEChar>();
     } else {
-        ShowStatusText(QStringLiteral("Error while trying to delete character ") + c.EVECharName + u'.', true);
+        ShowOptionsMessage(QStringLiteral("Error while trying to delete character ") + c.EVECharName + u'.', true);
     }
     OptionsTabCharacterFill(true);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QUrl>
 
 namespace {
 
@@ -187,6 +188,21 @@ void frmOptions::proxyEnable()
         w->setEnabled(auth);
 }
 
+QString frmOptions::NormalizedApiBaseURL(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QUrl url(t, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
+        || !url.query().isEmpty() || !url.fragment().isEmpty() || !url.userInfo().isEmpty())
+        return QString();
+    // The page paths are appended with their own leading slash.
+    QString out = t;
+    while (out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
 void frmOptions::OptionsTabroxyFill()
 {
     Trace("frmOptionsHelper:OptionsTabroxyFill->");
@@ -208,12 +224,21 @@ void frmOptions::cmdProxySave_Click()
     Trace("frmOptions:cmdProxySave_Click->");
     if (!gobjApp)
         return;
-    const QString base = txtEVEApiBaseURL->text().trimmed();
-    if (base.isEmpty()) {
-        ShowStatusText(QStringLiteral("Please enter the base address of the EVE API server."), true);
+    const QString entered = txtEVEApiBaseURL->text().trimmed();
+    if (entered.isEmpty()) {
+        ShowOptionsMessage(QStringLiteral("Please enter the base address of the EVE API server."), true);
         txtEVEApiBaseURL->setFocus();
         return;
     }
+    const QString base = NormalizedApiBaseURL(entered);
+    if (base.isEmpty()) {
+        ShowOptionsMessage(QStringLiteral("The EVE API base address must be a web address beginning with http:// or https:// and a server name, for example https://api.eveonline.com."),
+                           true);
+        txtEVEApiBaseURL->setFocus();
+        txtEVEApiBaseURL->selectAll();
+        return;
+    }
+    txtEVEApiBaseURL->setText(base);
     cApplication& a = *gobjApp;
     a.EVEApiBaseURL = base;
     a.ProxyUse = chkProxyUseProxy->isChecked();
@@ -223,6 +248,9 @@ void frmOptions::cmdProxySave_Click()
     a.ProxyPW = txtProxyPW->text();
     if (gobjLog && !a.ProxyPW.isEmpty())
         gobjLog->AddSecret(a.ProxyPW);
+    // In force from the next request on; what is on show is asked for again now.
+    if (m_hooks.ApiSettingsSaved)
+        m_hooks.ApiSettingsSaved();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -267,7 +295,7 @@ void frmOptions::cmdQBSave_Click()
     else if (optQBTopItemsPastDays[1]->isChecked() && !WholeAbs(txtQBTopItemsPastDays, topDays))
         bad = txtQBTopItemsPastDays;
     if (bad) {
-        ShowStatusText(QStringLiteral("Please enter a number."), true);
+        ShowOptionsMessage(QStringLiteral("Please enter a number."), true);
         bad->setFocus();
         bad->selectAll();
         return;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -104,9 +105,13 @@ frmOptions::frmOptions(QWidget* parent, cOptionsHooks hooks)
 
     cmdClose = Named(new QPushButton(QStringLiteral("C&lose"), this), "cmdClose");
     cmdClose->setAutoDefault(false);
+    lblOptionsMessage = Named(new QLabel(this), "lblOptionsMessage");
+    lblOptionsMessage->setWordWrap(true);
+    lblOptionsMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblOptionsMessage->setTextFormat(Qt::PlainText);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(cmdClose);
+    bottom->addWidget(lblOptionsMessage, 1);
+    bottom->addWidget(cmdClose, 0, Qt::AlignBottom);
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tbsOptions, 1);
@@ -140,8 +145,21 @@ void frmOptions::SelectTab(int index)
         tbsOptions->setCurrentIndex(index);
 }
 
+void frmOptions::ShowOptionsMessage(const QString& text, bool isError)
+{
+    // The status bar keeps its record of it too.
+    ShowStatusText(text, isError);
+    QPalette pal = lblOptionsMessage->palette();
+    pal.setColor(QPalette::WindowText, isError ? QColor(0xB0, 0x00, 0x20) : palette().color(QPalette::WindowText));
+    lblOptionsMessage->setPalette(pal);
+    lblOptionsMessage->setText(text);
+}
+
 void frmOptions::tabChanged(int index)
 {
+    // A message belongs to the tab it came from.
+    if (lblOptionsMessage)
+        lblOptionsMessage->clear();
     for (size_t i = 0; i < m_tabDefault.size(); ++i) {
         if (!m_tabDefault[i])
             continue;
@@ -216,8 +234,11 @@ QWidget* frmOptions::buildApiKeyTab()
     cmdApiKeyNew = Named(new QPushButton(QStringLiteral("&New"), page), "cmdApiKeyNew");
     cmdApiKeySave = Named(new QPushButton(QStringLiteral("&Save"), page), "cmdApiKeySave");
     cmdApiKeyDelete = Named(new QPushButton(QStringLiteral("&Delete"), page), "cmdApiKeyDelete");
+    cmdApiKeyTest = Named(new QPushButton(QStringLiteral("&Test key"), page), "cmdApiKeyTest");
+    cmdApiKeyTest->setToolTip(QStringLiteral("Ask the EVE API whether the key(s) entered above work"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdApiKeyNew);
+    buttons->addWidget(cmdApiKeyTest);
     buttons->addStretch(1);
     buttons->addWidget(cmdApiKeySave);
     buttons->addWidget(cmdApiKeyDelete);
@@ -234,7 +255,8 @@ QWidget* frmOptions::buildApiKeyTab()
     setTabOrder(txtApiKey[1], txtApiKey[2]);
     setTabOrder(txtApiKey[2], chkApiKeyDefaultAccount);
     setTabOrder(chkApiKeyDefaultAccount, cmdApiKeyNew);
-    setTabOrder(cmdApiKeyNew, cmdApiKeySave);
+    setTabOrder(cmdApiKeyNew, cmdApiKeyTest);
+    setTabOrder(cmdApiKeyTest, cmdApiKeySave);
     setTabOrder(cmdApiKeySave, cmdApiKeyDelete);
 
     // A click or the keyboard selecting a row shows that account.
@@ -245,6 +267,7 @@ QWidget* frmOptions::buildApiKeyTab()
     connect(cmdApiKeyNew, &QPushButton::clicked, this, [this] { cmdApiKeyNew_Click(); });
     connect(cmdApiKeySave, &QPushButton::clicked, this, [this] { cmdApiKeySave_Click(); });
     connect(cmdApiKeyDelete, &QPushButton::clicked, this, [this] { cmdApiKeyDelete_Click(); });
+    connect(cmdApiKeyTest, &QPushButton::clicked, this, [this] { cmdApiKeyTest_Click(); });
     return page;
 }
 
@@ -514,8 +537,13 @@ QWidget* frmOptions::buildQBTab()
     txtQBDaysBack = Named(new QLineEdit(page), "txtQBDaysBack");
     txtQBTopItems = Named(new QLineEdit(page), "txtQBTopItems");
     txtQBTopItemsPastDays = Named(new QLineEdit(page), "txtQBTopItemsPastDays");
-    for (QLineEdit* e : {txtQBDaysBack, txtQBTopItems, txtQBTopItemsPastDays})
+    // Numbers only: a sign and decimals are taken (save drops the sign and rounds), letters
+    // are not. Enter still reaches the tab's Save button.
+    const QRegularExpression number(QStringLiteral("[+-]?[0-9]*([.,][0-9]*)?"));
+    for (QLineEdit* e : {txtQBDaysBack, txtQBTopItems, txtQBTopItemsPastDays}) {
         NarrowField(e, 2);
+        e->setValidator(new QRegularExpressionValidator(number, e));
+    }
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);

@@ -39,6 +39,8 @@ struct cOptionsHooks {
     // A default character was saved: the "&Wallet" menu may be used. When empty, the menu
     // named mnuWallet of the dialog's parent window is enabled.
     std::function<void()> WalletMenuEnable;
+    // The API address or the proxy settings were saved: whatever shows server data asks again.
+    std::function<void()> ApiSettingsSaved;
 };
 
 class frmOptions final : public QDialog
@@ -68,6 +70,10 @@ public:
     void cmdApiKeyNew_Click();
     void cmdApiKeySave_Click();
     void cmdApiKeyDelete_Click();
+    // "Test key": asks the API for the characters page of the keys in the fields (saved or
+    // not) and says what the server answered; the text shown, which names the characters
+    // found or the reason for the failure.
+    QString cmdApiKeyTest_Click();
 
     // --- Character(s) tab
     void OptionsTabCharacterFill(bool useCurrent);
@@ -92,6 +98,10 @@ public:
     QTabWidget* tbsOptions = nullptr;
     std::array<QWidget*, 6> picOptions{};
     QPushButton* cmdClose = nullptr;
+    // The dialog's own message line: the results and refusals of the tabs' commands show
+    // here (the main window's status bar is hidden behind the dialog).
+    QLabel* lblOptionsMessage = nullptr;
+    void ShowOptionsMessage(const QString& text, bool isError = false);
 
     QTreeWidget* lvwApiKey = nullptr;
     std::array<QLineEdit*, 6> txtApiKey{};
@@ -99,6 +109,7 @@ public:
     QPushButton* cmdApiKeyNew = nullptr;
     QPushButton* cmdApiKeySave = nullptr;
     QPushButton* cmdApiKeyDelete = nullptr;
+    QPushButton* cmdApiKeyTest = nullptr;
 
     QPushButton* cmdGetChars = nullptr;
     QGroupBox* fraChar = nullptr;
@@ -159,6 +170,10 @@ public:
     std::array<QRadioButton*, 2> optQBTopItemsPastDays{};
     QLineEdit* txtQBTopItemsPastDays = nullptr;
     QPushButton* cmdQBSave = nullptr;
+
+    // The EVE API base address as saved: an http or https address with a host, without the
+    // trailing slash; empty when text is not such an address.
+    static QString NormalizedApiBaseURL(const QString& text);
 
     // Windows colour values (0x00BBGGRR) and colours.
     static QColor FromWinColor(qint32 value);

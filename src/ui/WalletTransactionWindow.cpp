@@ -10,6 +10,7 @@
 #include "model/EVEWalletTransactions.h"
 #include "model/ObjectDescription.h"
 #include "model/WalletTransactionList.h"
+#include "ui/CaptionText.h"
 #include "ui/CharacterPanel.h"
 #include "ui/FrmDBRecord.h"
 #include "ui/MainWindow.h"
@@ -106,8 +107,8 @@ frmWalletTransaction::~frmWalletTransaction() = default;
 
 QString frmWalletTransaction::Caption() const
 {
-    return DefaultChar.EVECharName + QStringLiteral(", ") + DefaultChar.EVECorpName
-           + QStringLiteral(", Wallet transactions ") + QStringLiteral(" - ")
+    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, QStringLiteral("Wallet transactions ")})
+           + QStringLiteral(" - ")
            + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
 }
 

@@ -6,7 +6,9 @@
 
 int cWidgetUi::MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title, int defaultAnswer)
 {
-    QMessageBox box(m_parent);
+    // Over the dialog that asks, when one is open (else it could open behind it).
+    QWidget* modal = QApplication::activeModalWidget();
+    QMessageBox box(modal ? modal : m_parent);
     box.setText(text);
     box.setWindowTitle(title);
     switch (icon) {
@@ -48,7 +50,8 @@ int cWidgetUi::MsgBox(const QString& text, Icon icon, Buttons buttons, const QSt
 
 QString cWidgetUi::BrowseOpenFile(const QString& title, const QString& filter, const QString& startFolder)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, startFolder, filter);
+    QWidget* modal = QApplication::activeModalWidget();
+    return QFileDialog::getOpenFileName(modal ? modal : m_parent, title, startFolder, filter);
 }
 
 QString cWidgetUi::BrowseSaveFile(const QString& title, const QString& filter, QString* selectedFilter)

@@ -47,7 +47,7 @@ frmClipboardFormat::frmClipboardFormat(cGrid* source, const QString& formCaption
     infoLay->addWidget(note);
     main->addWidget(info);
 
-    auto* preview = new QGroupBox(QStringLiteral("Righ-click columns to exclude them, left-click to restore all columns"), this);
+    auto* preview = new QGroupBox(QStringLiteral("Right-click columns to exclude them, left-click to restore all columns"), this);
     auto* prevLay = new QVBoxLayout(preview);
     fgrd = new cGrid(preview);
     fgrd->setObjectName(QStringLiteral("fgrd"));

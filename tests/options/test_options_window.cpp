@@ -44,7 +44,7 @@ struct HookCounts {
     int walletMenu = 0;
     cOptionsHooks hooks()
     {
-        return {[this] { ++accountFill; }, [this] { ++mainInit; }, [this] { ++walletMenu; }};
+        return {[this] { ++accountFill; }, [this] { ++mainInit; }, [this] { ++walletMenu; }, {}};
     }
 };
 
@@ -252,6 +252,7 @@ TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 0);
     ASSERT_FALSE(env.ui.statusTexts.isEmpty());
     EXPECT_TRUE(env.ui.statusTexts.last().contains(QStringLiteral("Key ID (Char)")));
+    EXPECT_EQ(w.lblOptionsMessage->text(), env.ui.statusTexts.last()) << "shown in the dialog";
 
     // A blank key ID means "no key".
     w.txtApiKey[4]->setText(QStringLiteral("7"));
@@ -776,6 +777,30 @@ TEST(OptionsQuickBriefing, TextThatIsNoNumberSavesNothing)
     EXPECT_EQ(env.app->TopItems, 5);
     EXPECT_EQ(env.app->RevenuePastDays, 7);
     EXPECT_EQ(env.ui.statusTexts.value(0), QStringLiteral("Please enter a number."));
+    // Said in the dialog itself: the status bar is behind it.
+    EXPECT_EQ(w.lblOptionsMessage->text(), QStringLiteral("Please enter a number."));
+    w.SelectTab(frmOptions::TabWallet);
+    EXPECT_TRUE(w.lblOptionsMessage->text().isEmpty()) << "another tab starts without the old message";
+}
+
+TEST(OptionsQuickBriefing, NumberFieldsTakeNoLetters)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    w.SelectTab(frmOptions::TabQuickBriefing);
+    w.optQBTopItemsPastDays[1]->setChecked(true);
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"a1b", "1"}, {"x", ""}, {"-7", "-7"}, {"30", "30"}, {"e5", "5"}};
+    for (QLineEdit* e : {w.txtQBDaysBack, w.txtQBTopItems, w.txtQBTopItemsPastDays}) {
+        for (const Case& c : cases) {
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(c.typed));
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.shown)) << e->objectName().toStdString() << " typed " << c.typed;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -806,7 +831,7 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
         chain.append(QApplication::focusWidget());
     }
     EXPECT_EQ(chain, (QList<QWidget*>{w.txtApiKey[4], w.txtApiKey[5], w.txtApiKey[1], w.txtApiKey[2],
-                                      w.chkApiKeyDefaultAccount, w.cmdApiKeyNew, w.cmdApiKeySave, w.cmdApiKeyDelete}));
+                                      w.chkApiKeyDefaultAccount, w.cmdApiKeyNew, w.cmdApiKeyTest, w.cmdApiKeySave}));
 
     // Enter in a field presses the shown tab's Save.
     w.SelectTab(frmOptions::TabQuickBriefing);

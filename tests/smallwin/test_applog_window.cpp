@@ -230,7 +230,7 @@ TEST(ApplicationLogWindow, ExportOfSelectedEntriesAndRefusals)
         s.exportFile = s.dir.file(QStringLiteral("missing/folder/export.txt"));
         EXPECT_FALSE(H::LogExport2File(s.w));
         ASSERT_EQ(s.ui.messages.size(), 2);
-        EXPECT_EQ(s.ui.messages[1].text, QStringLiteral("Ironically, an error occured while exporting the error log to file."));
+        EXPECT_EQ(s.ui.messages[1].text, QStringLiteral("Ironically, an error occurred while exporting the error log to file."));
         EXPECT_EQ(s.ui.messages[1].title, QStringLiteral("Error"));
         EXPECT_FALSE(s.ui.statusTexts.last().startsWith(QStringLiteral("Done!")));
         auto q = s.db.con().prepare(QStringLiteral("SELECT COUNT(*) FROM tApplicationLog WHERE LogEvent = 1001 AND LogMsg LIKE 'Error: %, Dexcription: %';"));

@@ -1,5 +1,6 @@
 // The cached XML files window: list, text, pruning and the export of one page.
 #include "SmallWinTestUtil.h"
+#include "support/AppTestEnv.h"
 #include "support/ScriptedUi.h"
 #include "ui/FrmCachedXMLFiles.h"
 
@@ -61,9 +62,28 @@ TEST(CachedXMLFilesWindow, ListsPagesByExpiryWithTypeTextsAndShowsTheXml)
     EXPECT_EQ(first->text(H::ColCachedUntil), QStringLiteral("2099-01-01 00:00:00"));
     EXPECT_EQ(first->text(H::ColQueryType), QStringLiteral("Characters"));
     EXPECT_EQ(w.lvwXMLFile->topLevelItem(1)->text(H::ColQueryType), QStringLiteral("Character wallet transactions"));
-    EXPECT_EQ(w.txtDescription->toPlainText(), QStringLiteral("<a/>"));
+    EXPECT_EQ(w.txtDescription->toPlainText(), QStringLiteral("<a />\n"));
     w.lvwXMLFile->setCurrentItem(w.lvwXMLFile->topLevelItem(1));
-    EXPECT_EQ(w.txtDescription->toPlainText(), QString(kPage).replace(u'\n', QStringLiteral(", ")));
+    EXPECT_EQ(w.txtDescription->toPlainText(),
+              QStringLiteral("<eveapi version=\"2\">\n  <currentTime>2099-01-01 10:00:00</currentTime>\n"
+                             "  <cachedUntil>2099-01-01 11:00:00</cachedUntil>\n</eveapi>\n"));
+}
+
+TEST(CachedXMLFilesWindow, PagesAreShownIndentedWithinLimits)
+{
+    // One line in, one element a line out, two blanks a level.
+    EXPECT_EQ(H::IndentedXML(QStringLiteral("<eveapi><result><rowset name=\"x\"><row a=\"1\"/><row a=\"2\"/></rowset></result></eveapi>")),
+              QStringLiteral("<eveapi>\n  <result>\n    <rowset name=\"x\">\n      <row a=\"1\" />\n      <row a=\"2\" />\n"
+                             "    </rowset>\n  </result>\n</eveapi>\n"));
+    // Not XML, or beyond the limits: shown as stored.
+    const QString notXml = QStringLiteral("<html><body>Error 500");
+    EXPECT_EQ(H::IndentedXML(notXml), notXml);
+    EXPECT_EQ(H::IndentedXML(QString()), QString());
+    const auto nested = [](int levels) { return QStringLiteral("<a>").repeated(levels) + QStringLiteral("</a>").repeated(levels); };
+    EXPECT_NE(H::IndentedXML(nested(H::MaxIndentDepth)), nested(H::MaxIndentDepth)) << "at the limit: indented";
+    EXPECT_EQ(H::IndentedXML(nested(H::MaxIndentDepth + 1)), nested(H::MaxIndentDepth + 1));
+    QString big = QStringLiteral("<r>") + QString(H::MaxIndentChars, u'x') + QStringLiteral("</r>");
+    EXPECT_EQ(H::IndentedXML(big), big);
 }
 
 TEST(CachedXMLFilesWindow, ClearCacheRemovesOneExpiredKeyAndAlwaysReports)
@@ -140,4 +160,15 @@ TEST(CachedXMLFilesWindow, KeysAndLayout)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     QTest::keyClick(w.lvwXMLFile, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(CachedXMLFilesWindow, OpeningClearsItsLoadingText)
+{
+    tv::test::AppEnv env;
+    AddPage(env.con(), QStringLiteral("A1"), QStringLiteral("2099-01-01 00:00:00"), 5, kPage);
+    std::unique_ptr<frmCachedXMLFiles> w(OpenCachedXMLFiles(nullptr));
+    ASSERT_TRUE(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w->lvwXMLFile->topLevelItemCount(), 1);
+    EXPECT_EQ(env.ui.statusTexts, (QStringList{QStringLiteral("One moment, please. Loading XML cache ..."), QString()}));
 }

@@ -133,7 +133,7 @@ TEST(VirtualCharWindow, CreateEditAndDelete)
         w.cboCharSkillMarginTrading->setCurrentIndex(2);
         Check(w, {QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")});
         w.cmdSave->click();
-        EXPECT_EQ(f.ui.statusTexts.last(), QStringLiteral("Virual character saved."));
+        EXPECT_EQ(f.ui.statusTexts.last(), QStringLiteral("Virtual character saved."));
         ASSERT_EQ(f.VirtualCount(), 1);
         const qint64 id = f.Count(QStringLiteral("SELECT ID FROM mvnav_tEVEChar WHERE IsVirtual = 1;"));
         EXPECT_EQ(f.Mapping(id), (QStringList{QStringLiteral("9001/0"), QStringLiteral("9002/0"), QStringLiteral("9003/1")}));
@@ -191,7 +191,7 @@ TEST(VirtualCharWindow, CharacterOfADeletedAccountIsListedButNotEdited)
     w.cboAccount->setCurrentIndex(1);
     Check(w, {QStringLiteral("Alpha"), QStringLiteral("Bravo")});
     w.cmdSave->click();
-    EXPECT_EQ(f.ui.statusTexts.last(), QStringLiteral("An error occured while saving the virual character."));
+    EXPECT_EQ(f.ui.statusTexts.last(), QStringLiteral("An error occurred while saving the virtual character."));
     EXPECT_EQ(f.Mapping(10).size(), 2);
     EXPECT_EQ(f.Count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE EVECharName = 'Orphan';")), 1);
 }

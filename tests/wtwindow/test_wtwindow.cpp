@@ -130,6 +130,15 @@ protected:
     tv::test::AppEnv env;
 };
 
+TEST_F(WTWindow, CaptionLeavesOutEmptyParts)
+{
+    // A virtual character has no corporation: no ", ," in the caption.
+    env.app.CurrentChar->EVECharName = QStringLiteral("Alt Combined");
+    env.app.CurrentChar->EVECorpName.clear();
+    auto w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Alt Combined, Wallet transactions  - Personal wallet"));
+}
+
 TEST_F(WTWindow, LoadShowsTheSelectionWithCaptionCountAndCodeTexts)
 {
     auto w = open();
