@@ -5,6 +5,7 @@
 #include "app/DemoBackend.h"
 #include "app/Startup.h"
 #include "db/Schema.h"
+#include "model/DefaultSelection.h"
 #include "model/DemoAccounts.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
@@ -153,6 +154,8 @@ class OptionsFollowSim : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // As in the program: a saved default account is chosen by the model's selection.
+        cApplication::SetDefaultSelector(&tv::model::SelectDefaultAccountAndChar);
         world = MakeWorld();
         server = std::make_unique<tv::sim::Server>(world);
         ASSERT_TRUE(server->start());
@@ -167,7 +170,11 @@ protected:
         options = std::make_unique<frmOptions>(nullptr, CharacterPanelOptionsHooks(&panel));
         options->FillAll();
     }
-    void TearDown() override { server->stop(); }
+    void TearDown() override
+    {
+        server->stop();
+        cApplication::SetDefaultSelector(nullptr);
+    }
     tv::test::AppEnv env;
     std::shared_ptr<tv::sim::World> world;
     std::unique_ptr<tv::sim::Server> server;
