@@ -48,7 +48,9 @@ struct BoundsSim {
         QFile::setPermissions(dir.file(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.file(QStringLiteral("run")).toLocal8Bit());
         ini = dir.file(QStringLiteral("Tallyvane.ini"));
-        tv::test::WriteTextFile(ini, QStringLiteral("[Database]\r\nConnection=Provider=SQLite;Data Source=%1;\r\n[EVEApi]\r\nEVEApiBaseURL=%2\r\n")
+        // Generous time-outs: pages of 2560 rows take a while on a busy machine.
+        tv::test::WriteTextFile(ini, QStringLiteral("[Database]\r\nConnection=Provider=SQLite;Data Source=%1;\r\n[EVEApi]\r\nEVEApiBaseURL=%2\r\n"
+                                                    "XMLConnectTO=10000\r\nXMLSendTO=10000\r\nXMLReceiveTO=60000\r\n")
                                          .arg(db.path(), QString::fromStdString(server->baseUrl())));
         const auto& acc = world->accounts[0];
         const auto& key = world->keys[size_t(acc.characterKey)];

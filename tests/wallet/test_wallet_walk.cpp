@@ -17,7 +17,12 @@ namespace {
 
 struct WalkEnv : WalletEnv {
     FakeApi api;
-    WalkEnv() { app->EVEApiBaseURL = api.baseUrl(); }
+    WalkEnv()
+    {
+        app->EVEApiBaseURL = api.baseUrl();
+        // Generous: pages of 2560 rows take a while on a busy machine; a time-out is not what is tested.
+        app->TimeOutsEVEApi = cWebTimeOuts{0, 10000, 10000, 60000};
+    }
     qint64 transactions() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")); }
     qint64 distinctTransactions() { return scalar(QStringLiteral("SELECT COUNT(DISTINCT TransactionID) FROM mvnav_tWalletTransactions;")); }
     qint64 cacheRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")); }
