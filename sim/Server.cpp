@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -61,6 +62,9 @@ const char* FaultName(FaultKind kind)
     case FaultKind::HtmlBody: return "html";
     case FaultKind::TruncatedXml: return "truncate";
     case FaultKind::ConnectionReset: return "reset";
+    case FaultKind::DeepNesting: return "deep";
+    case FaultKind::RepeatPage: return "repeat";
+    case FaultKind::FarFutureCache: return "future";
     }
     return "";
 }
@@ -89,6 +93,33 @@ std::optional<std::filesystem::path> Below(const std::string& root, const std::s
     if (rel.is_absolute())
         return std::nullopt;
     return std::filesystem::path(root) / rel;
+}
+
+// A well-formed API page whose result holds `depth` nested elements.
+std::string DeepPage(int depth, std::int64_t now)
+{
+    std::string body = "<?xml version='1.0' encoding='UTF-8'?>\n<eveapi version=\"2\"><currentTime>" + FormatEveTime(now) +
+                       "</currentTime><result>";
+    body.reserve(body.size() + std::size_t(depth) * 7 + 128);
+    for (int i = 0; i < depth; ++i)
+        body += "<n>";
+    for (int i = 0; i < depth; ++i)
+        body += "</n>";
+    body += "</result><cachedUntil>" + FormatEveTime(now + 3600) + "</cachedUntil></eveapi>";
+    return body;
+}
+
+// The page with every cachedUntil moved to the end of the year 9999.
+void CacheUntilFarFuture(std::string& body)
+{
+    static const std::string open = "<cachedUntil>", close = "</cachedUntil>";
+    for (std::size_t at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
+        const std::size_t from = at + open.size();
+        const std::size_t to = body.find(close, from);
+        if (to == std::string::npos)
+            break;
+        body.replace(from, to - from, "9999-12-31 23:59:59");
+    }
 }
 
 } // namespace
@@ -147,6 +178,15 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string* error
         r.kind = FaultKind::TruncatedXml;
     } else if (kind == "reset") {
         r.kind = FaultKind::ConnectionReset;
+    } else if (kind == "deep") {
+        r.kind = FaultKind::DeepNesting;
+        if (!arg.empty() && (number < 1 || number > 10000000))
+            return fail("depth must lie between 1 and 10000000");
+        r.depth = arg.empty() ? 100000 : number;
+    } else if (kind == "repeat") {
+        r.kind = FaultKind::RepeatPage;
+    } else if (kind == "future") {
+        r.kind = FaultKind::FarFutureCache;
     } else {
         return fail("unknown fault kind");
     }
@@ -293,6 +333,8 @@ void Server::handle(const httplib::Request& req, httplib::Response& res)
 
     FaultRule faultStorage;
     const FaultRule* fault = pickFault(req.path, faultStorage);
+    if (fault && fault->kind == FaultKind::RepeatPage)
+        request.params.erase("fromID");
     if (fault && fault->kind == FaultKind::Delay) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault->delayMs);
         while (std::chrono::steady_clock::now() < until && m_http->is_running())
@@ -312,12 +354,27 @@ void Server::handle(const httplib::Request& req, httplib::Response& res)
             page.body = HtmlPage(404, StatusTitle(404));
         }
     } else if (!m_options.pagesDir.empty()) {
-        // Replay: "<path>.fromID=<id>.xml" for a later page of a walk, else "<path>.xml", else "<path>".
+        // Replay: the most specific recorded file of "<path>[.accountKey=<key>][.fromID=<id>].xml"
+        // (a corporation division, a later page of a walk), else "<path>".
         const std::string relative = req.path.size() > 1 ? req.path.substr(1) : std::string();
+        const auto value = [&](const char* name) {
+            auto it = request.params.find(name);
+            return it == request.params.end() ? std::string() : it->second;
+        };
+        const auto safe = [](const std::string& v) {
+            return !v.empty() && std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c) || c == '-'; });
+        };
+        const std::string accountKey = value("accountKey");
+        const std::string fromID = value("fromID");
+        const bool byKey = safe(accountKey);
+        const bool byFromID = safe(fromID) && fromID != "0";
         std::vector<std::string> candidates;
-        auto fromID = request.params.find("fromID");
-        if (fromID != request.params.end() && fromID->second != "0" && !fromID->second.empty())
-            candidates.push_back(relative + ".fromID=" + fromID->second + ".xml");
+        if (byKey && byFromID)
+            candidates.push_back(relative + ".accountKey=" + accountKey + ".fromID=" + fromID + ".xml");
+        if (byKey)
+            candidates.push_back(relative + ".accountKey=" + accountKey + ".xml");
+        if (byFromID)
+            candidates.push_back(relative + ".fromID=" + fromID + ".xml");
         candidates.push_back(relative + ".xml");
         candidates.push_back(relative);
         bool found = false;
@@ -371,6 +428,17 @@ void Server::handle(const httplib::Request& req, httplib::Response& res)
             break;
         case FaultKind::ConnectionReset:
             reset = true;
+            break;
+        case FaultKind::DeepNesting:
+            page.status = 200;
+            page.contentType = "text/xml; charset=utf-8";
+            page.body = DeepPage(fault->depth, request.now);
+            page.apiErrorCode = 0;
+            break;
+        case FaultKind::RepeatPage:
+            break;
+        case FaultKind::FarFutureCache:
+            CacheUntilFarFuture(page.body);
             break;
         }
     }

@@ -29,6 +29,9 @@ enum class FaultKind {
     HtmlBody,        // status 200 and an HTML page instead of XML
     TruncatedXml,    // the normal page cut off in the middle
     ConnectionReset, // headers sent, then the connection is closed in the middle of the body
+    DeepNesting,     // a well-formed page whose result nests this many elements (default 100000)
+    RepeatPage,      // the first page of a walk, whatever fromID asks for (a walk that never ends)
+    FarFutureCache,  // the normal page with cachedUntil in the year 9999
 };
 
 struct FaultRule
@@ -38,13 +41,14 @@ struct FaultRule
     int httpStatus = 500;
     int apiErrorCode = 0;
     int delayMs = 0;
+    int depth = 100000; // levels of DeepNesting
     double rate = 1.0; // share of matching requests that fail, drawn from the fault seed
     int times = -1;    // how many requests it applies to; -1 for all
 };
 
 // Parses "PATH=KIND[:ARG][@RATE]" as the command line gives it, e.g. "*=http:503",
 // "/char/WalletJournal.xml.aspx=api:221@0.5", "*=delay:3000", "*=empty", "*=html",
-// "*=truncate", "*=reset". Returns false on a malformed text.
+// "*=truncate", "*=reset", "*=deep:100000", "*=repeat", "*=future". Returns false on a malformed text.
 bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string* error = nullptr);
 
 struct ServerOptions

@@ -36,10 +36,14 @@ const char* kUsage =
     "  --demo            print the accounts, keys and base addresses to enter in the program\n"
     "  --summary         print the world summary and exit\n"
     "  --pages DIR       replay recorded pages from DIR (file = page path + \".xml\",\n"
-    "                    a later page of a walk as page path + \".fromID=<id>.xml\")\n"
+    "                    a later page of a walk as page path + \".fromID=<id>.xml\",\n"
+    "                    a corporation division as page path + \".accountKey=<key>.xml\"\n"
+    "                    or \".accountKey=<key>.fromID=<id>.xml\"; the most specific file wins)\n"
     "  --update-dir DIR  serve the files of DIR under /download/Tallyvane/ (version file, archives)\n"
     "  --fault SPEC      inject a fault: PATH=KIND[:ARG][@RATE], PATH a page path or *;\n"
-    "                    KIND http:STATUS, api:CODE, delay:MS, empty, html, truncate, reset\n"
+    "                    KIND http:STATUS, api:CODE, delay:MS, empty, html, truncate, reset,\n"
+    "                    deep[:LEVELS] (nested page), repeat (first page whatever fromID asks),\n"
+    "                    future (cachedUntil in the year 9999)\n"
     "  --fault-seed N    seed of the failure draws for rates below 1 (default 1)\n"
     "  --help            show this text\n";
 

@@ -5,14 +5,18 @@
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
+#include "api/EVEAPIUtil.h"
 
 #include <QAuthenticator>
+#include <QHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -26,8 +30,9 @@ class PendingPost final
 public:
     enum class Phase { Resolve, Connect, Receive, Done };
 
-    PendingPost(QNetworkAccessManager& nam, const QNetworkRequest& req, const QByteArray& body, const cWebTimeOuts& to)
-        : m_to(to), m_emptyBody(body.isEmpty())
+    PendingPost(QNetworkAccessManager& nam, const QNetworkRequest& req, const QByteArray& body, const cWebTimeOuts& to,
+                qint64 maxBytes)
+        : m_to(to), m_emptyBody(body.isEmpty()), m_maxBytes(maxBytes)
     {
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] { onTimeOut(); });
@@ -39,8 +44,19 @@ public:
             if (total >= 0 && sent >= total)
                 markSent();
         });
-        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] { markSent(); progress(); });
-        QObject::connect(r, &QNetworkReply::readyRead, r, [this] { markSent(); progress(); });
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [this] {
+            markSent();
+            progress();
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > m_maxBytes)
+                refuseTooLarge();
+        });
+        QObject::connect(r, &QNetworkReply::readyRead, r, [this] {
+            markSent();
+            progress();
+            if (m_reply->bytesAvailable() > m_maxBytes)
+                refuseTooLarge();
+        });
         QObject::connect(r, &QNetworkReply::finished, r, [this] {
             m_sent = true;
             m_finished = true;
@@ -66,6 +82,8 @@ public:
     bool finished() const { return m_finished; }
     // The phase whose time-out ended the request, empty when none did.
     const QString& timedOut() const { return m_timedOut; }
+    // Whether the answer was cut off for growing beyond the page size limit.
+    bool tooLarge() const { return m_tooLarge; }
 
     // Lets events run for up to ms, returning early when done() holds.
     template <typename Pred>
@@ -128,6 +146,14 @@ private:
         if (m_onChange)
             m_onChange();
     }
+    void refuseTooLarge()
+    {
+        if (m_finished || m_tooLarge)
+            return;
+        m_tooLarge = true;
+        m_watchdog.stop();
+        m_reply->abort();
+    }
     void onTimeOut()
     {
         if (m_finished)
@@ -145,6 +171,8 @@ private:
 
     cWebTimeOuts m_to;
     bool m_emptyBody = false;
+    qint64 m_maxBytes = 0;
+    bool m_tooLarge = false;
     QTimer m_watchdog;
     QPointer<QNetworkReply> m_reply;
     Phase m_phase = Phase::Resolve;
@@ -154,7 +182,70 @@ private:
     std::function<void()> m_onChange;
 };
 
+// What a server said when it asked to stop sending requests, per host and port.
+struct StopAsking {
+    QDateTime untilUtc;
+    int code = 0;
+    QString text;
+};
+
+QHash<QString, StopAsking>& stopAskingServers()
+{
+    static QHash<QString, StopAsking> servers;
+    return servers;
+}
+
+QString serverOf(const QString& url)
+{
+    return QUrl(url).authority().toLower();
+}
+
+// How long the server wants to be left alone: its page's cache time (measured from its own
+// clock), at least a minute and at most a day; an hour when the page does not say.
+qint64 stopAskingSeconds(const pugi::xml_document& doc)
+{
+    const QDateTime current = ParseEVETime(XMLNodeText(doc.select_node("//eveapi/currentTime").node()), Qt::UTC);
+    const QDateTime until = ParseEVETime(XMLNodeText(doc.select_node("//eveapi/cachedUntil").node()), Qt::UTC);
+    if (!current.isValid() || !until.isValid())
+        return 3600;
+    return std::clamp<qint64>(current.secsTo(until), 60, 86400);
+}
+
 } // namespace
+
+bool cEVEAPICore::IsStopAskingError(int code)
+{
+    return code >= 901 && code <= 904;
+}
+
+QDateTime cEVEAPICore::StopAskingUntil(const QString& url)
+{
+    auto& servers = stopAskingServers();
+    const auto it = servers.constFind(serverOf(url));
+    if (it == servers.constEnd())
+        return QDateTime();
+    if (it->untilUtc <= QDateTime::currentDateTimeUtc()) {
+        servers.erase(it);
+        return QDateTime();
+    }
+    return it->untilUtc;
+}
+
+QString cEVEAPICore::StopAskingMessage(const QString& url)
+{
+    if (!StopAskingUntil(url).isValid())
+        return QString();
+    const StopAsking& s = stopAskingServers()[serverOf(url)];
+    return QStringLiteral("The EVE API asked to stop sending requests (API error %1: %2). The retrieval was stopped; "
+                          "retry after %3 (local time).")
+        .arg(s.code)
+        .arg(s.text, s.untilUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void cEVEAPICore::ForgetStopAsking()
+{
+    stopAskingServers().clear();
+}
 
 QString EVEApiParamText(qint64 keyID, const QString& vCode, std::optional<qint64> characterID,
                         std::optional<int> accountKey, std::optional<int> rowCount, std::optional<qint64> fromID)
@@ -221,6 +312,17 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     ResponseStatusText.clear();
     xml.clear();
 
+    if (StopAskingUntil(url).isValid()) {
+        // The server asked for a pause: asking anyway would only prolong it.
+        const StopAsking& s = stopAskingServers()[serverOf(url)];
+        ErrorCode = s.code;
+        ErrorDesc = s.text;
+        ResponseStatusText = StopAskingMessage(url);
+        WriteLog(cAppLog::XMLError, ResponseStatusText + QStringLiteral("\nURL: ") + url);
+        ShowStatusText(ResponseStatusText);
+        return false;
+    }
+
     const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
     QNetworkAccessManager nam;
     if (const auto proxy = tv::api::ConfiguredProxy()) {
@@ -250,7 +352,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     // HTTP/1.1 keeps the header names as written.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    PendingPost post(nam, req, body, to);
+    PendingPost post(nam, req, body, to, MaxPageBytes);
 
     // Connect wait.
     for (int tries = 0; !post.sent() && !post.finished();) {
@@ -283,6 +385,14 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         return false;
     }
 
+    if (post.tooLarge()) {
+        ResponseStatusText = QStringLiteral("The page is larger than %1 MB, far beyond any real EVE API page; it was refused")
+                                 .arg(MaxPageBytes / (1024 * 1024));
+        fail(int(QNetworkReply::ContentOperationNotPermittedError), ResponseStatusText + QStringLiteral(": ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
+        return false;
+    }
+
     QNetworkReply* reply = post.reply();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -310,7 +420,16 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
 
     pugi::xml_document doc;
-    if (LoadXMLBytes(raw, doc))
+    const bool parsed = LoadXMLBytes(raw, doc);
+    if (parsed && !XMLDepthWithin(doc, MaxPageDepth)) {
+        // Checked before anything walks or re-indents the page, which would cost far more.
+        ResponseStatusText = QStringLiteral("The page is nested more than %1 levels deep, far beyond any real EVE API page; it was refused")
+                                 .arg(MaxPageDepth);
+        fail(int(QNetworkReply::ContentOperationNotPermittedError), ResponseStatusText + QStringLiteral(": ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
+        return false;
+    }
+    if (parsed)
         xml = XMLDocumentText(doc);
     if (xml.isEmpty()) {
         ShowStatusText(QStringLiteral("EVE API Error: Server returned empty page"));
@@ -325,6 +444,10 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         ErrorDesc = XMLNodeText(error);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
         fail(ResponseStatus, ErrorDesc, xml, true);
+        if (IsStopAskingError(code)) {
+            stopAskingServers().insert(serverOf(url), {QDateTime::currentDateTimeUtc().addSecs(stopAskingSeconds(doc)), code, ErrorDesc});
+            WriteLog(cAppLog::XMLError, StopAskingMessage(url));
+        }
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,21 @@ public:
     // Sent in "X-Developer-Contact" with every request.
     static constexpr const char* DeveloperContact = "tallyvane-dev@users.noreply.github.com";
     static constexpr int WaitTries = 6;
+    // Pages beyond these are refused: no real page comes near them, and a page built to be
+    // deeper or larger would only exhaust the memory.
+    static constexpr int MaxPageDepth = 64;
+    static constexpr qint64 MaxPageBytes = 128 * 1024 * 1024;
+
+    // API errors after which the server wants no requests for a while: the service disabled
+    // (901, 902), the request rate exceeded (903) or the address blocked (904).
+    static bool IsStopAskingError(int code);
+    // Until when (UTC) the server of url told this process to stop asking; invalid when it
+    // did not or that time has passed. Requests to it fail without being sent until then.
+    static QDateTime StopAskingUntil(const QString& url);
+    // What the user is told while the server of url is not asked (empty when it is).
+    static QString StopAskingMessage(const QString& url);
+    // Forgets every such answer (tests; a new start forgets them as well).
+    static void ForgetStopAsking();
 
     cEVEAPICore();
     cEVEAPICore(const cEVEAPICore&) = delete;

@@ -39,6 +39,32 @@ QString shownKey(const QString& key)
     return shown.replace(QStringLiteral("vCode=") + vCode, QStringLiteral("vCode=") + cAppLog::MaskSecret(vCode));
 }
 
+// The page's cachedUntil (EVE time), but never more than a day after the server's
+// currentTime (or this clock, when the page has none): a page frozen for years would never
+// be asked for again.
+QString cappedCachedUntil(const QString& xml, const QString& key)
+{
+    constexpr qint64 MaxCacheSeconds = 24 * 3600;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc))
+        return QString();
+    const QString untilText = XMLNodeText(doc.select_node("//eveapi/cachedUntil").node());
+    const QDateTime until = ParseEVETime(untilText, Qt::UTC);
+    if (!until.isValid())
+        return untilText;
+    QDateTime base = ParseEVETime(XMLNodeText(doc.select_node("//eveapi/currentTime").node()), Qt::UTC);
+    if (!base.isValid())
+        base = QDateTime::currentDateTimeUtc();
+    if (base.secsTo(until) <= MaxCacheSeconds)
+        return untilText;
+    const QString capped = base.addSecs(MaxCacheSeconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString note = QStringLiteral("The page %1 asks to be kept until %2 (EVE time), more than a day after the server's time; it is kept until %3.")
+                             .arg(shownKey(key), untilText, capped);
+    WriteLog(cAppLog::XMLError, note);
+    ShowStatusText(note);
+    return capped;
+}
+
 QDateTime realNow()
 {
     return QDateTime::currentDateTime();
@@ -174,7 +200,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             XMLFile = xml;
             URL = key;
             XMLQueryType = queryType;
-            SetDateCachedUntilText(GetCachedUntilFromXML());
+            SetDateCachedUntilText(cappedCachedUntil(xml, key));
             ImportFile = 0;
             m_unsaved = true;
             if (!DeferSave)

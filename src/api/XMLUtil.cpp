@@ -138,3 +138,27 @@ QString GetNodeValue(const pugi::xml_node& node, const QString& xpath, const QSt
         return defaultValue;
     }
 }
+
+bool XMLDepthWithin(const pugi::xml_document& doc, int maxDepth)
+{
+    int depth = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && depth + 1 > maxDepth)
+            return false;
+        if (node.first_child()) {
+            ++depth;
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == doc)
+                return true;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return true;
+}

@@ -38,3 +38,7 @@ QString GetNodeAttribute(const pugi::xml_node& node, const QString& attribute, c
 // Text of the first node matching xpath relative to the node; empty text for no node,
 // defaultValue when nothing matches or on an error.
 QString GetNodeValue(const pugi::xml_node& node, const QString& xpath, const QString& defaultValue);
+
+// Whether no element of the document lies more than maxDepth levels below it (the root
+// element is level 1). Walks without recursion, so any depth can be checked.
+bool XMLDepthWithin(const pugi::xml_document& doc, int maxDepth);

@@ -162,7 +162,10 @@ int main(int argc, char** argv)
     }
 
     bool anyFailure = false;
+    bool stopped = false; // the EVE API asked for a pause: nothing more is requested
     for (const cWalletOwner& owner : *owners) {
+        if (stopped)
+            break;
         if (owner.IsVirtual) {
             say(QStringLiteral("Skipping virtual character %1 (account %2): its data comes from its real characters.")
                     .arg(owner.EVECharName).arg(owner.EVEUserID));
@@ -175,7 +178,7 @@ int main(int argc, char** argv)
             {RetrievalKind::Corporation, "corporation", wantCorp, owner.KeyIDCorp > 0},
         };
         for (const Run& run : runs) {
-            if (!run.wanted)
+            if (!run.wanted || stopped)
                 continue;
             if (!run.hasKey) {
                 say(QStringLiteral("  no %1 API key stored, %1 data skipped.").arg(QLatin1String(run.name)));
@@ -205,6 +208,11 @@ int main(int argc, char** argv)
                 say(QStringLiteral("  failed: ") + f);
             if (r.failed())
                 anyFailure = true;
+            if (r.stopped) {
+                say(QStringLiteral("Stopped: ") + r.stopMessage);
+                stopped = true;
+                continue;
+            }
 
             // --assets: the asset page of the same key.
             if (parser.isSet(assetsOpt)) {

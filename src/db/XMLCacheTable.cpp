@@ -37,6 +37,13 @@ bool XMLCacheInsert(Connection& con, const XMLCacheRow& row)
     return s.isValid() && s.exec() && !con.hasErrors();
 }
 
+bool XMLCacheSetCachedUntil(Connection& con, const QString& hash, const QDateTime& cachedUntil)
+{
+    Statement s = con.prepare(QStringLiteral("UPDATE mvnav_tXMLCache SET DateCachedUntil = ? WHERE URLHash = ?;"));
+    s.bind(1, cachedUntil).bind(2, hash);
+    return s.isValid() && s.exec() && !con.hasErrors();
+}
+
 bool XMLCacheDeleteByHash(Connection& con, const QString& hash, std::optional<int> queryType)
 {
     Statement s = con.prepare(queryType ? QStringLiteral("DELETE FROM mvnav_tXMLCache WHERE URLHash = ? AND XMLQueryType = ?;")

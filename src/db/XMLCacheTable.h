@@ -23,6 +23,8 @@ const char* XMLCacheInsertSql();
 qint64 XMLCacheCountByHash(Connection& con, const QString& hash);
 std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& hash);
 bool XMLCacheInsert(Connection& con, const XMLCacheRow& row);
+// Sets the validity of the rows of the hash.
+bool XMLCacheSetCachedUntil(Connection& con, const QString& hash, const QDateTime& cachedUntil);
 // Deletes the rows of the hash (only those of queryType when given).
 bool XMLCacheDeleteByHash(Connection& con, const QString& hash, std::optional<int> queryType = std::nullopt);
 // The hash of the row that expired first before the time (of queryType when given); empty when none.

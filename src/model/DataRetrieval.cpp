@@ -1,5 +1,7 @@
 #include "model/DataRetrieval.h"
 
+#include "api/ApiSettings.h"
+#include "api/EVEAPICore.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
@@ -106,8 +108,25 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         return result;
     }
     tv::db::Connection* c = tv::model::WalletConnection(con);
+    // After an answer that asks for a pause the remaining steps are not run.
+    auto stopHere = [&](const QString& step) {
+        const QString message = cEVEAPICore::StopAskingMessage(tv::api::EVEApiBaseURL());
+        if (message.isEmpty())
+            return false;
+        result.stopped = true;
+        result.stopMessage = message;
+        // The step's own failure text, if any, gives way to the message.
+        if (!step.isEmpty() && !result.failures.isEmpty() && result.failures.last().startsWith(step))
+            result.failures.last() = step + message;
+        else
+            result.failures.append(step + message);
+        say(message);
+        return true;
+    };
     try {
         say(QStringLiteral("Retrieving EVE API data ..."));
+        if (stopHere(QString()))
+            return result;
         const bool corp = kind == RetrievalKind::Corporation;
 
         const qint64 wtBefore = rowCount(c, "mvnav_tWalletTransactions");
@@ -118,6 +137,8 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         if (wts.LastDownloadFailed())
             result.failures.append(QStringLiteral("Wallet transactions: ") + wts.LastFailure());
         result.transactionsAdded = rowCount(c, "mvnav_tWalletTransactions") - wtBefore;
+        if (stopHere(QStringLiteral("Wallet transactions: ")))
+            return result;
         if (result.transactionsRun)
             Ui().ProcessEvents();
 
@@ -129,6 +150,8 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         if (wjs.LastDownloadFailed())
             result.failures.append(QStringLiteral("Wallet journal: ") + wjs.LastFailure());
         result.journalAdded = rowCount(c, "mvnav_tWalletJournal") - wjBefore;
+        if (stopHere(QStringLiteral("Wallet journal: ")))
+            return result;
         if (result.journalRun)
             Ui().ProcessEvents();
 
@@ -146,6 +169,8 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
             result.ordersRun = step(owner, kind, &failure);
             if (!failure.isEmpty())
                 result.failures.append(QStringLiteral("Market orders: ") + failure);
+            if (stopHere(QStringLiteral("Market orders: ")))
+                return result;
             if (result.ordersRun) {
                 Ui().ProcessEvents();
                 if (cleanup)

@@ -38,6 +38,10 @@ struct cRetrievalResult {
     qint64 transactionsAdded = 0; // rows the run stored
     qint64 journalAdded = 0;
     QStringList failures;      // one text per failed download
+    // The EVE API asked to stop sending requests for a while: the remaining steps were not
+    // run; stopMessage says so and when to retry (also the last failure).
+    bool stopped = false;
+    QString stopMessage;
     bool failed() const { return !failures.isEmpty(); }
 };
 

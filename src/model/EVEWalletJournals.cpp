@@ -221,6 +221,28 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
         wt.SetSalesTax(tv::model::ReadInt64(sale->argName1), absolute(stored.amount));
 }
 
+std::optional<Money> cEVEWalletJournals::SalesTaxOfSale(Connection& c, const QString& saleDateText, qint64 transactionID)
+{
+    constexpr const char* tag = "cEVEWalletJournals:SalesTaxOfSale->";
+    // The unique key of an entry is its date's digits followed by its reference id.
+    const QString datePrefix = cEVEWalletJournal::MakeRefIDUnique(saleDateText, 0).chopped(1);
+    Statement& s = c.cached(QStringLiteral(
+        "SELECT t.amount FROM mvnav_tWalletJournal s JOIN mvnav_tWalletJournal t ON t.refIDUnique = ? || (s.refID + 1) "
+        "WHERE s.journalDateTime = ? AND s.refTypeID = 2 AND CAST(s.argName1 AS INTEGER) = ? LIMIT 1;"));
+    if (!s.isValid()) {
+        tv::db::LogDBErrors(c, tag);
+        return std::nullopt;
+    }
+    s.bind(1, datePrefix).bind(2, tv::model::StoredDateText(saleDateText)).bind(3, transactionID);
+    std::optional<Money> tax;
+    if (s.step())
+        tax = absolute(s.money(0));
+    s.reset();
+    if (tv::db::LogDBErrors(c, tag))
+        return std::nullopt;
+    return tax;
+}
+
 int cEVEWalletJournals::GetEVEWalletJournalsCount(const QString& condition)
 {
     constexpr const char* tag = "cEVEWalletJournals:GetEVEWalletJournalsCount->";

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 struct cWalletOwner;
 class cEVEWalletJournal;
@@ -24,6 +25,8 @@ public:
     bool GetWalletJournalCharXML(const cWalletOwner& owner);
     bool GetWalletJournalCorpXML(const cWalletOwner& owner);
     bool LastDownloadFailed() const { return m_download.Failed(); }
+    // The server asked to stop sending requests (LastFailure says until when).
+    bool LastDownloadStopped() const { return m_download.Stopped(); }
     int LastDownloadPages() const { return m_download.Pages(); }
     QString LastFailure() const { return m_download.Failure(); }
 
@@ -43,6 +46,11 @@ public:
     // Gives the sale its tax when both journal entries of the pair are stored, whichever of
     // them arrives first: called for every stored entry.
     void HandOverSalesTax(const cEVEWalletJournal& stored);
+    // The same hand-over for a sale stored after its journal entries: the amount (without
+    // sign) of the entry that follows the sale's market-transaction entry (same second,
+    // transaction id in argName1) with the next reference id; nothing when the journal does
+    // not hold both. saleDateText is the sale's stored date text.
+    static std::optional<Money> SalesTaxOfSale(tv::db::Connection& con, const QString& saleDateText, qint64 transactionID);
 
 private:
     tv::model::cWalletPages pages(const cWalletOwner& owner);

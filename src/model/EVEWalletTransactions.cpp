@@ -8,6 +8,7 @@
 #include "app/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DateTime.h"
+#include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransaction.h"
 #include "model/WalletOwner.h"
 
@@ -186,7 +187,14 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
                 std::tie(wt.SolarSystemID, wt.RegionID) = m_lookup->StationPlace(wt.StationID);
                 std::tie(wt.GroupID, wt.MarketGroupID) = m_lookup->TypeGroups(wt.TypeID);
                 // The date value is only written, so its text is made without a QDateTime.
-                if (!wt.Insert(tv::model::StoredDateText(wt.TransactionDateTimeStr), nowText))
+                const QString dateText = tv::model::StoredDateText(wt.TransactionDateTimeStr);
+                // A sale whose journal entries came first (an earlier run, a failed page)
+                // takes its tax from them now.
+                if (wt.TransactionType == 1) {
+                    if (const auto tax = cEVEWalletJournals::SalesTaxOfSale(*c, wt.TransactionDateTimeStr, wt.TransactionID))
+                        wt.SalesTax = *tax;
+                }
+                if (!wt.Insert(dateText, nowText))
                     allStored = false;
             }
         }

@@ -29,6 +29,8 @@ public:
     bool GetWalletTransactionCorpXML(const cWalletOwner& owner);
     // How the walks of the last download ended (every division for a corporation).
     bool LastDownloadFailed() const { return m_download.Failed(); }
+    // The server asked to stop sending requests (LastFailure says until when).
+    bool LastDownloadStopped() const { return m_download.Stopped(); }
     int LastDownloadPages() const { return m_download.Pages(); }
     QString LastFailure() const { return m_download.Failure(); }
 

@@ -1,17 +1,18 @@
 #include "model/WalletImportCommon.h"
 
+#include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
+#include "db/XMLCacheTable.h"
 
 #include <charconv>
 #include <iterator>
 #include <limits>
 #include <string_view>
-#include <memory>
 #include <vector>
 
 using tv::db::Connection;
@@ -228,42 +229,60 @@ cWalkResult cPageWalk::Run()
         result.failure = QStringLiteral("No database connection.");
         return result;
     }
-    // Pages imported by this walk whose cache rows wait for its end.
-    std::vector<std::unique_ptr<cXMLCacheFile>> pending;
-    auto savePending = [&]() {
+    // The cache row of a page that the walk goes on from is stored with the page's rows but
+    // marked expired, and gets its validity only with the walk's last page: a walk cut short
+    // (failure, end of the process) is then fetched again in full next time instead of
+    // stopping at its first page. Only the key and time of those pages stay in memory.
+    struct PendingPage {
+        QString hash;
+        QDateTime cachedUntil;
+    };
+    std::vector<PendingPage> pending;
+    auto validatePending = [&]() {
         bool ok = true;
-        for (auto& p : pending)
-            ok = p->SaveDownloaded() && ok;
+        for (const PendingPage& p : pending)
+            ok = tv::db::XMLCacheSetCachedUntil(*c, p.hash, p.cachedUntil) && ok;
         pending.clear();
         return ok;
+    };
+    auto fail = [&](const QString& why) {
+        result.failed = true;
+        result.failure = why;
     };
 
     qint64 fromID = 0;
     for (;;) {
-        auto cache = std::make_unique<cXMLCacheFile>(c);
-        cache->DeferSave = true;
+        if (result.pages >= MaxWalkPages) {
+            fail(QStringLiteral("The walk over %1 stopped after %2 pages, more than any real wallet has; the older rows were not requested.")
+                     .arg(url).arg(MaxWalkPages));
+            break;
+        }
+        cXMLCacheFile cache(c);
+        cache.DeferSave = true;
         QString apiError;
-        cache->OnAPIError = [&](const QString& statusText, int status) {
+        cache.OnAPIError = [&](const QString& statusText, int status) {
             apiError = statusText.isEmpty() ? QString::number(status) : statusText;
             if (onAPIError)
                 onAPIError(apiError);
         };
         const QString params = paramsFor(fromID);
-        if (!cache->GetXML(url, params, queryType)) {
-            result.failed = true;
-            result.failure = QStringLiteral("Download of %1 failed%2.")
-                                 .arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
+        if (!cache.GetXML(url, params, queryType)) {
+            const QString stop = cEVEAPICore::StopAskingMessage(url);
+            if (!stop.isEmpty()) {
+                result.stopped = true;
+                fail(stop);
+            } else {
+                fail(QStringLiteral("Download of %1 failed%2.").arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError));
+            }
             break;
         }
-        if (cache->FromCache()) {
+        if (cache.FromCache()) {
             // Imported when it was downloaded.
             result.fromCache = true;
             if (!pending.empty()) {
                 tv::db::Transaction tx(*c);
-                if (!savePending() || !tx.commit()) {
-                    result.failed = true;
-                    result.failure = QStringLiteral("The downloaded pages of %1 could not be stored.").arg(url);
-                }
+                if (!validatePending() || !tx.commit())
+                    fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(url));
             }
             break;
         }
@@ -274,23 +293,31 @@ cWalkResult cPageWalk::Run()
         tv::db::Transaction tx(*c);
         int rows = -1;
         bool importOk = true;
-        const qint64 lowest = importPage(cache->XMLFile, rows, importOk);
+        const qint64 lowest = importPage(cache.XMLFile, rows, importOk);
         if (rows < 0 || !importOk) {
             tx.rollback();
-            result.failed = true;
-            result.failure = rows < 0 ? QStringLiteral("The page %1 (fromID %2) could not be read; nothing of it was stored.").arg(url).arg(fromID)
-                                      : QStringLiteral("The rows of page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID);
+            fail(rows < 0 ? QStringLiteral("The page %1 (fromID %2) could not be read; nothing of it was stored.").arg(url).arg(fromID)
+                          : QStringLiteral("The rows of page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID));
             break;
         }
         const bool more = rows >= WalletPageRows && lowest > 0;
-        pending.push_back(std::move(cache));
-        bool stored = true;
+        if (more && fromID > 0 && lowest >= fromID) {
+            // The server answered with rows no older than asked for: asking on would repeat it.
+            tx.rollback();
+            fail(QStringLiteral("The server repeated the page %1 (fromID %2) instead of older rows; the walk was stopped.")
+                     .arg(url).arg(fromID));
+            break;
+        }
+        if (more) {
+            pending.push_back({cache.URLHash(), cache.DateCachedUntil});
+            cache.DateCachedUntil = cXMLCacheFile::Now().addSecs(-1);
+        }
+        bool stored = cache.SaveDownloaded();
         if (!more)
-            stored = savePending();
+            stored = validatePending() && stored;
         if (!stored || !tx.commit()) {
             tx.rollback();
-            result.failed = true;
-            result.failure = QStringLiteral("The page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID);
+            fail(QStringLiteral("The page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID));
             break;
         }
         if (!more)
@@ -308,6 +335,7 @@ cWalkResult cPageWalk::Run()
 void cWalletDownload::Reset()
 {
     m_failed = false;
+    m_stopped = false;
     m_pages = 0;
     m_failure.clear();
 }
@@ -328,6 +356,7 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int ch
     w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, charOrCorp, walletID, rows, ok); };
     const cWalkResult r = w.Run();
     m_pages += r.pages;
+    m_stopped = m_stopped || r.stopped;
     if (r.failed) {
         m_failed = true;
         if (m_failure.isEmpty())
@@ -349,7 +378,7 @@ void cWalletDownload::Char(const cWalletPages& pages, const QString& url, int qu
 void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, int queryType,
                            const std::function<QString(int, qint64)>& paramsFor)
 {
-    for (int key = 1000; key <= 1006; ++key) {
+    for (int key = 1000; key <= 1006 && !m_stopped; ++key) {
         if (pages.progress) {
             pages.progress(0, 0);
             pages.progress(3, key);

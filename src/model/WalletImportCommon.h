@@ -54,21 +54,28 @@ private:
 
 // Rows per page of the transactions and journal walks.
 inline constexpr int WalletPageRows = 2560;
+// Pages one walk fetches at most (2.5 million rows; a real wallet has far fewer).
+inline constexpr int MaxWalkPages = 1000;
 
 // How one walk over the pages of a wallet ended.
 struct cWalkResult {
     int pages = 0;          // pages downloaded and imported
     bool fromCache = false; // ended at a page still valid in the cache
     bool failed = false;    // ended at a page that could not be fetched, read or stored
+    bool stopped = false;   // the server asked to stop sending requests for a while
     QString failure;        // why, for the user
 };
 
 // One walk: fetches the pages of url with the parameters paramsFor(fromID), starting at
 // fromID 0, and imports each new page with importPage(xml, rowsOut) -> the lowest id on the
 // page (rowsOut stays negative when the page could not be read, importOk false when its rows
-// could not be stored). Each page's rows commit in one transaction; the cache rows of the
-// walk's pages are written with its last page, so a walk cut short (failure, end of the
-// process) is fetched again in full next time instead of stopping at its first page.
+// could not be stored). Each page's rows commit in one transaction with its cache row; the
+// cache rows of the pages before the last one count as expired until the last page is
+// stored, so a walk cut short (failure, end of the process) is fetched again in full next
+// time instead of stopping at its first page. Only the current page is held in memory. A
+// walk also ends, as failed, at a page that leads no further back than the one before it
+// (a server repeating itself), after MaxWalkPages pages, and when the server asks to stop
+// sending requests (stopped).
 struct cPageWalk {
     tv::db::Connection* con = nullptr;
     QString url;
@@ -100,6 +107,8 @@ public:
     // An internal failure of the download.
     void SetFailed() { m_failed = true; }
     bool Failed() const { return m_failed; }
+    // The server asked to stop sending requests; the remaining divisions were not asked for.
+    bool Stopped() const { return m_stopped; }
     int Pages() const { return m_pages; }
     QString Failure() const { return m_failure; }
 
@@ -114,6 +123,7 @@ private:
     void walk(const cWalletPages& pages, const QString& url, int charOrCorp, int walletID, int queryType,
               const std::function<QString(qint64 fromID)>& paramsFor);
     bool m_failed = false;
+    bool m_stopped = false;
     int m_pages = 0;
     QString m_failure;
 };

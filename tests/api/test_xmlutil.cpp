@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <string>
 
 using tv::test::SampleApiPage;
 
@@ -132,6 +133,35 @@ TEST(XMLUtil, ByteOrderMarkAndMultiLineColumns)
     pugi::xml_document doc2;
     ASSERT_TRUE(LoadXMLBytes(f.readAll(), doc2));
     EXPECT_TRUE(doc2.select_node("//result/rowset/row/@stationID"));
+}
+
+TEST(XMLUtil, DepthCheckCountsElementLevels)
+{
+    auto nested = [](int levels, const std::string& around = std::string()) {
+        std::string xml = around;
+        for (int i = 0; i < levels; ++i)
+            xml += "<n><!-- c -->";
+        // A sibling after every inner element, so the walk also goes sideways and back up.
+        for (int i = 0; i < levels; ++i)
+            xml += i + 1 < levels ? "t</n><s/>" : "t</n>";
+        return xml + around;
+    };
+    struct DepthCase { const char* name; std::string xml; int limit; bool within; };
+    const DepthCase cases[] = {
+        {"flat", "<a/>", 1, true},
+        {"at the limit", nested(64), 64, true},
+        {"one beyond", nested(65), 64, false},
+        {"siblings at the same level", "<a><b/><b/><b><c/></b><b/></a>", 3, true},
+        {"deep last sibling", "<a><b/><b/><b><c><d/></c></b></a>", 3, false},
+        {"comments around the root", nested(3, "<!-- x -->"), 3, true},
+        {"100,000 levels", nested(100000), 64, false},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml.c_str()));
+        EXPECT_EQ(XMLDepthWithin(doc, c.limit), c.within);
+    }
 }
 
 TEST(EVEAPIUtil, DecodeHexEscapes)

@@ -354,6 +354,71 @@ TEST(SimReplayTest, ServesRecordedPagesPerFromID)
     EXPECT_EQ(Post(s, "/char/WalletJournal.xml.aspx", "").status, 404);
 }
 
+TEST(SimReplayTest, ServesRecordedPagesPerDivision)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::create_directories(root / "corp");
+    const std::string page = "corp/WalletJournal.xml.aspx";
+    std::ofstream(root / (page + ".xml")) << "any division";
+    std::ofstream(root / (page + ".fromID=77.xml")) << "any division, later page";
+    std::ofstream(root / (page + ".accountKey=1003.xml")) << "division 1003";
+    std::ofstream(root / (page + ".accountKey=1003.fromID=77.xml")) << "division 1003, later page";
+    ServerOptions options;
+    options.pagesDir = root.string();
+    Server s(nullptr, options);
+    ASSERT_TRUE(s.start());
+    struct Case { const char* form; const char* body; } cases[] = {
+        {"keyID=1&vCode=x&accountKey=1003&fromID=0", "division 1003"},
+        {"keyID=1&vCode=x&accountKey=1003&fromID=77", "division 1003, later page"},
+        {"keyID=1&vCode=x&accountKey=1003&fromID=78", "division 1003"},
+        {"keyID=1&vCode=x&accountKey=1000&fromID=0", "any division"},
+        {"keyID=1&vCode=x&accountKey=1000&fromID=77", "any division, later page"},
+        {"keyID=1&vCode=x", "any division"},
+        // Parameters never reach a file name other than as digits.
+        {"keyID=1&vCode=x&accountKey=..%2F..%2Fsecret&fromID=0", "any division"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Post(s, "/corp/WalletJournal.xml.aspx", c.form).body, c.body) << c.form;
+}
+
+TEST_F(SimServerTest, DeepRepeatingAndFarFutureFaults)
+{
+    const std::string path = "/char/WalletTransactions.xml.aspx";
+    const std::string form = KeyForm(CharacterKey(world())) + "&characterID=" +
+                             std::to_string(world().characters[1].characterID) + "&rowCount=10";
+    const std::string normalFirst = Post(server(), path, form + "&fromID=0").body;
+
+    FaultRule deep;
+    ASSERT_TRUE(ParseFaultRule(path + "=deep:5000", deep));
+    server().addFault(deep);
+    Answer a = Post(server(), path, form);
+    EXPECT_EQ(a.status, 200);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(a.body.c_str()));
+    int depth = 0;
+    for (pugi::xml_node n = doc.child("eveapi").child("result"); n.first_child(); n = n.first_child())
+        ++depth;
+    EXPECT_EQ(depth, 5000);
+    EXPECT_TRUE(doc.child("eveapi").child("cachedUntil"));
+
+    server().clearFaults();
+    FaultRule repeat;
+    ASSERT_TRUE(ParseFaultRule(path + "=repeat", repeat));
+    server().addFault(repeat);
+    EXPECT_EQ(Post(server(), path, form + "&fromID=12345").body, normalFirst);
+
+    server().clearFaults();
+    FaultRule future;
+    ASSERT_TRUE(ParseFaultRule("*=future", future));
+    server().addFault(future);
+    std::string expected = normalFirst;
+    const auto at = expected.find("<cachedUntil>") + 13;
+    expected.replace(at, 19, "9999-12-31 23:59:59");
+    EXPECT_EQ(Post(server(), path, form + "&fromID=0").body, expected);
+}
+
 TEST(SimUpdateFilesTest, ServesFilesOnlyBelowTheFolder)
 {
     QTemporaryDir dir;
@@ -389,7 +454,14 @@ TEST(SimFaultRuleTest, ParsesCommandLineSpecs)
     ASSERT_TRUE(ParseFaultRule("*=delay:1500", r));
     EXPECT_EQ(r.kind, FaultKind::Delay);
     EXPECT_EQ(r.delayMs, 1500);
-    for (const char* bad : {"http:500", "*=explode", "*=http:abc", "*=empty@2", "=reset"})
+    ASSERT_TRUE(ParseFaultRule("*=deep", r));
+    EXPECT_EQ(r.kind, FaultKind::DeepNesting);
+    EXPECT_EQ(r.depth, 100000);
+    ASSERT_TRUE(ParseFaultRule("/char/WalletJournal.xml.aspx=repeat", r));
+    EXPECT_EQ(r.kind, FaultKind::RepeatPage);
+    ASSERT_TRUE(ParseFaultRule("*=future@0.5", r));
+    EXPECT_EQ(r.kind, FaultKind::FarFutureCache);
+    for (const char* bad : {"http:500", "*=explode", "*=http:abc", "*=empty@2", "=reset", "*=deep:0"})
         EXPECT_FALSE(ParseFaultRule(bad, r)) << bad;
 }
 

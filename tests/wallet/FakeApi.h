@@ -69,6 +69,8 @@ public:
         return m_fromIDs;
     }
     int delayMs = 0;
+    // Every request gets the first page, whatever fromID asks for (a server repeating itself).
+    std::atomic<bool> repeatFirstPage{false};
 
 private:
     void handle(const httplib::Request& req, httplib::Response& res)
@@ -81,7 +83,7 @@ private:
         for (const auto& f : m_faults)
             if (f.first == n)
                 fault = f.second;
-        const qint64 fromID = req.has_param("fromID") ? std::stoll(req.get_param_value("fromID")) : 0;
+        const qint64 fromID = req.has_param("fromID") && !repeatFirstPage ? std::stoll(req.get_param_value("fromID")) : 0;
         const int rowCount = req.has_param("rowCount") ? std::stoi(req.get_param_value("rowCount")) : 1000;
         m_fromIDs.push_back(std::to_string(fromID));
         const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

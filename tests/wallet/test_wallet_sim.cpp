@@ -4,6 +4,7 @@
 // one adds only the new rows (and hands over a tax whose entry arrived after its sale); a page
 // failing in the middle of a walk keeps what came before and the next retrieval completes it.
 
+#include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "app/DemoBackend.h"
 #include "model/DataRetrieval.h"
@@ -90,6 +91,7 @@ protected:
             server->stop();
         SetMarketOrderRetrieval({}, {});
         cXMLCacheFile::SetClock(nullptr);
+        cEVEAPICore::ForgetStopAsking();
     }
 
     // Serves the world (on the port of the previous server when there was one, so the pages
@@ -366,5 +368,80 @@ TEST_F(WalletSim, APageFailingInTheMiddleOfAWalkKeepsWhatCameBeforeAndTheNextRet
         EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(DISTINCT TransactionID) FROM mvnav_tWalletTransactions;")),
                   qint64(wallet.transactions.size()));
         server->clearFaults();
+    }
+}
+
+TEST_F(WalletSim, SalesTaxReachesSalesStoredAfterTheirJournalEntries)
+{
+    serve(full);
+    // Every transactions page fails once; the journals import meanwhile.
+    for (const char* path : {"/char/WalletTransactions.xml.aspx", "/corp/WalletTransactions.xml.aspx"}) {
+        tv::sim::FaultRule rule;
+        rule.path = path;
+        rule.kind = tv::sim::FaultKind::HttpStatus;
+        rule.httpStatus = 503;
+        server->addFault(rule);
+    }
+    const QStringList failures = retrieveAll();
+    ASSERT_FALSE(failures.isEmpty());
+    for (const QString& f : failures)
+        EXPECT_TRUE(f.startsWith(QStringLiteral("Wallet transactions: "))) << f.toStdString();
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), 0);
+    EXPECT_GT(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal;")), 0);
+
+    // The next retrieval stores the sales after their (cached, not imported again) journal
+    // entries: each takes its tax, as in a run without the failure.
+    server->clearFaults();
+    EXPECT_EQ(retrieveAll(), QStringList());
+    expectStoredEquals(*full);
+}
+
+TEST_F(WalletSim, AnAnswerAskingForAPauseStopsTheRetrievalUntilTheTimeItNames)
+{
+    serve(full);
+    const cWalletOwner owner = owners().value(0);
+    struct PauseCase { int code; bool stops; };
+    const PauseCase cases[] = {{221, false}, {903, true}, {904, true}};
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        env.exec(QStringLiteral("DELETE FROM mvnav_tXMLCache;"));
+        server->clearRequestLog();
+        tv::sim::FaultRule rule;
+        rule.path = "/corp/WalletTransactions.xml.aspx";
+        rule.kind = tv::sim::FaultKind::ApiError;
+        rule.apiErrorCode = c.code;
+        rule.httpStatus = 200;
+        rule.times = 1;
+        server->addFault(rule);
+        const cRetrievalResult r = RetrieveCharacterData(owner, RetrievalKind::Corporation);
+        server->clearFaults();
+        EXPECT_EQ(r.stopped, c.stops);
+        if (!c.stops) {
+            // Only the failed division is missing; the others and the journal were asked for.
+            EXPECT_EQ(r.failures.size(), 1);
+            EXPECT_GE(walletRequests(), 14);
+            continue;
+        }
+        // Nothing after the answer was asked for: no other division, no journal.
+        EXPECT_EQ(walletRequests(), 1);
+        ASSERT_EQ(r.failures.size(), 1) << r.failures.join(u'\n').toStdString();
+        EXPECT_TRUE(r.failures[0].startsWith(QStringLiteral("Wallet transactions: ")));
+        EXPECT_TRUE(r.stopMessage.contains(QStringLiteral("API error %1").arg(c.code))) << r.stopMessage.toStdString();
+        EXPECT_TRUE(r.stopMessage.contains(QStringLiteral("retry after"))) << r.stopMessage.toStdString();
+        EXPECT_TRUE(env.ui.statusTexts.contains(r.stopMessage));
+        // The error page's cache time (an hour) is the pause.
+        const QDateTime until = cEVEAPICore::StopAskingUntil(env.app.EVEApiBaseURL);
+        EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().secsTo(until)), 3600.0, 120.0);
+
+        // Within the pause no retrieval sends a request.
+        const size_t before = server->requestLog().size();
+        const cRetrievalResult again = RetrieveCharacterData(owner, RetrievalKind::Personal);
+        EXPECT_TRUE(again.stopped);
+        EXPECT_EQ(server->requestLog().size(), before);
+
+        cEVEAPICore::ForgetStopAsking();
+        const cRetrievalResult later = RetrieveCharacterData(owner, RetrievalKind::Corporation);
+        EXPECT_FALSE(later.stopped);
+        EXPECT_TRUE(later.failures.isEmpty()) << later.failures.join(u'\n').toStdString();
     }
 }

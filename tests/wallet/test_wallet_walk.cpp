@@ -3,6 +3,7 @@
 
 #include "FakeApi.h"
 #include "WalletTestEnv.h"
+#include "api/XMLCacheFile.h"
 #include "model/DataRetrieval.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
@@ -16,10 +17,22 @@ namespace {
 
 struct WalkEnv : WalletEnv {
     FakeApi api;
-    WalkEnv() { app->EVEApiBaseURL = api.baseUrl(); }
+    WalkEnv()
+    {
+        app->EVEApiBaseURL = api.baseUrl();
+        // Generous: pages of 2560 rows take a while on a busy machine; a time-out is not what is tested.
+        app->TimeOutsEVEApi = cWebTimeOuts{0, 10000, 10000, 60000};
+    }
     qint64 transactions() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")); }
     qint64 distinctTransactions() { return scalar(QStringLiteral("SELECT COUNT(DISTINCT TransactionID) FROM mvnav_tWalletTransactions;")); }
     qint64 cacheRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")); }
+    // Cache rows that would answer a request now (and so end a walk there).
+    qint64 validCacheRows()
+    {
+        tv::db::Statement s = con().prepare(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache WHERE DateCachedUntil >= ?;"));
+        s.bind(1, cXMLCacheFile::Now());
+        return s.step() ? s.int64(0) : -1;
+    }
 };
 
 } // namespace
@@ -51,9 +64,11 @@ TEST(WalletWalk, PagesFollowTheLowestIDUntilAShortPage)
         EXPECT_EQ(events[1], std::make_pair(3, 1000));
         if (c.rows >= 2560) {
             // The second request starts below the lowest id of the first page.
+            ASSERT_GE(env.api.fromIDs().size(), 2u);
             EXPECT_EQ(env.api.fromIDs()[1], std::to_string(1000 + c.rows - 2560));
         }
         EXPECT_EQ(env.cacheRows(), c.requests);
+        EXPECT_EQ(env.validCacheRows(), c.requests);
     }
 }
 
@@ -94,14 +109,80 @@ TEST(WalletWalk, AFailedPageStoresNothingOfItAndTheNextRetrievalCompletesTheHist
         EXPECT_EQ(env.transactions(), 2560); // the first page only, whole
         EXPECT_FALSE(env.ui.statusTexts.isEmpty());
         // The interrupted walk left no cache row behind that would stop the next one.
-        EXPECT_EQ(env.cacheRows(), 0);
+        EXPECT_EQ(env.validCacheRows(), 0);
+        EXPECT_LE(env.cacheRows(), 1);
 
         EXPECT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
         EXPECT_FALSE(wts.LastDownloadFailed());
         EXPECT_EQ(env.transactions(), 6000);
         EXPECT_EQ(env.distinctTransactions(), 6000);
         EXPECT_EQ(env.cacheRows(), 3);
+        EXPECT_EQ(env.validCacheRows(), 3);
     }
+}
+
+TEST(WalletWalk, ARowTheDatabaseRejectsRollsBackItsWholePageAndFailsTheWalk)
+{
+    // 6000 rows, ids 1000 to 6999: the second page holds ids 1880 to 4439.
+    struct RejectCase { const char* name; const char* table; const char* idColumn; bool journal; };
+    const RejectCase cases[] = {
+        {"transactions", "mvnav_tWalletTransactions", "TransactionID", false},
+        {"journal", "mvnav_tWalletJournal", "refID", true},
+    };
+    for (const RejectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkEnv env;
+        env.api.setTransactions(6000);
+        ASSERT_TRUE(env.con().exec(QStringLiteral("CREATE TRIGGER reject_one BEFORE INSERT ON %1 WHEN NEW.%2 = 3000 "
+                                                  "BEGIN SELECT RAISE(ABORT, 'row rejected'); END;")
+                                       .arg(QLatin1String(c.table), QLatin1String(c.idColumn))));
+        auto count = [&] { return env.scalar(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(QLatin1String(c.table))); };
+        auto oldest = [&] {
+            return env.scalar(QStringLiteral("SELECT MIN(%1) FROM %2;").arg(QLatin1String(c.idColumn), QLatin1String(c.table)));
+        };
+        cEVEWalletTransactions wts(&env.con());
+        cEVEWalletJournals wjs(&env.con());
+        auto walk = [&] { return c.journal ? wjs.GetWalletJournalCharXML(env.owner) : wts.GetWalletTransactionCharXML(env.owner); };
+
+        EXPECT_TRUE(walk());
+        EXPECT_TRUE(c.journal ? wjs.LastDownloadFailed() : wts.LastDownloadFailed());
+        const QString failure = c.journal ? wjs.LastFailure() : wts.LastFailure();
+        EXPECT_TRUE(failure.contains(QStringLiteral("could not be stored"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("fromID 4440"))) << failure.toStdString();
+        EXPECT_TRUE(env.ui.statusTexts.contains(failure));
+        EXPECT_EQ(env.api.requests(), 2);
+        // The first page whole, nothing of the second, not even the rows before the rejected one.
+        EXPECT_EQ(count(), 2560);
+        EXPECT_EQ(oldest(), 4440);
+        EXPECT_EQ(env.validCacheRows(), 0);
+
+        ASSERT_TRUE(env.con().exec(QStringLiteral("DROP TRIGGER reject_one;")));
+        EXPECT_TRUE(walk());
+        EXPECT_FALSE(c.journal ? wjs.LastDownloadFailed() : wts.LastDownloadFailed());
+        EXPECT_EQ(count(), 6000);
+        EXPECT_EQ(oldest(), 1000);
+    }
+}
+
+TEST(WalletWalk, AServerRepeatingAPageEndsTheWalkWithAMessage)
+{
+    WalkEnv env;
+    env.api.setTransactions(6000);
+    env.api.repeatFirstPage = true;
+    cEVEWalletTransactions wts(&env.con());
+    EXPECT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    EXPECT_TRUE(wts.LastDownloadFailed());
+    EXPECT_TRUE(wts.LastFailure().contains(QStringLiteral("repeated the page"))) << wts.LastFailure().toStdString();
+    EXPECT_TRUE(env.ui.statusTexts.contains(wts.LastFailure()));
+    EXPECT_EQ(env.api.requests(), 2);
+    EXPECT_EQ(env.transactions(), 2560);
+    EXPECT_EQ(env.validCacheRows(), 0);
+
+    // Once the server pages properly again the walk completes.
+    env.api.repeatFirstPage = false;
+    EXPECT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    EXPECT_FALSE(wts.LastDownloadFailed()) << wts.LastFailure().toStdString();
+    EXPECT_EQ(env.transactions(), 6000);
 }
 
 TEST(WalletWalk, APIErrorIsShownToTheUser)
