@@ -1,6 +1,7 @@
 #include "model/DataRetrieval.h"
 
 #include "app/AppLog.h"
+#include "app/CompanionLock.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEMarketOrder.h"
@@ -106,6 +107,16 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         return result;
     }
     tv::db::Connection* c = tv::model::WalletConnection(con);
+    // One retrieval per database at a time, whichever program runs it.
+    cCompanionLock lock;
+    if (c && !lock.Acquire(c->dataSource())) {
+        const QString holder = cCompanionLock::Holder(c->dataSource());
+        const QString text = QStringLiteral("Another retrieval into this database is running (%1); try again when it has finished.")
+                                 .arg(holder.isEmpty() ? cCompanionLock::LockPathFor(c->dataSource()) : holder);
+        say(text);
+        result.failures.append(text);
+        return result;
+    }
     try {
         say(QStringLiteral("Retrieving EVE API data ..."));
         const bool corp = kind == RetrievalKind::Corporation;
