@@ -1,8 +1,10 @@
 #include "app/CompanionLock.h"
 #include "ui/ChildWindow.h"
+#include "support/AppTestEnv.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QLockFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -118,6 +120,7 @@ TEST(MainWindow, StatusTextClearsAfterFiveSeconds)
 
 TEST(MainWindow, CompanionLockIsReported)
 {
+    tv::test::AppEnv env;
     frmMDIMain w;
     EXPECT_TRUE(w.timMutex()->isActive());
     EXPECT_EQ(w.timMutex()->interval(), 5000);
@@ -125,11 +128,18 @@ TEST(MainWindow, CompanionLockIsReported)
     w.CheckCompanion();
     ASSERT_EQ(spy.size(), 1);
     EXPECT_FALSE(spy.takeFirst().at(0).toBool());
-    cCompanionLock lock;
-    ASSERT_TRUE(lock.Acquire());
+    // Another program's retrieval holds the lock of this database (a lock this process takes
+    // through cCompanionLock is its own retrieval and does not count).
+    cCompanionLock own;
+    ASSERT_TRUE(own.Acquire(env.db.path()));
+    w.CheckCompanion();
+    EXPECT_FALSE(spy.takeFirst().at(0).toBool());
+    own.Release();
+    QLockFile other(cCompanionLock::LockPathFor(env.db.path()));
+    ASSERT_TRUE(other.tryLock());
     w.CheckCompanion();
     EXPECT_TRUE(spy.takeFirst().at(0).toBool());
-    lock.Release();
+    other.unlock();
     w.CheckCompanion();
     EXPECT_FALSE(spy.takeFirst().at(0).toBool());
 }
