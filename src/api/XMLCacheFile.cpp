@@ -198,7 +198,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             }
             m_urlHash = hash;
             XMLFile = xml;
-            URL = key;
+            m_requestKey = key;
+            URL = shownKey(key);
             XMLQueryType = queryType;
             SetDateCachedUntilText(cappedCachedUntil(xml, key));
             ImportFile = 0;
@@ -214,7 +215,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
                 return false;
             m_urlHash = hash;
             XMLFile = xml;
-            URL = key;
+            m_requestKey = key;
+            URL = shownKey(key);
             XMLQueryType = queryType;
             SetDateCachedUntilText(Now().addSecs(3600).toString(QLatin1StringView(tv::SqlDateTimeFormat)));
             ImportFile = 0;
@@ -272,6 +274,7 @@ bool cXMLCacheFile::Load(const QString& hash)
         return false;
     const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, h);
     if (row) {
+        m_requestKey.clear();
         URL = row->URL;
         XMLFile = row->XMLFile;
         DateCachedUntil = row->DateCachedUntil;
@@ -292,7 +295,10 @@ bool cXMLCacheFile::Save()
         LogError("cXMLCacheFile:Save->", 3704, QStringLiteral("cXMLCacheFile"), QStringLiteral("No database connection."));
         return false;
     }
-    const QString hash = KeyHash(URL);
+    // The verification code never reaches the table: the row keeps the masked key.
+    const QString key = m_requestKey.isEmpty() ? URL : m_requestKey;
+    const QString hash = KeyHash(key);
+    URL = shownKey(key);
     const bool ok = tv::db::XMLCacheInsert(*c, {URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, hash});
     WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(tv::db::XMLCacheInsertSql()));
     WriteLog(cAppLog::DBNewRecord, QStringLiteral("URLHash: ") + hash);

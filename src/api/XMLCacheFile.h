@@ -54,7 +54,8 @@ public:
     cXMLCacheFile(const cXMLCacheFile&) = delete;
     cXMLCacheFile& operator=(const cXMLCacheFile&) = delete;
 
-    // Row properties.
+    // Row properties. URL is the request key with the verification code masked, as it is
+    // stored and shown; the hash is taken of the full key, so the row is still found by it.
     QString URL;
     QString XMLFile;
     QDateTime DateCachedUntil; // local time
@@ -121,6 +122,7 @@ private:
 
     tv::db::Connection* m_con = nullptr;
     QString m_urlHash;
+    QString m_requestKey; // the full key of the page downloaded last (never stored)
     QString m_dateCachedUntilText;
     bool m_fromCache = false;
     bool m_unsaved = false;

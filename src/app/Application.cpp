@@ -59,7 +59,8 @@ cApplication::~cApplication()
     CurrentChar.reset();
     CurrentAPIKey.reset();
     CloseDatabase();
-    SaveSettings();
+    if (SaveOnExit)
+        SaveSettings();
     if (m_log && m_log->LogType() == 0)
         m_log->SetDbTarget({});
 }
@@ -285,29 +286,53 @@ int cApplication::InitApplication(cAppLog* log)
 int cApplication::DBInit()
 {
     Trace("cApplication:DBInit->");
+    using Kind = tv::db::DatabaseFileCheck::Kind;
     CloseDatabase();
     m_con = std::make_unique<tv::db::Connection>();
+    DBProblem = Kind::Ours;
+    DBProblemText.clear();
     const QString source = DataSource();
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    if (source.isEmpty()) {
+        DBProblem = Kind::Missing;
+        DBProblemText = QStringLiteral("No database is configured (key Connection in section [Database] of %1).").arg(IniFile);
+        return 2;
+    }
+    // Nothing is written to the file before it is known to be a Tallyvane database.
+    const tv::db::DatabaseFileCheck check = tv::db::CheckDatabaseFile(source);
+    DBProblem = check.kind;
+    DBProblemText = check.cause;
+    if (check.kind == Kind::Missing || check.kind == Kind::Folder)
         return 2;
     const QString folder = folderPart(source);
     if (!folder.isEmpty())
         DBPath = folder;
-    if (!m_con->open(source)) {
-        for (const QString& e : m_con->errors())
-            LogError("cApplication:DBInit->", 3051, QStringLiteral("SQLite"), e);
-        m_con->clearErrors();
-        return 1;
-    }
-    const std::optional<int> version = tv::db::ReadDBVersion(*m_con);
-    if (!version) {
-        const QStringList errs = m_con->hasErrors() ? m_con->errors() : QStringList{QStringLiteral("The file holds no Tallyvane database (no version row).")};
-        for (const QString& e : errs)
-            LogError("cApplication:DBInit->", 3078, QStringLiteral("SQLite"), e);
+    auto fail = [&](int number, const QStringList& errors) {
+        for (const QString& e : errors)
+            LogError("cApplication:DBInit->", number, QStringLiteral("SQLite"), e);
         m_con->close();
         m_con->clearErrors();
         return 1;
+    };
+    if (check.kind != Kind::Ours)
+        return fail(3078, {DBProblemText});
+    if (!m_con->open(source)) {
+        DBProblem = Kind::Unreadable;
+        DBProblemText = QStringLiteral("The database cannot be opened (SQLite: %1).").arg(m_con->errors().join(u' '));
+        return fail(3051, m_con->errors());
     }
+    if (m_con->isReadOnly()) {
+        DBProblem = Kind::Unreadable;
+        DBProblemText = QStringLiteral("The database file is read-only: the program cannot store anything in it.");
+        return fail(3051, {DBProblemText});
+    }
+    const std::optional<int> version = tv::db::ReadDBVersion(*m_con);
+    if (!version) {
+        DBProblem = Kind::Unreadable;
+        DBProblemText = QStringLiteral("The version row cannot be read (SQLite: %1).").arg(m_con->errors().join(u' '));
+        return fail(3078, m_con->errors());
+    }
+    DBProblem = Kind::Ours;
+    DBProblemText.clear();
     DBVersion = *version;
     if (!tv::db::HasStatistics(*m_con))
         tv::db::UpdateStatistics(*m_con);
@@ -410,5 +435,19 @@ bool cApplication::SaveSettings()
     const bool ok = ini.Save(IniFile);
     if (!ok)
         LogError("cApplication:SaveSettings->", 75, QStringLiteral("Tallyvane"), QStringLiteral("Cannot write the configuration file ") + IniFile);
+    return ok;
+}
+
+bool cApplication::SaveDatabaseLocation()
+{
+    Trace("cApplication:SaveDatabaseLocation->");
+    cIniFile ini;
+    ini.Load(IniFile);
+    const QString B = QStringLiteral("Database");
+    ini.WriteString(B, QStringLiteral("Connection"), ConnectionString);
+    ini.WriteString(B, QStringLiteral("DatabasePath"), DBPath);
+    const bool ok = ini.Save(IniFile);
+    if (!ok)
+        LogError("cApplication:SaveDatabaseLocation->", 75, QStringLiteral("Tallyvane"), QStringLiteral("Cannot write the configuration file ") + IniFile);
     return ok;
 }

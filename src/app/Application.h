@@ -5,6 +5,7 @@
 
 #include "app/IniFile.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 
 #include <QString>
 #include <array>
@@ -42,7 +43,7 @@ public:
     // Creates the common data folder and its LOGS folder and points the log at them
     // (text mode until the database is open).
     explicit cApplication(cAppLog* log);
-    // Closes the database and writes the settings back.
+    // Closes the database and writes the settings back (unless SaveOnExit was cleared).
     ~cApplication();
     cApplication(const cApplication&) = delete;
     cApplication& operator=(const cApplication&) = delete;
@@ -56,6 +57,13 @@ public:
     int DBVersion = 0;
     bool UpdateRestart = false;
     bool UseAltMD5 = false;
+    // Whether the destructor writes the settings back. Cleared after a failed start and by
+    // programs that never change settings, so that they leave the configuration file alone.
+    bool SaveOnExit = true;
+
+    // Why the last DBInit failed: what was found at the data source (Ours after success).
+    tv::db::DatabaseFileCheck::Kind DBProblem = tv::db::DatabaseFileCheck::Kind::Ours;
+    QString DBProblemText;
 
     QString DBFileName() const;
     QString DataSource() const;
@@ -149,6 +157,8 @@ public:
     int DBInit();
     bool DefaultInit();
     bool SaveSettings();
+    // Writes only the database location (Connection and DatabasePath), when it changed.
+    bool SaveDatabaseLocation();
     void CloseDatabase();
 
     // Replaces the default-account selection run by DefaultInit (the accounts code installs it).

@@ -1,30 +1,38 @@
 #pragma once
-// The named lock "Tallyvane" held by the companion downloader (tallyvane-fetch) while it
-// runs. The desktop program only tests for it and never takes it.
+// The retrieval lock of one database file: a lock file beside the database, held by
+// tallyvane-fetch for its whole run and by the desktop program while it retrieves data, so
+// that two retrievals never write into the same database at once. The desktop program
+// also tests for it to disable its retrieval command while the companion downloader runs.
+// A lock left behind by a process that died does not count.
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
 class cCompanionLock final
 {
 public:
-    // The lock file shared by every process of the same user.
-    static QString LockPath();
-    // True while a live process holds the lock.
-    static bool IsHeld();
-
-    // Takes the lock; false when another live process holds it.
-    bool Acquire();
-    void Release();
+    cCompanionLock() = default;
+    cCompanionLock(const cCompanionLock&) = delete;
+    cCompanionLock& operator=(const cCompanionLock&) = delete;
     ~cCompanionLock() { Release(); }
 
+    // The lock file of a database: the database's path followed by ".lock".
+    static QString LockPathFor(const QString& databasePath);
+    // True while another live process holds the lock of the database (locks this process
+    // holds through cCompanionLock do not count).
+    static bool IsHeld(const QString& databasePath);
+    // "tallyvane-fetch (process 1234)" for the process holding the lock; empty when none.
+    static QString Holder(const QString& databasePath);
+
+    // Takes the lock of the database; false when another live process holds it. Within one
+    // process the lock may be taken again (a retrieval inside tallyvane-fetch's run).
+    bool Acquire(const QString& databasePath);
+    void Release();
+    bool IsAcquired() const { return !m_path.isEmpty(); }
+
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
 };
 
-// True while the companion downloader runs.
-inline bool CompanionDownloaderRunning()
-{
-    return cCompanionLock::IsHeld();
-}
+// True while the companion downloader (or another program's retrieval) holds the lock of
+// the application's database.
+bool CompanionDownloaderRunning();

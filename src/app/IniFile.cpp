@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QStringDecoder>
 
 namespace {
 QString sectionName(const QString& line)
@@ -51,22 +51,56 @@ int ParseProfileInt(const QString& text)
     return neg ? -r : r;
 }
 
+namespace {
+QString decodeLine(const QByteArray& raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(raw);
+    if (utf8.hasError())
+        text = QString::fromLatin1(raw);
+    return text;
+}
+} // namespace
+
 bool cIniFile::Load(const QString& path)
 {
     m_path = path;
     m_lines.clear();
+    m_changed = false;
     QFile f(path);
     m_exists = f.exists();
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(f.readAll());
-    m_lines = text.split(u'\n');
-    for (QString& l : m_lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    const QByteArray bytes = f.readAll();
+    QList<QByteArray> raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QByteArray& r = raw[i];
+        if (r.endsWith('\r'))
+            r.chop(1);
+        QString text = decodeLine(r);
+        if (i == 0 && text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        m_lines.append({text, r, true});
+    }
     return true;
+}
+
+QStringList cIniFile::Lines() const
+{
+    QStringList out;
+    for (const Line& l : m_lines)
+        out.append(l.text);
+    return out;
+}
+
+QByteArray cIniFile::Bytes() const
+{
+    QByteArray out;
+    for (const Line& l : m_lines)
+        out += (l.fromFile ? l.raw : l.text.toUtf8()) + "\r\n";
+    return out;
 }
 
 bool cIniFile::Save() const
@@ -76,24 +110,45 @@ bool cIniFile::Save() const
 
 bool cIniFile::Save(const QString& path) const
 {
+    if (!m_changed && m_exists && path == m_path)
+        return true;
+    const QByteArray out = Bytes();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a buffered QSaveFile flushes once at commit and takes a short write (a
+    // full disk) for success, renaming a cut file over the good one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
-    QByteArray out;
-    for (const QString& l : m_lines)
-        out += l.toUtf8() + "\r\n";
-    if (f.write(out) != out.size())
-        return false;
+    qint64 written = 0;
+    while (written < out.size()) {
+        const qint64 n = f.write(out.constData() + written, out.size() - written);
+        if (n <= 0 || f.error() != QFileDevice::NoError) {
+            f.cancelWriting();
+            return false;
+        }
+        written += n;
+    }
     if (!f.commit())
         return false;
     tv::MakeOwnerOnly(path);
     return true;
 }
 
+void cIniFile::setLine(int index, const QString& text)
+{
+    m_lines[index] = {text, QByteArray(), false};
+    m_changed = true;
+}
+
+void cIniFile::insertLine(int index, const QString& text)
+{
+    m_lines.insert(index, {text, QByteArray(), false});
+    m_changed = true;
+}
+
 int cIniFile::findSection(const QString& section) const
 {
     for (int i = 0; i < m_lines.size(); ++i)
-        if (isSectionLine(m_lines[i]) && sectionName(m_lines[i]).compare(section, Qt::CaseInsensitive) == 0)
+        if (isSectionLine(m_lines[i].text) && sectionName(m_lines[i].text).compare(section, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -101,7 +156,7 @@ int cIniFile::findSection(const QString& section) const
 int cIniFile::sectionEnd(int sectionLine) const
 {
     int i = sectionLine + 1;
-    while (i < m_lines.size() && !isSectionLine(m_lines[i]))
+    while (i < m_lines.size() && !isSectionLine(m_lines[i].text))
         ++i;
     return i;
 }
@@ -112,7 +167,7 @@ int cIniFile::findKey(int sectionLine, const QString& key) const
         return -1;
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i) {
-        const QString& l = m_lines[i];
+        const QString& l = m_lines[i].text;
         const qsizetype eq = l.indexOf(u'=');
         if (eq <= 0 || l.trimmed().startsWith(u';'))
             continue;
@@ -132,18 +187,20 @@ bool cIniFile::HasKey(const QString& section, const QString& key) const
     return findKey(findSection(section), key) >= 0;
 }
 
+QString cIniFile::valueOf(int line) const
+{
+    const QString& l = m_lines[line].text;
+    QString v = l.mid(l.indexOf(u'=') + 1).trimmed();
+    // A value in matching quotes is returned without them.
+    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
 QString cIniFile::GetString(const QString& section, const QString& key, const QString& def) const
 {
     const int line = findKey(findSection(section), key);
-    QString v = def;
-    if (line >= 0) {
-        const QString& l = m_lines[line];
-        v = l.mid(l.indexOf(u'=') + 1).trimmed();
-        // A value in matching quotes is returned without them.
-        if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
-            v = v.mid(1, v.size() - 2);
-    }
-    return v.left(MaxStringLength);
+    return line >= 0 ? valueOf(line) : def;
 }
 
 int cIniFile::GetInt(const QString& section, const QString& key, int def) const
@@ -167,20 +224,23 @@ void cIniFile::WriteString(const QString& section, const QString& key, const QSt
     clean.replace(u'\r', u' ').replace(u'\n', u' ');
     int sec = findSection(section);
     if (sec < 0) {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-            m_lines.append(QString());
-        m_lines.append(u'[' + section + u']');
+        if (!m_lines.isEmpty() && !m_lines.last().text.trimmed().isEmpty())
+            insertLine(int(m_lines.size()), QString());
+        insertLine(int(m_lines.size()), u'[' + section + u']');
         sec = int(m_lines.size()) - 1;
     }
     const int line = findKey(sec, key);
     if (line >= 0) {
-        const QString& l = m_lines[line];
-        m_lines[line] = l.left(l.indexOf(u'=')).trimmed() + u'=' + clean;
+        // The same value stays as it is written (quotes, blanks, its bytes).
+        if (valueOf(line) == clean.trimmed() && clean == clean.trimmed())
+            return;
+        const QString& l = m_lines[line].text;
+        setLine(line, l.left(l.indexOf(u'=')).trimmed() + u'=' + clean);
         return;
     }
     // After the section's last non-empty line.
     int insertAt = sectionEnd(sec);
-    while (insertAt - 1 > sec && m_lines[insertAt - 1].trimmed().isEmpty())
+    while (insertAt - 1 > sec && m_lines[insertAt - 1].text.trimmed().isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, key + u'=' + clean);
+    insertLine(insertAt, key + u'=' + clean);
 }

@@ -10,6 +10,7 @@
 #include "model/EVEWalletTransactions.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,17 @@ std::unique_ptr<cCmdLine> g_cmdLine;
 std::unique_ptr<cApplication> g_app;
 cMainWindowSeam* g_seam = nullptr;
 std::unique_ptr<cDemoBackend> g_demo;
+
+// After a failed start the configuration file is left alone, except for a database
+// location the user chose meanwhile.
+void keepSettingsOfFailedStart(const QString& connectionAtStart)
+{
+    if (!gobjApp)
+        return;
+    gobjApp->SaveOnExit = false;
+    if (gobjApp->ConnectionString != connectionAtStart)
+        gobjApp->SaveDatabaseLocation();
+}
 
 void releaseApp()
 {
@@ -49,6 +61,20 @@ void releaseAll()
 using Icon = IUserInterface::Icon;
 using Buttons = IUserInterface::Buttons;
 
+// Creates a new database at target from the shipped template (or, without it, an empty
+// one); false with *error when that fails.
+bool createFromTemplate(const QString& target, QString* error)
+{
+    const QString templ = FindTemplateDatabase();
+    if (!templ.isEmpty() && QFile::copy(templ, target)) {
+        tv::MakeOwnerOnly(target);
+        return true;
+    }
+    // Without the template the program still works; names of items and places stay empty.
+    WriteLog(cAppLog::InfoMsg, QStringLiteral("Template database not found; creating an empty database: ") + target);
+    return tv::db::CreateDatabaseFile(target, error);
+}
+
 // Offers a database when none is configured: an existing one in the data folder, or a
 // copy of the shipped template. True when the database is now open.
 bool offerNewDatabase(bool ask)
@@ -61,27 +87,63 @@ bool offerNewDatabase(bool ask)
     if (ask && Ui().MsgBox(question, Icon::Question, Buttons::YesNo, QStringLiteral("DB initialisation")) != IUserInterface::Yes)
         return false;
     if (!exists) {
-        const QString templ = FindTemplateDatabase();
-        bool made = false;
-        if (!templ.isEmpty()) {
-            made = QFile::copy(templ, target);
-            if (made)
-                tv::MakeOwnerOnly(target);
-        }
-        if (!made) {
-            // Without the template the program still works; names of items and places stay empty.
-            WriteLog(cAppLog::InfoMsg, QStringLiteral("Template database not found; creating an empty database: ") + target);
-            QString error;
-            if (!tv::db::CreateDatabaseFile(target, &error)) {
-                WriteLog(cAppLog::ApplicationError, QStringLiteral("Cannot create the database ") + target + QStringLiteral(": ") + error);
-                Ui().MsgBox(QStringLiteral("The database %1 could not be created: %2").arg(target, error), Icon::Error,
-                            Buttons::Ok, QStringLiteral("DB initialisation failed"));
-                return false;
-            }
+        QString error;
+        if (!createFromTemplate(target, &error)) {
+            WriteLog(cAppLog::ApplicationError, QStringLiteral("Cannot create the database ") + target + QStringLiteral(": ") + error);
+            Ui().MsgBox(QStringLiteral("The database %1 could not be created: %2").arg(target, error), Icon::Error,
+                        Buttons::Ok, QStringLiteral("DB initialisation failed"));
+            return false;
         }
     }
     gobjApp->ConnectionString = cApplication::ConnectionStringFor(target);
     return gobjApp->DBInit() == 0;
+}
+
+// A free name beside a damaged database for keeping it: "Tallyvane.damaged-20250101-120000.sqlite".
+QString damagedCopyName(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+    QString name = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".damaged-") + stamp + suffix);
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(i) + suffix);
+    return name;
+}
+
+// Offers to put a new database from the template in the place of a damaged one, which is
+// kept under another name (with its journal files). True when the new database is open.
+bool offerFreshDatabase()
+{
+    using Kind = tv::db::DatabaseFileCheck::Kind;
+    if (gobjApp->DBProblem != Kind::Damaged && gobjApp->DBProblem != Kind::Empty)
+        return false;
+    const QString source = gobjApp->DataSource();
+    const QString kept = damagedCopyName(source);
+    const QString question = QStringLiteral("Create a new database %1 from the template? The damaged file is kept as %2.").arg(source, kept);
+    if (Ui().MsgBox(question, Icon::Question, Buttons::YesNo, QStringLiteral("DB initialisation failed")) != IUserInterface::Yes)
+        return false;
+    QString error;
+    if (!QFile::rename(source, kept)) {
+        error = QStringLiteral("the file could not be renamed to %1.").arg(kept);
+    } else {
+        for (const char* journal : {"-wal", "-shm", "-journal"}) {
+            const QString side = source + QLatin1String(journal);
+            if (QFileInfo::exists(side))
+                QFile::rename(side, kept + QLatin1String(journal));
+        }
+        if (!createFromTemplate(source, &error) && error.isEmpty())
+            error = QStringLiteral("the new file could not be written.");
+    }
+    if (!error.isEmpty() || gobjApp->DBInit() != 0) {
+        const QString why = error.isEmpty() ? gobjApp->DBProblemText : error;
+        WriteLog(cAppLog::ApplicationError, QStringLiteral("Cannot create the database ") + source + QStringLiteral(": ") + why);
+        Ui().MsgBox(QStringLiteral("The database %1 could not be created: %2").arg(source, why), Icon::Error, Buttons::Ok,
+                    QStringLiteral("DB initialisation failed"));
+        return false;
+    }
+    WriteLog(cAppLog::InfoMsg, QStringLiteral("New database created in place of a damaged one, kept as ") + kept);
+    return true;
 }
 
 void browseForDatabase()
@@ -105,10 +167,18 @@ bool handleInitFailure(int rc)
         g_log->SetLogType(1);
         g_log->SetTraceLevel(gobjApp->TraceLevel);
         g_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("DB open failed: ") + gobjApp->DataSource());
+        g_log->WriteLog(cAppLog::InfoMsg, QStringLiteral("DB open failed: ") + gobjApp->DBProblemText);
         g_log->SetLogType(0);
-        if (Ui().MsgBox(QStringLiteral("Error accessing database : ") + gobjApp->DataSource() + QStringLiteral(". Do you wish to browse for Qor's database?"),
-                        Icon::Error, Buttons::YesNo, QStringLiteral("DB initialisation failed")) == IUserInterface::Yes)
+        if (Ui().MsgBox(QStringLiteral("Error accessing database : ") + gobjApp->DataSource() + QStringLiteral(". ") + gobjApp->DBProblemText
+                            + QStringLiteral(" Do you wish to browse for Qor's database?"),
+                        Icon::Error, Buttons::YesNo, QStringLiteral("DB initialisation failed")) == IUserInterface::Yes) {
             browseForDatabase();
+            return false;
+        }
+        if (offerFreshDatabase()) {
+            g_log->SetLogType(1); // start-up goes on in text mode, as on a normal start
+            return true;
+        }
         return false;
     }
     if (rc == 2) {
@@ -123,7 +193,9 @@ bool handleInitFailure(int rc)
             g_log->SetLogType(1); // start-up goes on in text mode, as on a normal start
             return true;
         }
-        if (Ui().MsgBox(QStringLiteral("Database file not found. Do you wish to browse for Qor's database?"), Icon::Error,
+        // With a data source named, say what is there instead of the database.
+        const QString found = gobjApp->ConnectionString.isEmpty() ? QString() : gobjApp->DBProblemText + u' ';
+        if (Ui().MsgBox(QStringLiteral("Database file not found. ") + found + QStringLiteral("Do you wish to browse for Qor's database?"), Icon::Error,
                         Buttons::YesNo, QStringLiteral("DB initialisation failed")) == IUserInterface::Yes)
             browseForDatabase();
         return false;
@@ -167,6 +239,7 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
             WriteLog(cAppLog::InfoMsg, QStringLiteral("INI not found: ") + config);
             Ui().MsgBox(QStringLiteral("Configuration file not found: ") + config + QStringLiteral(". Application will now terminate."),
                         Icon::Error, Buttons::Ok, QStringLiteral("Initialisation failed"));
+            keepSettingsOfFailedStart(gobjApp->ConnectionString);
             releaseAll();
             return StartResult::Failed;
         }
@@ -187,13 +260,16 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
             Ui().MsgBox(QStringLiteral("The demo could not be started: ") + why, Icon::Error, Buttons::Ok,
                         QStringLiteral("Initialisation failed"));
             g_demo.reset();
+            keepSettingsOfFailedStart(gobjApp->ConnectionString);
             releaseAll();
             return StartResult::Failed;
         }
     }
 
     const int rc = gobjApp->InitApplication(g_log.get());
+    const QString connectionAtStart = gobjApp->ConnectionString;
     if (rc != 0 && !handleInitFailure(rc)) {
+        keepSettingsOfFailedStart(connectionAtStart);
         releaseAll();
         return StartResult::Failed;
     }
@@ -224,6 +300,7 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
         Init();
     Ui().SetBusy(false);
     if (!loaded) {
+        keepSettingsOfFailedStart(connectionAtStart);
         CleanUp();
         return StartResult::Failed;
     }

@@ -1,6 +1,7 @@
 // tallyvane-fetch: downloads personal and corporation data of the stored characters without
-// the desktop program, holding the companion lock while it runs so the desktop program
-// keeps its own retrieval disabled meanwhile.
+// the desktop program, holding the retrieval lock of the database for its whole run so the
+// desktop program keeps its own retrieval disabled meanwhile (and refuses to run while the
+// desktop program retrieves into the same database). It never writes the configuration file.
 //
 //   tallyvane-fetch [--config FILE] [--personal|--corporation|--all] [--account N] [--character ID]
 //                   [--assets]
@@ -10,7 +11,7 @@
 //
 // Progress and a summary per character go to stderr. Exit codes: 0 every requested download
 // succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
-// database; 3 another instance holds the lock.
+// database; 3 another retrieval into the same database is running.
 
 #include "app/AppLog.h"
 #include "app/Application.h"
@@ -22,6 +23,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -65,6 +67,38 @@ public:
 private:
     QString m_last;
 };
+
+// What was found instead of a usable database, and what to do about it.
+QString DatabaseProblemText(const cApplication& app)
+{
+    using Kind = tv::db::DatabaseFileCheck::Kind;
+    const QString ds = app.DataSource();
+    if (ds.isEmpty())
+        return QStringLiteral("no database is configured in %1 (key Connection in section [Database]). Start Tallyvane once to create one, "
+                              "or name an existing database there.").arg(app.IniFile);
+    const QString found = app.DBProblemText.isEmpty() ? QStringLiteral("The database could not be opened.") : app.DBProblemText;
+    QString todo;
+    switch (app.DBProblem) {
+    case Kind::Missing:
+    case Kind::Folder:
+        todo = QStringLiteral("Correct the key Connection in section [Database] of %1, or start Tallyvane to create a new database.").arg(app.IniFile);
+        break;
+    case Kind::Empty:
+    case Kind::Damaged:
+        todo = QStringLiteral("Restore the database from a backup, or start Tallyvane, which offers to create a new one and keeps this file.");
+        break;
+    case Kind::Foreign:
+        todo = QStringLiteral("Name a Tallyvane database in the key Connection in section [Database] of %1.").arg(app.IniFile);
+        break;
+    case Kind::Locked:
+        todo = QStringLiteral("Try again when the other program has finished with it.");
+        break;
+    default:
+        todo = QStringLiteral("Check that the file and its folder may be read and written by this user (e.g. chmod u+rw).");
+        break;
+    }
+    return QStringLiteral("cannot use the database %1: %2 %3").arg(ds, found, todo);
+}
 
 struct Owned {
     cAppLog log;
@@ -127,26 +161,35 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    cCompanionLock lock;
-    if (!lock.Acquire()) {
-        say(QStringLiteral("tallyvane-fetch: another download is running (lock %1).").arg(cCompanionLock::LockPath()));
-        return 3;
-    }
-
     cStderrUi ui;
     SetUi(&ui);
     Owned owned;
     gobjLog = &owned.log;
     owned.app = std::make_unique<cApplication>(&owned.log);
     gobjApp = owned.app.get();
-    if (parser.isSet(configOpt))
-        owned.app->SetIniFile(parser.value(configOpt));
+    owned.app->SaveOnExit = false;
+    if (parser.isSet(configOpt)) {
+        const QString config = parser.value(configOpt);
+        if (!QFileInfo(config).isFile()) {
+            say(QStringLiteral("tallyvane-fetch: the configuration file %1 does not exist.").arg(config));
+            SetUi(nullptr);
+            return 2;
+        }
+        owned.app->SetIniFile(config);
+    }
     const int rc = owned.app->InitApplication(&owned.log);
     if (rc != 0 || !owned.app->DBCon() || !owned.app->DBCon()->isOpen()) {
-        say(rc == 2 ? QStringLiteral("tallyvane-fetch: no database is configured in %1.").arg(owned.app->IniFile)
-                    : QStringLiteral("tallyvane-fetch: the database %1 could not be opened.").arg(owned.app->DataSource()));
+        say(QStringLiteral("tallyvane-fetch: ") + DatabaseProblemText(*owned.app));
         SetUi(nullptr);
         return 2;
+    }
+
+    cCompanionLock lock;
+    if (!lock.Acquire(owned.app->DataSource())) {
+        say(QStringLiteral("tallyvane-fetch: another retrieval into the database %1 is running (%2); try again when it has finished.")
+                .arg(owned.app->DataSource(), cCompanionLock::Holder(owned.app->DataSource())));
+        SetUi(nullptr);
+        return 3;
     }
 
     const auto owners = LoadWalletOwners(*owned.app->DBCon(), account, character);

@@ -241,9 +241,20 @@ bool Connection::open(const QString& path, OpenMode mode)
 {
     close();
     m_errors.clear();
-    if (mode != OpenMode::ReadWriteCreate && !QFileInfo(path).isFile()) {
-        addError(QStringLiteral("Database file not found: %1").arg(path));
-        return false;
+    m_lastErrorCode = 0;
+    if (mode != OpenMode::ReadWriteCreate) {
+        const QFileInfo fi(path);
+        if (!fi.isFile()) {
+            m_lastErrorCode = SQLITE_CANTOPEN;
+            addError(QStringLiteral("Database file not found: %1").arg(path));
+            return false;
+        }
+        // SQLite takes an empty file for a new database and writes one into it.
+        if (fi.size() == 0) {
+            m_lastErrorCode = SQLITE_NOTADB;
+            addError(QStringLiteral("The file is empty (0 bytes): %1").arg(path));
+            return false;
+        }
     }
     int flags = SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
@@ -254,6 +265,7 @@ bool Connection::open(const QString& path, OpenMode mode)
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        m_lastErrorCode = rc & 0xFF;
         addError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         sqlite3_close(db);
         return false;
@@ -265,20 +277,27 @@ bool Connection::open(const QString& path, OpenMode mode)
     // Reading the schema proves that the file is a database and not locked exclusively.
     if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master;"))) {
         QStringList errs = m_errors;
+        const int code = sqlite3_errcode(m_db) & 0xFF;
         close();
         m_errors = errs;
+        m_lastErrorCode = code;
         return false;
     }
     // Room for the static tables (about 20 MB): random item and station lookups then stay in
     // memory instead of reading pages from the file on every call.
     exec(QStringLiteral("PRAGMA cache_size=-32768;"));
-    if (mode != OpenMode::ReadOnly) {
+    if (!isReadOnly()) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
         m_errors.clear();
     }
     registerFunctions();
     return true;
+}
+
+bool Connection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void Connection::close()

@@ -21,6 +21,12 @@ namespace tv::db {
 
 class Connection;
 
+// SQLite's primary result codes that callers tell apart.
+inline constexpr int SqliteBusy = 5;
+inline constexpr int SqliteLocked = 6;
+inline constexpr int SqliteCorrupt = 11;
+inline constexpr int SqliteNotADatabase = 26;
+
 // One prepared statement. Placeholders are "?" and bound 1-based in order.
 class Statement final
 {
@@ -114,13 +120,18 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the file; false (with errors()) when it is missing (unless created), not a
-    // database or locked. Registers the program's SQL functions.
+    // Opens the file; false (with errors()) when it is missing or empty (unless created),
+    // not a database or locked. Registers the program's SQL functions. A file that may not
+    // be written opens read-only (see isReadOnly) and keeps its journal mode.
     bool open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString dataSource() const { return m_path; }
     sqlite3* handle() const { return m_db; }
+    // True when the open database cannot be written (a read-only file or mode).
+    bool isReadOnly() const;
+    // SQLite's primary result code of the last failed open; 0 after a successful one.
+    int lastErrorCode() const { return m_lastErrorCode; }
 
     // Runs one or more statements without results.
     bool exec(const QString& sql);
@@ -156,6 +167,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QStringList m_errors;
+    int m_lastErrorCode = 0;
     QHash<QString, Statement*> m_cache;
     std::function<void()> m_idleHook;
 };

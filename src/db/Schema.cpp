@@ -78,4 +78,39 @@ std::optional<int> ReadDBVersion(Connection& con)
     return s.integer(0);
 }
 
+DatabaseFileCheck CheckDatabaseFile(const QString& path)
+{
+    using Kind = DatabaseFileCheck::Kind;
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return {Kind::Missing, QStringLiteral("The file %1 does not exist.").arg(path)};
+    if (fi.isDir())
+        return {Kind::Folder, QStringLiteral("%1 is a folder, not a database file.").arg(path)};
+    if (fi.size() == 0)
+        return {Kind::Empty, QStringLiteral("The file %1 is empty (0 bytes).").arg(path)};
+    Connection con;
+    if (!con.open(path, Connection::OpenMode::ReadOnly)) {
+        const QString sqlite = con.errors().join(QStringLiteral(" "));
+        switch (con.lastErrorCode()) {
+        case SqliteBusy:
+        case SqliteLocked:
+            return {Kind::Locked, QStringLiteral("The database is locked by another program (SQLite: %1).").arg(sqlite)};
+        case SqliteCorrupt:
+        case SqliteNotADatabase:
+            return {Kind::Damaged, QStringLiteral("The file is damaged or not a database (SQLite: %1).").arg(sqlite)};
+        default:
+            return {Kind::Unreadable, QStringLiteral("The file cannot be read (SQLite: %1).").arg(sqlite)};
+        }
+    }
+    const std::optional<int> version = ReadDBVersion(con);
+    if (!version) {
+        const QString sqlite = con.errors().join(QStringLiteral(" "));
+        if (sqlite.contains(QLatin1String("malformed")) || sqlite.contains(QLatin1String("not a database")))
+            return {Kind::Damaged, QStringLiteral("The file is damaged (SQLite: %1).").arg(sqlite)};
+        return {Kind::Foreign, QStringLiteral("The file is an SQLite database of another program: it has no Tallyvane version row (%1).")
+                                   .arg(sqlite.isEmpty() ? QStringLiteral("no row 1 in mvnav_tDBInfo") : sqlite)};
+    }
+    return {Kind::Ours, QString(), *version};
+}
+
 } // namespace tv::db

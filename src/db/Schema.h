@@ -25,4 +25,23 @@ namespace tv::db {
 bool UpgradeOldLayout(Connection& con);
 // The layout version of the database (row 1 of mvnav_tDBInfo); nullopt when it has none.
 std::optional<int> ReadDBVersion(Connection& con);
+
+// What a file named as the program's database holds, found without changing it (it is
+// opened read-only): whether it is a Tallyvane database, and if not, what it is instead.
+struct DatabaseFileCheck {
+    enum class Kind {
+        Ours,       // a Tallyvane database (version row present)
+        Missing,    // no such file
+        Folder,     // a folder in its place
+        Empty,      // a file of 0 bytes
+        Damaged,    // not an SQLite database, truncated or corrupt
+        Foreign,    // an SQLite database of another program (no version row)
+        Locked,     // another process holds it exclusively
+        Unreadable, // it cannot be opened at all (permissions, I/O error)
+    };
+    Kind kind = Kind::Missing;
+    QString cause; // one sentence saying what was found, with SQLite's own text
+    int version = 0;
+};
+DatabaseFileCheck CheckDatabaseFile(const QString& path);
 }

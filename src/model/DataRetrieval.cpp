@@ -3,6 +3,7 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "app/AppLog.h"
+#include "app/CompanionLock.h"
 #include "app/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEMarketOrder.h"
@@ -108,6 +109,16 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         return result;
     }
     tv::db::Connection* c = tv::model::WalletConnection(con);
+    // One retrieval per database at a time, whichever program runs it.
+    cCompanionLock lock;
+    if (c && !lock.Acquire(c->dataSource())) {
+        const QString holder = cCompanionLock::Holder(c->dataSource());
+        const QString text = QStringLiteral("Another retrieval into this database is running (%1); try again when it has finished.")
+                                 .arg(holder.isEmpty() ? cCompanionLock::LockPathFor(c->dataSource()) : holder);
+        say(text);
+        result.failures.append(text);
+        return result;
+    }
     // After an answer that asks for a pause the remaining steps are not run.
     auto stopHere = [&](const QString& step) {
         const QString message = cEVEAPICore::StopAskingMessage(tv::api::EVEApiBaseURL());

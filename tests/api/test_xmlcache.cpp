@@ -108,7 +108,9 @@ TEST(XMLCache, DownloadThenServeUntilExpiry)
     EXPECT_EQ(GetXMLNodeText("//result/body", xml1), params);
     cXMLCacheFile row(&env.db.con());
     ASSERT_TRUE(row.Load(HashMD5(url + "?" + params)));
-    EXPECT_EQ(row.URL, url + "?" + params);
+    // Found by the hash of the full request; stored with the verification code masked.
+    EXPECT_EQ(row.URL, url + "?keyID=5&vCode=" + cAppLog::MaskSecret(VCode) + "&characterID=77&accountKey=1000&rowCount=2560&fromID=0");
+    EXPECT_EQ(*env.db.con().scalarInt("SELECT COUNT(*) FROM mvnav_tXMLCache WHERE URL LIKE '%" + VCode + "%';"), 0);
     EXPECT_EQ(row.DateCachedUntil, until);
     EXPECT_EQ(row.XMLQueryType, 3);
     EXPECT_EQ(row.ImportFile, 0);

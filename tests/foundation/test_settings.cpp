@@ -4,7 +4,11 @@
 #include "db/Schema.h"
 #include "support/TestSupport.h"
 
+#include "app/IniFile.h"
+
 #include <QDir>
+#include <csignal>
+#include <sys/resource.h>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -111,33 +115,144 @@ TEST_F(SettingsTest, ProxyPasswordNeverReachesTheLog)
     EXPECT_EQ(log->Masked(QStringLiteral("pw hunter2hunter2")), QStringLiteral("pw ****ter2"));
 }
 
-TEST_F(SettingsTest, DBInitResults)
+TEST_F(SettingsTest, DBInitChecksTheFileBeforeChangingIt)
 {
+    using Kind = tv::db::DatabaseFileCheck::Kind;
     tv::test::TempDir dbDir;
     const QString good = dbDir.file(QStringLiteral("Tallyvane.sqlite"));
     ASSERT_TRUE(tv::db::CreateDatabaseFile(good));
     const QString garbage = dbDir.file(QStringLiteral("garbage.sqlite"));
     tv::test::WriteTextFile(garbage, QString(300, u'g'));
+    const QString empty = dbDir.file(QStringLiteral("empty.sqlite"));
+    tv::test::WriteTextFile(empty, QString());
     const QString foreign = dbDir.file(QStringLiteral("foreign.sqlite"));
     {
         tv::db::Connection c;
         c.open(foreign, tv::db::Connection::OpenMode::ReadWriteCreate);
-        c.exec(QStringLiteral("CREATE TABLE t (x);"));
+        c.exec(QStringLiteral("PRAGMA journal_mode=DELETE; CREATE TABLE t (x);"));
     }
+    // A database cut off after its first pages.
+    const QString truncated = dbDir.file(QStringLiteral("truncated.sqlite"));
+    ASSERT_TRUE(QFile::copy(good, truncated));
+    {
+        QFile f(truncated);
+        ASSERT_TRUE(f.resize(f.size() / 3));
+    }
+    const QString folder = dbDir.file(QStringLiteral("folder.sqlite"));
+    QDir().mkpath(folder);
+    const QString readOnly = dbDir.file(QStringLiteral("readonly.sqlite"));
+    ASSERT_TRUE(QFile::copy(good, readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
     struct Case {
         QString source;
         int result;
-    } cases[] = {{good, 0}, {dbDir.file(QStringLiteral("missing.sqlite")), 2}, {garbage, 1}, {foreign, 1}};
+        Kind kind;
+        const char* cause; // part of the text saying what was found
+    } cases[] = {
+        {good, 0, Kind::Ours, ""},
+        {dbDir.file(QStringLiteral("missing.sqlite")), 2, Kind::Missing, "does not exist"},
+        {folder, 2, Kind::Folder, "is a folder"},
+        {garbage, 1, Kind::Damaged, "file is not a database"},
+        {empty, 1, Kind::Empty, "empty (0 bytes)"},
+        {truncated, 1, Kind::Damaged, "malformed"},
+        {foreign, 1, Kind::Foreign, "no such table: mvnav_tDBInfo"},
+        {readOnly, 1, Kind::Unreadable, "read-only"},
+    };
+    tv::test::FilePermissionsHold permissions;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QByteArray before = bytesOf(c.source);
         auto app = makeApp(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\nDatabasePath=/elsewhere/\n").arg(c.source));
-        EXPECT_EQ(app->InitApplication(log.get()), c.result) << c.source.toStdString();
+        EXPECT_EQ(app->InitApplication(log.get()), c.result);
+        EXPECT_EQ(app->DBProblem, c.kind);
+        EXPECT_TRUE(app->DBProblemText.contains(QLatin1String(c.cause))) << app->DBProblemText.toStdString();
         if (c.result == 0) {
             EXPECT_EQ(app->DBVersion, tv::db::CurrentDBVersion);
             EXPECT_EQ(app->DBPath, dbDir.path() + u'/') << "the data source's folder overrides DatabasePath";
             EXPECT_EQ(app->DBFileName(), QStringLiteral("Tallyvane.sqlite"));
+            continue;
         }
+        app.reset();
+        EXPECT_EQ(bytesOf(c.source), before) << "a file that is not usable is not changed";
+        EXPECT_FALSE(QFileInfo::exists(c.source + QStringLiteral("-wal")));
     }
-    EXPECT_EQ(tv::test::ReadTextFile(garbage), QString(300, u'g'));
+}
+
+TEST_F(SettingsTest, LongDatabasePathSurvivesTheSettings)
+{
+    tv::test::TempDir dbDir;
+    QString folder = dbDir.path();
+    while (folder.size() < 270)
+        folder += QStringLiteral("/a-rather-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = folder + QStringLiteral("/Tallyvane.sqlite");
+    ASSERT_GT(db.size(), 280);
+    ASSERT_TRUE(tv::db::CreateDatabaseFile(db));
+    {
+        auto app = makeApp(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(db));
+        ASSERT_EQ(app->InitApplication(log.get()), 0);
+        app->WTImportFilter = 2; // something to save
+    }
+    auto again = std::make_unique<cApplication>(log.get());
+    again->SetIniFile(iniPath);
+    ASSERT_EQ(again->InitApplication(log.get()), 0);
+    EXPECT_EQ(again->DataSource(), db);
+    EXPECT_EQ(again->DBPath, folder + u'/');
+    cIniFile ini;
+    ini.Load(iniPath);
+    EXPECT_EQ(ini.GetString(QStringLiteral("Database"), QStringLiteral("DatabasePath")), folder + u'/');
+}
+
+TEST_F(SettingsTest, SettingsAreWrittenOnlyWhenSomethingChanged)
+{
+    // Every written key present already: closing writes nothing, not even line ends.
+    {
+        auto app = makeApp(QString());
+        app->InitApplication(log.get());
+    }
+    QString text = tv::test::ReadTextFile(iniPath).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    tv::test::WriteTextFile(iniPath, text);
+    {
+        auto app = std::make_unique<cApplication>(log.get());
+        app->SetIniFile(iniPath);
+        app->InitApplication(log.get());
+    }
+    EXPECT_EQ(tv::test::ReadTextFile(iniPath), text);
+    // Cleared SaveOnExit (a failed start, tallyvane-fetch): a changed setting is not written either.
+    {
+        auto app = std::make_unique<cApplication>(log.get());
+        app->SetIniFile(iniPath);
+        app->InitApplication(log.get());
+        app->WTImportFilter = 3;
+        app->SaveOnExit = false;
+    }
+    EXPECT_EQ(tv::test::ReadTextFile(iniPath), text);
+}
+
+TEST_F(SettingsTest, DiskFullWhileSavingKeepsThePreviousFile)
+{
+    auto app = makeApp(QStringLiteral("[General]\r\nTraceLevel=1\r\nMyOwnKey=kept\r\n"));
+    app->InitApplication(log.get());
+    const QString before = tv::test::ReadTextFile(iniPath);
+    app->ProxyServer = QString(8000, u's');
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = app->SaveSettings();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(tv::test::ReadTextFile(iniPath), before);
+    app->SaveOnExit = false;
 }
 
 TEST_F(SettingsTest, DefaultInitUpgradesOldLayoutsOnce)

@@ -70,8 +70,7 @@ TEST_F(StartupTest, NoDatabaseConfiguredAsksAndCreatesNothingOnNo)
     EXPECT_EQ(ui.messages[1].title, QStringLiteral("DB initialisation failed"));
     EXPECT_FALSE(QFile::exists(dataFolder() + QStringLiteral("Tallyvane.sqlite")));
     EXPECT_TRUE(textLogs().contains(QStringLiteral("DB file not found: gobjApp.DBCon is Nothing.")));
-    // The settings were written back on the way out, keeping the user's own lines.
-    EXPECT_TRUE(tv::test::ReadTextFile(ini).contains(QStringLiteral("WTImportFilter=1")));
+    EXPECT_EQ(tv::test::ReadTextFile(ini), QStringLiteral("[General]\nTraceLevel=0\n")) << "a failed start leaves the settings alone";
 }
 
 TEST_F(StartupTest, FirstStartCreatesTheDatabaseFromTheTemplateAndStarts)
@@ -112,7 +111,8 @@ TEST_F(StartupTest, UnreadableDatabaseOffersBrowsingAndKeepsTheNewLocation)
     ui.browseResult = good;
     EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Failed);
     ASSERT_EQ(ui.messages.size(), 2);
-    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Error accessing database : ") + garbage + QStringLiteral(". Do you wish to browse for Qor's database?"));
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Error accessing database : ") + garbage
+                                       + QStringLiteral(". The file is damaged or not a database (SQLite: file is not a database). Do you wish to browse for Qor's database?"));
     EXPECT_EQ(ui.browseTitles, QStringList{QStringLiteral("Open Qor database")});
     EXPECT_EQ(ui.messages[1].text, QStringLiteral("Please restart Qor in order to apply the new database location."));
     EXPECT_EQ(tv::test::ReadTextFile(garbage), QString(500, u'z')) << "the broken file is left as it was";
@@ -123,6 +123,82 @@ TEST_F(StartupTest, UnreadableDatabaseOffersBrowsingAndKeepsTheNewLocation)
     EXPECT_EQ(saved.GetString(QStringLiteral("Database"), QStringLiteral("DatabasePath")), dir.path() + u'/');
 }
 
+TEST_F(StartupTest, DamagedDatabaseIsReplacedFromTheTemplateOnlyWhenTheUserAgrees)
+{
+    const QString templ = makeDatabase(QStringLiteral("TallyvaneDB.sqlite"));
+    qputenv("TALLYVANE_TEMPLATE_DB", templ.toLocal8Bit());
+    const QString good = makeDatabase(QStringLiteral("good.sqlite"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* cause;
+    } cases[] = {
+        {"garbage.sqlite", QByteArray(500, 'z'), "file is not a database"},
+        {"empty.sqlite", QByteArray(), "empty (0 bytes)"},
+        {"truncated.sqlite", QByteArray(), "malformed"},
+    };
+    {
+        QFile f(good);
+        f.open(QIODevice::ReadOnly);
+        cases[2].bytes = f.read(f.size() / 3);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString db = dir.file(QString::fromLatin1(c.name));
+        auto writeBad = [&] {
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        };
+        writeBad();
+        const QString iniText = QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(db);
+        const QString ini = writeIni(iniText);
+        // No to browsing, no to a new database: nothing changes.
+        ui.messages.clear();
+        ui.answers = {Answer::No, Answer::No};
+        EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Failed);
+        ASSERT_EQ(ui.messages.size(), 2);
+        EXPECT_TRUE(ui.messages[0].text.contains(QLatin1String(c.cause))) << ui.messages[0].text.toStdString();
+        EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("Create a new database %1 from the template? The damaged file is kept as ").arg(db)));
+        EXPECT_EQ(ui.messages[1].buttons, IUserInterface::Buttons::YesNo);
+        QFile same(db);
+        ASSERT_TRUE(same.open(QIODevice::ReadOnly));
+        EXPECT_EQ(same.readAll(), c.bytes);
+        same.close();
+        EXPECT_EQ(tv::test::ReadTextFile(ini), iniText);
+
+        // Yes: the bad file is kept under another name, a new one takes its place, start-up goes on.
+        ui.messages.clear();
+        ui.answers = {Answer::No, Answer::Yes};
+        EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Ended);
+        const QStringList kept = QDir(dir.path()).entryList({QFileInfo(db).completeBaseName() + QStringLiteral(".damaged-*.sqlite")});
+        ASSERT_EQ(kept.size(), 1);
+        QFile keptFile(dir.file(kept[0]));
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), c.bytes);
+        tv::db::Connection con;
+        ASSERT_TRUE(con.open(db));
+        EXPECT_EQ(tv::db::ReadDBVersion(con), tv::db::CurrentDBVersion);
+        con.close();
+        cIniFile saved;
+        saved.Load(ini);
+        EXPECT_EQ(cApplication::DataSourceOf(saved.GetString(QStringLiteral("Database"), QStringLiteral("Connection"))), db);
+        QFile::remove(dir.file(kept[0]));
+    }
+}
+
+TEST_F(StartupTest, FolderInPlaceOfTheDatabaseIsNamed)
+{
+    const QString folder = dir.file(QStringLiteral("Tallyvane.sqlite"));
+    QDir().mkpath(folder);
+    const QString ini = writeIni(QStringLiteral("[Database]\nConnection=Provider=SQLite;Data Source=%1;\n").arg(folder));
+    ui.answers = {Answer::No};
+    EXPECT_EQ(Main({QStringLiteral("/Config=") + ini}), StartResult::Failed);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Database file not found. %1 is a folder, not a database file. Do you wish to browse for Qor's database?").arg(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 TEST_F(StartupTest, CurrentUserWinsOverConfig)
 {
     const QString db = makeDatabase(QStringLiteral("Tallyvane.sqlite"));
@@ -130,8 +206,10 @@ TEST_F(StartupTest, CurrentUserWinsOverConfig)
     ui.answers = {Answer::No, Answer::No};
     EXPECT_EQ(Main({QStringLiteral("/Config=") + configIni, QStringLiteral("/CurrentUser")}), StartResult::Failed)
         << "the per-user configuration names no database";
+    ASSERT_FALSE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("No database is configured yet.")));
     const QString userIni = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tallyvane/Tallyvane.ini");
-    EXPECT_TRUE(QFile::exists(userIni));
+    EXPECT_FALSE(QFile::exists(userIni)) << "a failed start writes no settings";
     // With a value, the switch does nothing.
     ui.messages.clear();
     EXPECT_EQ(Main({QStringLiteral("/Config=") + configIni, QStringLiteral("/CurrentUser=True")}), StartResult::Ended);

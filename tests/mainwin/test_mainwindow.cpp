@@ -1,5 +1,6 @@
 #include "app/CompanionLock.h"
 #include "ui/ChildWindow.h"
+#include "support/AppTestEnv.h"
 #include "ui/MainWindow.h"
 #include "ui/frmLoadGrid.h"
 #include "ui/grid/Grid.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -127,6 +129,7 @@ TEST(MainWindow, StatusTextClearsAfterFiveSeconds)
 
 TEST(MainWindow, CompanionLockIsReported)
 {
+    tv::test::AppEnv env;
     frmMDIMain w;
     EXPECT_TRUE(w.timMutex()->isActive());
     EXPECT_EQ(w.timMutex()->interval(), 5000);
@@ -134,11 +137,18 @@ TEST(MainWindow, CompanionLockIsReported)
     w.CheckCompanion();
     ASSERT_EQ(spy.size(), 1);
     EXPECT_FALSE(spy.takeFirst().at(0).toBool());
-    cCompanionLock lock;
-    ASSERT_TRUE(lock.Acquire());
+    // Another program's retrieval holds the lock of this database (a lock this process takes
+    // through cCompanionLock is its own retrieval and does not count).
+    cCompanionLock own;
+    ASSERT_TRUE(own.Acquire(env.db.path()));
+    w.CheckCompanion();
+    EXPECT_FALSE(spy.takeFirst().at(0).toBool());
+    own.Release();
+    QLockFile other(cCompanionLock::LockPathFor(env.db.path()));
+    ASSERT_TRUE(other.tryLock());
     w.CheckCompanion();
     EXPECT_TRUE(spy.takeFirst().at(0).toBool());
-    lock.Release();
+    other.unlock();
     w.CheckCompanion();
     EXPECT_FALSE(spy.takeFirst().at(0).toBool());
 }
@@ -199,7 +209,6 @@ TEST(MainWindow, ClosingWaitsForARunningRetrieval)
 
 } // namespace
 
-#include "support/AppTestEnv.h"
 
 namespace {
 

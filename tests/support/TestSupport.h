@@ -18,6 +18,24 @@ QString SampleApiPage(const QString& relative);
 QString ReadTextFile(const QString& path);
 bool WriteTextFile(const QString& path, const QString& text);
 
+// While it lives, file permissions hold for this thread even when the tests run as root
+// (the capabilities that override them are lowered, and raised again afterwards), so a
+// read-only file cannot be written.
+class FilePermissionsHold
+{
+public:
+    FilePermissionsHold();
+    ~FilePermissionsHold();
+    FilePermissionsHold(const FilePermissionsHold&) = delete;
+    FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
+
+private:
+    bool m_lowered = false;
+};
+// For a child process (QProcess::setChildProcessModifier): file permissions hold for the
+// program it starts, even as root.
+void HoldFilePermissionsInChild();
+
 // A temporary folder that is removed with the object.
 class TempDir
 {
