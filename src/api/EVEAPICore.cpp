@@ -1,6 +1,7 @@
 #include "api/EVEAPICore.h"
 
 #include "api/ApiSettings.h"
+#include "api/PageCheck.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
@@ -219,6 +220,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     ErrorDesc.clear();
     ResponseStatus = 0;
     ResponseStatusText.clear();
+    FailureText.clear();
     xml.clear();
 
     const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
@@ -278,6 +280,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     if (!post.finished()) {
         post.abort();
         ResponseStatusText = QStringLiteral("Receive timed out");
+        FailureText = QStringLiteral("the request did not complete (receive timed out)");
         fail(int(QNetworkReply::TimeoutError), QStringLiteral("The request did not complete: ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
@@ -289,6 +292,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         // No answer at all: refused, unknown host, TLS failure, time-out.
         const QString desc = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut() + QStringLiteral(": ") + url;
         ResponseStatusText = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut();
+        FailureText = ResponseStatusText;
         fail(post.timedOut().isEmpty() ? int(reply->error()) : int(QNetworkReply::TimeoutError), desc, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
@@ -304,27 +308,50 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
     if (!post.timedOut().isEmpty() || reply->error() == QNetworkReply::OperationCanceledError) {
         // Cut off while the answer was arriving: whatever came is incomplete.
+        FailureText = post.timedOut().isEmpty() ? QStringLiteral("the answer was cut off") : post.timedOut();
         fail(int(QNetworkReply::TimeoutError), post.timedOut() + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + post.timedOut());
         return false;
     }
 
     pugi::xml_document doc;
-    if (LoadXMLBytes(raw, doc))
+    QString parseFault;
+    const bool parsed = LoadXMLBytes(raw, doc, &parseFault);
+    if (parsed)
         xml = XMLDocumentText(doc);
-    if (xml.isEmpty()) {
+    const QString httpError = ResponseStatus != 200 ? QStringLiteral("HTTP error %1 (%2), ").arg(ResponseStatus).arg(ResponseStatusText)
+                                                    : QString();
+    if (raw.trimmed().isEmpty()) {
+        FailureText = httpError + QStringLiteral("the server returned an empty page");
         ShowStatusText(QStringLiteral("EVE API Error: Server returned empty page"));
-        fail(ResponseStatus, QStringLiteral("EVE API returned empty page."),
+        fail(ResponseStatus, QStringLiteral("EVE API returned empty page."), QString(), false);
+        return false;
+    }
+    if (!parsed || xml.isEmpty()) {
+        // Cut off, or not XML at all (an HTML page): say so, with the parser's finding.
+        FailureText = httpError + QStringLiteral("the page is not well-formed XML: ") + parseFault;
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+        fail(ResponseStatus, QStringLiteral("The page is not well-formed XML: ") + parseFault,
              QString::fromUtf8(raw.left(2000)), false);
+        xml.clear();
         return false;
     }
     pugi::xml_node error = doc.select_node("//eveapi/error").node();
     const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
     if (code > 0) {
         ErrorCode = code;
-        ErrorDesc = XMLNodeText(error);
+        ErrorDesc = XMLNodeText(error).trimmed();
+        FailureText = QStringLiteral("API error %1: %2").arg(code).arg(ErrorDesc);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
         fail(ResponseStatus, ErrorDesc, xml, true);
+        return false;
+    }
+    // A page that is XML but no EVE API answer (a bare fragment, an XHTML page) holds no data.
+    const QString envelope = CheckEnvelope(doc);
+    if (!envelope.isEmpty()) {
+        FailureText = httpError + envelope;
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+        fail(ResponseStatus, envelope, xml, false);
         return false;
     }
     return true;
@@ -347,5 +374,21 @@ bool cEVEAPICore::GetCharsAsXML(qint64 keyID, const QString& vCode)
 bool cEVEAPICore::GetServerStatusAsXML()
 {
     Trace("cEVEAPICore:GetServerStatusAsXML->");
-    return GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/server/ServerStatus.xml.aspx"), QString(), ServerStatusXML);
+    static constexpr cPageField statusFields[] = {{"serverOpen", PageValue::Bool}, {"onlinePlayers", PageValue::Id32}};
+    static constexpr cPageSchema statusPage{"server status", statusFields, {}};
+    const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/server/ServerStatus.xml.aspx");
+    if (!GetXML(url, QString(), ServerStatusXML)) {
+        FailureText = QStringLiteral("The server status %1 could not be read: %2.").arg(url, FailureText);
+        WriteLog(cAppLog::XMLError, FailureText);
+        ShowStatusText(FailureText);
+        return false;
+    }
+    pugi::xml_document doc;
+    const QString fault = LoadXMLDocument(ServerStatusXML, doc) ? CheckPage(doc, statusPage) : QStringLiteral("the page could not be read");
+    if (fault.isEmpty())
+        return true;
+    FailureText = QStringLiteral("The server status %1 is not usable: %2.").arg(url, fault);
+    WriteLog(cAppLog::XMLError, FailureText);
+    ShowStatusText(FailureText);
+    return false;
 }

@@ -135,6 +135,9 @@ public:
     // the character's wallet. 0 when it cannot be had (see ok).
     Money GetAccountBalance(const cEVEAPIKey& key, const cEVEChar* character, int walletKind, int accountKey,
                             bool* ok = nullptr);
+    // Why the last GetAccountBalance or GetCharsFromAPI could not read its page (empty when
+    // it could, or when nothing was asked).
+    QString LastFailure() const { return m_failure; }
     // The balance of the row with this account key of a balance page; 0 when absent.
     Money ParseXML(const QString& xml, int accountKey, bool* found = nullptr);
     bool CharExists(int eveCharID);
@@ -146,4 +149,5 @@ public:
 
 private:
     tv::db::Connection* m_con = nullptr;
+    QString m_failure;
 };
