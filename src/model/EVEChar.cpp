@@ -296,25 +296,6 @@ bool cEVEChar::UnsetDefaultChar()
     return true;
 }
 
-double cEVEChar::FeeFactor(int kind) const
-{
-    if (gobjApp)
-        return FeeFactor(kind, gobjApp->WTSubstractBrokerFees, gobjApp->WTSubstractSalesTax);
-    return FeeFactor(kind, true, true);
-}
-
-double cEVEChar::FeeFactor(int kind, bool substractBrokerFees, bool substractSalesTax) const
-{
-    // In 1/10000 of the value, so the result is exact to four decimals.
-    const int broker = substractBrokerFees ? 100 - 5 * SLBrokerRelations : 0;
-    const int tax = substractSalesTax ? 100 - 15 * SLAccounting : 0;
-    switch (kind) {
-    case 1: return double(broker + tax) / 10000.0;
-    case 2: return double(broker) / 10000.0;
-    default: return 0.0;
-    }
-}
-
 // ---------------------------------------------------------------- cEVEChars
 
 cEVEChars::cEVEChars(tv::db::Connection* con)

@@ -88,10 +88,6 @@ public:
     bool Delete(bool deleteData);
     // Clears the default mark of the account's other characters.
     bool UnsetDefaultChar();
-    // The share of a transaction's value that the fee estimates take off: kind 1 sale, 2
-    // purchase; with the settings of the application (both on when there is none).
-    double FeeFactor(int kind) const;
-    double FeeFactor(int kind, bool substractBrokerFees, bool substractSalesTax) const;
 
     tv::db::Connection* connection() const { return m_con; }
 
