@@ -1,6 +1,7 @@
 #include "api/EVEAPICore.h"
 
 #include "api/ApiSettings.h"
+#include "api/PageCheck.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
@@ -310,6 +311,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     ErrorDesc.clear();
     ResponseStatus = 0;
     ResponseStatusText.clear();
+    FailureText.clear();
     xml.clear();
 
     if (StopAskingUntil(url).isValid()) {
@@ -318,6 +320,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         ErrorCode = s.code;
         ErrorDesc = s.text;
         ResponseStatusText = StopAskingMessage(url);
+        FailureText = ResponseStatusText;
         WriteLog(cAppLog::XMLError, ResponseStatusText + QStringLiteral("\nURL: ") + url);
         ShowStatusText(ResponseStatusText);
         return false;
@@ -380,6 +383,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     if (!post.finished()) {
         post.abort();
         ResponseStatusText = QStringLiteral("Receive timed out");
+        FailureText = QStringLiteral("the request did not complete (receive timed out)");
         fail(int(QNetworkReply::TimeoutError), QStringLiteral("The request did not complete: ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
@@ -388,6 +392,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     if (post.tooLarge()) {
         ResponseStatusText = QStringLiteral("The page is larger than %1 MB, far beyond any real EVE API page; it was refused")
                                  .arg(MaxPageBytes / (1024 * 1024));
+        FailureText = ResponseStatusText;
         fail(int(QNetworkReply::ContentOperationNotPermittedError), ResponseStatusText + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
@@ -399,6 +404,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         // No answer at all: refused, unknown host, TLS failure, time-out.
         const QString desc = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut() + QStringLiteral(": ") + url;
         ResponseStatusText = post.timedOut().isEmpty() ? reply->errorString() : post.timedOut();
+        FailureText = ResponseStatusText;
         fail(post.timedOut().isEmpty() ? int(reply->error()) : int(QNetworkReply::TimeoutError), desc, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
@@ -414,40 +420,63 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
     if (!post.timedOut().isEmpty() || reply->error() == QNetworkReply::OperationCanceledError) {
         // Cut off while the answer was arriving: whatever came is incomplete.
+        FailureText = post.timedOut().isEmpty() ? QStringLiteral("the answer was cut off") : post.timedOut();
         fail(int(QNetworkReply::TimeoutError), post.timedOut() + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + post.timedOut());
         return false;
     }
 
     pugi::xml_document doc;
-    const bool parsed = LoadXMLBytes(raw, doc);
+    QString parseFault;
+    const bool parsed = LoadXMLBytes(raw, doc, &parseFault);
     if (parsed && !XMLDepthWithin(doc, MaxPageDepth)) {
         // Checked before anything walks or re-indents the page, which would cost far more.
         ResponseStatusText = QStringLiteral("The page is nested more than %1 levels deep, far beyond any real EVE API page; it was refused")
                                  .arg(MaxPageDepth);
+        FailureText = ResponseStatusText;
         fail(int(QNetworkReply::ContentOperationNotPermittedError), ResponseStatusText + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
     }
     if (parsed)
         xml = XMLDocumentText(doc);
-    if (xml.isEmpty()) {
+    const QString httpError = ResponseStatus != 200 ? QStringLiteral("HTTP error %1 (%2), ").arg(ResponseStatus).arg(ResponseStatusText)
+                                                    : QString();
+    if (raw.trimmed().isEmpty()) {
+        FailureText = httpError + QStringLiteral("the server returned an empty page");
         ShowStatusText(QStringLiteral("EVE API Error: Server returned empty page"));
-        fail(ResponseStatus, QStringLiteral("EVE API returned empty page."),
+        fail(ResponseStatus, QStringLiteral("EVE API returned empty page."), QString(), false);
+        return false;
+    }
+    if (!parsed || xml.isEmpty()) {
+        // Cut off, or not XML at all (an HTML page): say so, with the parser's finding.
+        FailureText = httpError + QStringLiteral("the page is not well-formed XML: ") + parseFault;
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+        fail(ResponseStatus, QStringLiteral("The page is not well-formed XML: ") + parseFault,
              QString::fromUtf8(raw.left(2000)), false);
+        xml.clear();
         return false;
     }
     pugi::xml_node error = doc.select_node("//eveapi/error").node();
     const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
     if (code > 0) {
         ErrorCode = code;
-        ErrorDesc = XMLNodeText(error);
+        ErrorDesc = XMLNodeText(error).trimmed();
+        FailureText = QStringLiteral("API error %1: %2").arg(code).arg(ErrorDesc);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
         fail(ResponseStatus, ErrorDesc, xml, true);
         if (IsStopAskingError(code)) {
             stopAskingServers().insert(serverOf(url), {QDateTime::currentDateTimeUtc().addSecs(stopAskingSeconds(doc)), code, ErrorDesc});
             WriteLog(cAppLog::XMLError, StopAskingMessage(url));
         }
+        return false;
+    }
+    // A page that is XML but no EVE API answer (a bare fragment, an XHTML page) holds no data.
+    const QString envelope = CheckEnvelope(doc);
+    if (!envelope.isEmpty()) {
+        FailureText = httpError + envelope;
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+        fail(ResponseStatus, envelope, xml, false);
         return false;
     }
     return true;
@@ -470,5 +499,21 @@ bool cEVEAPICore::GetCharsAsXML(qint64 keyID, const QString& vCode)
 bool cEVEAPICore::GetServerStatusAsXML()
 {
     Trace("cEVEAPICore:GetServerStatusAsXML->");
-    return GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/server/ServerStatus.xml.aspx"), QString(), ServerStatusXML);
+    static constexpr cPageField statusFields[] = {{"serverOpen", PageValue::Bool}, {"onlinePlayers", PageValue::Id32}};
+    static constexpr cPageSchema statusPage{"server status", statusFields, {}};
+    const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/server/ServerStatus.xml.aspx");
+    if (!GetXML(url, QString(), ServerStatusXML)) {
+        FailureText = QStringLiteral("The server status %1 could not be read: %2.").arg(url, FailureText);
+        WriteLog(cAppLog::XMLError, FailureText);
+        ShowStatusText(FailureText);
+        return false;
+    }
+    pugi::xml_document doc;
+    const QString fault = LoadXMLDocument(ServerStatusXML, doc) ? CheckPage(doc, statusPage) : QStringLiteral("the page could not be read");
+    if (fault.isEmpty())
+        return true;
+    FailureText = QStringLiteral("The server status %1 is not usable: %2.").arg(url, fault);
+    WriteLog(cAppLog::XMLError, FailureText);
+    ShowStatusText(FailureText);
+    return false;
 }

@@ -62,15 +62,21 @@ public:
     QString ErrorDesc;
     int ResponseStatus = 0;
     QString ResponseStatusText;
+    // Why the last request failed, for the user: "API error 106: <text>", "the page is not
+    // well-formed XML: <parser error> at offset <n>", "the server returned an empty page", ...
+    // Empty after a success.
+    QString FailureText;
     QString CharsXML;
     QString ServerStatusXML;
 
-    // POSTs params to url. True when the server answered with an XML document without an
-    // error element of a code above 0; xml receives the answer (empty when not XML).
+    // POSTs params to url. True when the server answered with an EVE API page: an <eveapi>
+    // root holding a <result> and no error element of a code above 0; xml receives the
+    // answer (empty when not XML).
     bool GetXML(const QString& url, const QString& params, QString& xml);
     // The account's characters, through the XML cache (query type 0); into CharsXML.
     bool GetCharsAsXML(qint64 keyID, const QString& vCode);
-    // The server status page, never cached; into ServerStatusXML.
+    // The server status page, never cached; into ServerStatusXML. False also when the page
+    // lacks the status or the player count.
     bool GetServerStatusAsXML();
 
 private:

@@ -4,6 +4,7 @@
 #include "api/EVEAPICore.h"
 #include "api/EVEAPIUtil.h"
 #include "api/HashMD5.h"
+#include "api/PageCheck.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
@@ -165,6 +166,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
     Trace(GetXMLTag, url, params, queryType);
     m_fromCache = false;
     m_unsaved = false;
+    m_failure.clear();
     try {
         const QString key = RequestKey(url, params);
         const QString hash = KeyHash(key);
@@ -192,9 +194,22 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             api.Log = Log;
             QString xml;
             if (!api.GetXML(url, params, xml)) {
+                m_failure = api.FailureText.isEmpty() ? api.ResponseStatusText : api.FailureText;
                 if (OnAPIError)
-                    OnAPIError(api.ResponseStatusText, api.ResponseStatus);
+                    OnAPIError(m_failure, api.ResponseStatus);
                 return false;
+            }
+            if (Schema) {
+                // Checked whole before anything of it is stored or imported.
+                pugi::xml_document doc;
+                const QString fault = LoadXMLDocument(xml, doc) ? CheckPage(doc, *Schema) : QStringLiteral("the page could not be read");
+                if (!fault.isEmpty()) {
+                    m_failure = QStringLiteral("the %1 is not usable: %2").arg(QString::fromUtf8(Schema->pageName), fault);
+                    WriteLog(cAppLog::XMLError, QStringLiteral("%1 %2").arg(shownKey(RequestKey(url, params)), m_failure));
+                    if (OnAPIError)
+                        OnAPIError(m_failure, api.ResponseStatus);
+                    return false;
+                }
             }
             m_urlHash = hash;
             XMLFile = xml;
@@ -211,8 +226,10 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         if (queryType == QTEVECentral || queryType == QTEVEMarketdata) {
             IPriceServiceClient* client = PriceClient ? PriceClient : DefaultPriceClient(queryType);
             QString xml;
-            if (!client || !client->GetXML(url, params, xml))
+            if (!client || !client->GetXML(url, params, xml)) {
+                m_failure = QStringLiteral("the price service did not answer");
                 return false;
+            }
             m_urlHash = hash;
             XMLFile = xml;
             m_requestKey = key;
@@ -226,9 +243,11 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             return true;
         }
         // Other types are never downloaded.
+        m_failure = QStringLiteral("pages of this kind are never downloaded");
         return false;
     } catch (const std::exception& e) {
         LogError(GetXMLTag, 0, QStringLiteral("cXMLCacheFile"), QString::fromUtf8(e.what()));
+        m_failure = QString::fromUtf8(e.what());
         return false;
     }
 }

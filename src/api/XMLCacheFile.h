@@ -29,6 +29,7 @@
 #include <functional>
 
 class cAppLog;
+struct cPageSchema;
 namespace tv::db { class Connection; }
 
 // A market price service that fetches one page (its client, not the cache, knows the
@@ -72,10 +73,18 @@ public:
     QString QueryTypeText() const;
 
     // Events: CacheState(1) the answer comes from the cache, (0) the stored copy expired and
-    // the page is downloaded again; APIError(HTTP status text, HTTP status) of a failed
-    // EVE API download.
+    // the page is downloaded again; APIError(reason, HTTP status) of a failed EVE API
+    // download, the reason being Failure() (never the bare HTTP reason phrase, which says
+    // "OK" for an API error page).
     std::function<void(int state)> OnCacheState;
     std::function<void(const QString& statusText, int status)> OnAPIError;
+
+    // What a downloaded EVE API page must carry (see PageCheck.h); a page that lacks it
+    // fails like a failed download: not stored, not handed on, Failure() says why.
+    const cPageSchema* Schema = nullptr;
+    // Why the last GetXML failed ("API error 106: ...", "the page is not well-formed XML:
+    // ...", "the asset list is not usable: row 2: ..."); empty after a success.
+    QString Failure() const { return m_failure; }
 
     // Keep a downloaded page in memory until SaveDownloaded() (so the caller can store it in
     // the transaction of the rows imported from it).
@@ -124,6 +133,7 @@ private:
     QString m_urlHash;
     QString m_requestKey; // the full key of the page downloaded last (never stored)
     QString m_dateCachedUntilText;
+    QString m_failure;
     bool m_fromCache = false;
     bool m_unsaved = false;
 };

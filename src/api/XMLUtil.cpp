@@ -45,13 +45,23 @@ bool LoadXMLDocument(const QString& xml, pugi::xml_document& doc)
     return bool(r) && doc.document_element();
 }
 
-bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc)
+bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault)
 {
     if (bytes.isEmpty()) {
         doc.reset();
+        if (fault)
+            *fault = QStringLiteral("no data");
         return false;
     }
     const pugi::xml_parse_result r = doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseOptions, pugi::encoding_auto);
+    if (fault) {
+        if (!r)
+            *fault = QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(r.description())).arg(qint64(r.offset));
+        else if (!doc.document_element())
+            *fault = QStringLiteral("no root element");
+        else
+            fault->clear();
+    }
     return bool(r) && doc.document_element();
 }
 

@@ -18,8 +18,9 @@
 
 // Parses XML text (a leading byte-order mark is ignored); false when it is not well-formed.
 bool LoadXMLDocument(const QString& xml, pugi::xml_document& doc);
-// Parses raw bytes as received (encoding from the byte-order mark or declaration).
-bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc);
+// Parses raw bytes as received (encoding from the byte-order mark or declaration). When the
+// bytes are not well-formed, *fault (if given) receives the parser's error and its offset.
+bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault = nullptr);
 // The parsed document written out again as UTF-8 text (indented, with a declaration).
 QString XMLDocumentText(const pugi::xml_document& doc);
 // The text content of a node: its value for an attribute or text node, the joined text of

@@ -4,6 +4,8 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "app/Application.h"
+#include "app/UserInterface.h"
+#include "model/WalletImportCommon.h"
 
 namespace tv::model {
 
@@ -41,11 +43,18 @@ bool ExecRecordSave(tv::db::Statement& st, tv::db::Connection& con, const LogTar
 }
 
 bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
-                  const LogTarget& log)
+                  const LogTarget& log, const cPageSchema* schema)
 {
     RegisterRequestSecrets(params, log.get());
     cache.Log = log.get();
-    return cache.GetXML(tv::api::EVEApiBaseURL() + QString::fromLatin1(path), params, queryType);
+    cache.Schema = schema;
+    const QString url = tv::api::EVEApiBaseURL() + QString::fromLatin1(path);
+    if (cache.GetXML(url, params, queryType))
+        return true;
+    const QString text = DownloadFailureText(url, cache.Failure());
+    log.write(cAppLog::XMLError, text);
+    ShowStatusText(text);
+    return false;
 }
 
 } // namespace tv::model

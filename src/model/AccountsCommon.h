@@ -9,6 +9,7 @@
 #include <QString>
 
 class cXMLCacheFile;
+struct cPageSchema;
 
 namespace tv::model {
 
@@ -65,9 +66,11 @@ private:
 tv::db::Connection* ConnectionOf(tv::db::Connection* own);
 
 // Requests an EVE API page (base address + path) through the XML cache; true with the page
-// in cache.XMLFile. The verification code in params is registered as a secret first.
+// in cache.XMLFile. The verification code in params is registered as a secret first. A fresh
+// page must carry what schema requires. On failure the log and the status text say
+// "Download of <url> failed: <reason>." (cache.Failure() holds the reason).
 bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
-                  const LogTarget& log);
+                  const LogTarget& log, const cPageSchema* schema = nullptr);
 
 // Logs that no open connection exists (event 1001) and returns nullptr, or the connection.
 tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& log, const char* tag);

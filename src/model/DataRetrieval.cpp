@@ -188,10 +188,13 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
                     cleanup(QDateTime::currentDateTime().addDays(-90));
             }
         }
-        say(QStringLiteral("Done retrieving data."));
+        // A failed download must not read as a finished retrieval.
+        say(result.failed() ? QStringLiteral("Retrieving data failed: ") + result.failures.first()
+                            : QStringLiteral("Done retrieving data."));
     } catch (const std::exception& e) {
         LogError("frmMain:cmdGetWalletChar_Click->", 0, QStringLiteral("Tallyvane"), QString::fromUtf8(e.what()));
         result.failures.append(QString::fromUtf8(e.what()));
+        say(QStringLiteral("Retrieving data failed: ") + result.failures.first());
     }
     return result;
 }

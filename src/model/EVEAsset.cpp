@@ -9,6 +9,7 @@
 #include "model/EVEFlags.h"
 #include "model/EVEItemValue.h"
 #include "model/EVEStation.h"
+#include "model/ImportPages.h"
 #include "model/WalletImportCommon.h"
 #include "model/WalletOwner.h"
 
@@ -275,7 +276,7 @@ bool cEVEAssets::download(const cWalletOwner& owner, int mode)
         const QString url = tv::api::EVEApiBaseURL()
                             + (mode == 1 ? QStringLiteral("/char/AssetList.xml.aspx") : QStringLiteral("/corp/AssetList.xml.aspx"));
         return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 13 : 14, ImportPage,
+            *c, url, params, mode == 1 ? 13 : 14, tv::model::AssetListPage, ImportPage,
             [&](const QString& xml) {
                 if (mode == 1)
                     DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));

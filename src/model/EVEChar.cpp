@@ -7,6 +7,7 @@
 #include "model/AccountsCommon.h"
 #include "model/CharDataDelete.h"
 #include "model/EVEAPIKey.h"
+#include "model/ImportPages.h"
 
 #include <climits>
 #include <cstring>
@@ -296,25 +297,6 @@ bool cEVEChar::UnsetDefaultChar()
     return true;
 }
 
-double cEVEChar::FeeFactor(int kind) const
-{
-    if (gobjApp)
-        return FeeFactor(kind, gobjApp->WTSubstractBrokerFees, gobjApp->WTSubstractSalesTax);
-    return FeeFactor(kind, true, true);
-}
-
-double cEVEChar::FeeFactor(int kind, bool substractBrokerFees, bool substractSalesTax) const
-{
-    // In 1/10000 of the value, so the result is exact to four decimals.
-    const int broker = substractBrokerFees ? 100 - 5 * SLBrokerRelations : 0;
-    const int tax = substractSalesTax ? 100 - 15 * SLAccounting : 0;
-    switch (kind) {
-    case 1: return double(broker + tax) / 10000.0;
-    case 2: return double(broker) / 10000.0;
-    default: return 0.0;
-    }
-}
-
 // ---------------------------------------------------------------- cEVEChars
 
 cEVEChars::cEVEChars(tv::db::Connection* con)
@@ -377,12 +359,15 @@ bool cEVEChars::GetCharsFromAPI(const cEVEAPIKey& key)
     static constexpr const char* tag = "cEVEChars:GetCharsFromAPI->";
     const LogTarget log(Log);
     log.trace(tag, key.EVEUserID);
+    m_failure.clear();
     if (!key.HasCharKey())
         return false;
     cXMLCacheFile cache;
     if (!tv::model::FetchApiPage(cache, kCharsPage, EVEApiParamText(key.KeyIDChar, key.VCodeChar),
-                                 cXMLCacheFile::QTCharacters, log))
+                                 cXMLCacheFile::QTCharacters, log, &tv::model::CharactersPage)) {
+        m_failure = cache.Failure();
         return false;
+    }
     pugi::xml_document doc;
     if (!parseDoc(cache.XMLFile, doc, log, tag))
         return false;
@@ -528,6 +513,7 @@ Money cEVEChars::GetAccountBalance(const cEVEAPIKey& key, const cEVEChar* charac
     static constexpr const char* tag = "cEVEChars:GetAccountBalance->";
     const LogTarget log(Log);
     log.trace(tag, walletKind, accountKey);
+    m_failure.clear();
     if (ok)
         *ok = false;
     if (!character || character->IsVirtualChar())
@@ -537,16 +523,26 @@ Money cEVEChars::GetAccountBalance(const cEVEAPIKey& key, const cEVEChar* charac
     if (walletKind == 2) {
         if (!key.HasCorpKey())
             return Money();
-        fetched = tv::model::FetchApiPage(cache, kCorpBalancePage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), 2, log);
+        fetched = tv::model::FetchApiPage(cache, kCorpBalancePage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), 2, log,
+                                          &tv::model::BalancePage);
     } else {
         if (!key.HasCharKey())
             return Money();
         fetched = tv::model::FetchApiPage(cache, kCharBalancePage,
-                                          EVEApiParamText(key.KeyIDChar, key.VCodeChar, character->EVECharID), 1, log);
+                                          EVEApiParamText(key.KeyIDChar, key.VCodeChar, character->EVECharID), 1, log,
+                                          &tv::model::BalancePage);
     }
-    if (!fetched)
+    if (!fetched) {
+        m_failure = cache.Failure();
         return Money();
-    return ParseXML(cache.XMLFile, accountKey, ok);
+    }
+    bool found = false;
+    const Money balance = ParseXML(cache.XMLFile, accountKey, &found);
+    if (!found)
+        m_failure = QStringLiteral("the wallet balance page holds no balance of account key %1").arg(accountKey);
+    if (ok)
+        *ok = found;
+    return balance;
 }
 
 Money cEVEChars::ParseXML(const QString& xml, int accountKey, bool* found)

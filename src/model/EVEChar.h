@@ -88,10 +88,6 @@ public:
     bool Delete(bool deleteData);
     // Clears the default mark of the account's other characters.
     bool UnsetDefaultChar();
-    // The share of a transaction's value that the fee estimates take off: kind 1 sale, 2
-    // purchase; with the settings of the application (both on when there is none).
-    double FeeFactor(int kind) const;
-    double FeeFactor(int kind, bool substractBrokerFees, bool substractSalesTax) const;
 
     tv::db::Connection* connection() const { return m_con; }
 
@@ -135,6 +131,9 @@ public:
     // the character's wallet. 0 when it cannot be had (see ok).
     Money GetAccountBalance(const cEVEAPIKey& key, const cEVEChar* character, int walletKind, int accountKey,
                             bool* ok = nullptr);
+    // Why the last GetAccountBalance or GetCharsFromAPI could not read its page (empty when
+    // it could, or when nothing was asked).
+    QString LastFailure() const { return m_failure; }
     // The balance of the row with this account key of a balance page; 0 when absent.
     Money ParseXML(const QString& xml, int accountKey, bool* found = nullptr);
     bool CharExists(int eveCharID);
@@ -146,4 +145,5 @@ public:
 
 private:
     tv::db::Connection* m_con = nullptr;
+    QString m_failure;
 };

@@ -6,6 +6,7 @@
 #include "app/UserInterface.h"
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
+#include "model/ImportPages.h"
 
 #include <cstring>
 #include <pugixml.hpp>
@@ -26,7 +27,8 @@ bool cEVECorpInfo::GetCorpInfoXML(const cEVEAPIKey& key)
         return false;
     ShowStatusText(QStringLiteral("Attempting to download ") + QString::fromLatin1(kSheetPage) + QStringLiteral(" ..."));
     cXMLCacheFile cache;
-    if (!tv::model::FetchApiPage(cache, kSheetPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kSheetQueryType, log))
+    if (!tv::model::FetchApiPage(cache, kSheetPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kSheetQueryType, log,
+                                 &tv::model::CorporationSheetPage))
         return false;
     return ParseXML(cache.XMLFile);
 }

@@ -11,6 +11,7 @@
 #include "model/CharSelection.h"
 #include "model/EVEMarketAlert.h"
 #include "model/EVEStationUtil.h"
+#include "model/ImportPages.h"
 #include "model/WalletImportCommon.h"
 #include "model/WalletOwner.h"
 
@@ -245,7 +246,7 @@ bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
         const QString url = tv::api::EVEApiBaseURL()
                             + (mode == 1 ? QStringLiteral("/char/MarketOrders.xml.aspx") : QStringLiteral("/corp/MarketOrders.xml.aspx"));
         return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 9 : 10, ImportPage,
+            *c, url, params, mode == 1 ? 9 : 10, tv::model::MarketOrdersPage, ImportPage,
             [&](const QString& xml) {
                 DeleteMOAllEx(owner, mode);
                 ParseXML(xml, mode, owner);

@@ -8,6 +8,7 @@
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
+#include "model/ImportPages.h"
 
 #include <QLocale>
 #include <pugixml.hpp>
@@ -128,7 +129,8 @@ int cEVEMembers::GetMembersXML(const cEVEAPIKey& key)
         return -1;
     cXMLCacheFile cache;
     cache.DeferSave = true;
-    if (!tv::model::FetchApiPage(cache, kMembersPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kMembersQueryType, log))
+    if (!tv::model::FetchApiPage(cache, kMembersPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kMembersQueryType, log,
+                                 &tv::model::MemberListPage))
         return -1;
     pugi::xml_document doc;
     if (!LoadXMLDocument(cache.XMLFile, doc)) {

@@ -7,6 +7,8 @@
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVESolarSystem.h"
+#include "model/ImportPages.h"
+#include "model/WalletImportCommon.h"
 #include "model/StaticDataCommon.h"
 
 #include <QLocale>
@@ -96,8 +98,14 @@ int cEVEOutposts::GetOutpostsXML()
     Trace(tag);
     cXMLCacheFile cache(m_con);
     cache.DeferSave = true;
-    if (!cache.GetXML(tv::api::EVEApiBaseURL() + QString::fromLatin1(PagePath), QString(), QueryType))
+    cache.Schema = &tv::model::OutpostsPage;
+    const QString url = tv::api::EVEApiBaseURL() + QString::fromLatin1(PagePath);
+    if (!cache.GetXML(url, QString(), QueryType)) {
+        const QString text = tv::model::DownloadFailureText(url, cache.Failure());
+        WriteLog(cAppLog::XMLError, text);
+        ShowStatusText(text);
         return -1;
+    }
     tv::db::Transaction tx(*m_con);
     const int count = ParseXML(cache.XMLFile);
     // A page that imported nothing is not kept, so the next request fetches it again.

@@ -8,6 +8,7 @@
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVERefType.h"
+#include "model/ImportPages.h"
 #include "model/WalletImportCommon.h"
 
 using tv::db::Connection;
@@ -21,9 +22,14 @@ bool cEVERefTypes::GetRefTypesXML()
         return false;
     cXMLCacheFile cache(c);
     cache.DeferSave = true;
-    cache.OnAPIError = [](const QString& statusText, int) { ShowStatusText(QStringLiteral("API error: ") + statusText); };
-    if (!cache.GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/eve/RefTypes.xml.aspx"), QString(), 7))
+    cache.Schema = &tv::model::RefTypesPage;
+    const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/eve/RefTypes.xml.aspx");
+    if (!cache.GetXML(url, QString(), 7)) {
+        const QString text = tv::model::DownloadFailureText(url, cache.Failure());
+        WriteLog(cAppLog::XMLError, text);
+        ShowStatusText(text);
         return false;
+    }
     if (cache.FromCache()) {
         ParseXML(cache.XMLFile);
         return true;

@@ -9,6 +9,7 @@
 #include "db/DateTime.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
+#include "model/ImportPages.h"
 #include "model/WalletOwner.h"
 
 #include <exception>
@@ -41,7 +42,8 @@ tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
 {
     return {m_con, WJCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
                 return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
-            }};
+            },
+            &tv::model::JournalPage};
 }
 
 bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)

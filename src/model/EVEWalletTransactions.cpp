@@ -10,6 +10,7 @@
 #include "db/DateTime.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransaction.h"
+#include "model/ImportPages.h"
 #include "model/WalletOwner.h"
 
 #include <cstring>
@@ -62,7 +63,8 @@ tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
 {
     return {m_con, WTCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
                 return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
-            }};
+            },
+            &tv::model::TransactionsPage};
 }
 
 bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)

@@ -259,11 +259,10 @@ cWalkResult cPageWalk::Run()
         }
         cXMLCacheFile cache(c);
         cache.DeferSave = true;
-        QString apiError;
-        cache.OnAPIError = [&](const QString& statusText, int status) {
-            apiError = statusText.isEmpty() ? QString::number(status) : statusText;
+        cache.Schema = schema;
+        cache.OnAPIError = [&](const QString& reason, int) {
             if (onAPIError)
-                onAPIError(apiError);
+                onAPIError(reason);
         };
         const QString params = paramsFor(fromID);
         if (!cache.GetXML(url, params, queryType)) {
@@ -272,7 +271,7 @@ cWalkResult cPageWalk::Run()
                 result.stopped = true;
                 fail(stop);
             } else {
-                fail(QStringLiteral("Download of %1 failed%2.").arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError));
+                fail(DownloadFailureText(url, cache.Failure()));
             }
             break;
         }
@@ -347,12 +346,13 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int ch
     w.con = pages.con;
     w.url = url;
     w.queryType = queryType;
+    w.schema = pages.schema;
     w.paramsFor = paramsFor;
     w.onPage = [&pages](int page) {
         if (pages.progress)
             pages.progress(1, page);
     };
-    w.onAPIError = [](const QString& message) { ShowStatusText(QStringLiteral("API error: ") + message); };
+    w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };
     w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, charOrCorp, walletID, rows, ok); };
     const cWalkResult r = w.Run();
     m_pages += r.pages;
@@ -389,19 +389,25 @@ void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, int qu
     }
 }
 
-bool DownloadReplacingPage(Connection& con, const QString& url, const QString& params, int queryType, bool& importPage,
+QString DownloadFailureText(const QString& url, const QString& reason)
+{
+    return QStringLiteral("Download of %1 failed: %2.").arg(url, reason.isEmpty() ? QStringLiteral("no answer") : reason);
+}
+
+bool DownloadReplacingPage(Connection& con, const QString& url, const QString& params, int queryType,
+                           const cPageSchema& schema, bool& importPage,
                            const std::function<bool(const QString& xml)>& replace, const QString& pageName,
                            const QString& keptRows, QString& failure)
 {
     cXMLCacheFile cache(&con);
     cache.DeferSave = true;
+    cache.Schema = &schema;
     cache.OnCacheState = [&importPage](int state) { importPage = state != 1; };
-    QString apiError;
-    cache.OnAPIError = [&](const QString& statusText, int status) {
-        apiError = statusText.isEmpty() ? QString::number(status) : statusText;
-    };
     if (!cache.GetXML(url, params, queryType)) {
-        failure = QStringLiteral("Download of %1 failed%2.").arg(url, apiError.isEmpty() ? QString() : QStringLiteral(": ") + apiError);
+        // Nothing was deleted: the stored rows stay as they are.
+        failure = QStringLiteral("Download of %1 failed: %2; the %3 were kept.").arg(url, cache.Failure(), keptRows);
+        WriteLog(cAppLog::XMLError, failure);
+        ShowStatusText(failure);
         return false;
     }
     if (cache.FromCache() || !importPage) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <utility>
 
+struct cPageSchema;
 namespace tv::db { class Connection; }
 
 namespace tv::model {
@@ -81,6 +82,7 @@ struct cPageWalk {
     QString url;
     std::function<QString(qint64 fromID)> paramsFor;
     int queryType = 0;
+    const cPageSchema* schema = nullptr; // what each page must carry (checked before import)
     std::function<qint64(const QString& xml, int& rowsOut, bool& importOk)> importPage;
     std::function<void(int page)> onPage;
     std::function<void(const QString& message)> onAPIError;
@@ -93,6 +95,7 @@ struct cWalletPages {
     tv::db::Connection* con = nullptr;
     const std::function<void(int kind, int value)>& progress;
     std::function<qint64(const QString& xml, int charOrCorp, int walletID, int& rowsOut, bool& importOk)> importPage;
+    const cPageSchema* schema = nullptr;
 };
 
 // The downloads of an importer: the character's wallet (key 1000) or the seven corporation
@@ -132,12 +135,19 @@ private:
 // through the XML cache and, when it is new, imported in one transaction with its cache row,
 // replace(xml) deleting the stored rows and importing the page (false when the page could
 // not be read). A page from the cache, or one the cache state says was imported already, is
-// left alone; importPage is the importer's flag that the cache state sets. False when the
-// download failed (failure says why, with the API error); a page that could not be read or
-// stored keeps the stored rows and is reported in failure, the log and the status text
-// ("The <pageName> <url> could not be read; the <keptRows> were kept.").
+// left alone; importPage is the importer's flag that the cache state sets. The page is
+// checked against schema first. False when the download failed or the page lacks what the
+// schema requires (failure says why, with the API error or the fault); the stored rows are
+// kept then. A page that could not be read or stored keeps the stored rows as well and is
+// reported in failure, the log and the status text ("The <pageName> <url> could not be
+// read; the <keptRows> were kept.").
 bool DownloadReplacingPage(tv::db::Connection& con, const QString& url, const QString& params, int queryType,
-                           bool& importPage, const std::function<bool(const QString& xml)>& replace,
-                           const QString& pageName, const QString& keptRows, QString& failure);
+                           const cPageSchema& schema, bool& importPage,
+                           const std::function<bool(const QString& xml)>& replace, const QString& pageName,
+                           const QString& keptRows, QString& failure);
+
+// The text for a failed page download: "Download of <url> failed: <reason>." and the
+// status text "API error <code>: <text>" / the reason shown to the user.
+QString DownloadFailureText(const QString& url, const QString& reason);
 
 } // namespace tv::model

@@ -325,10 +325,14 @@ void frmMain::MainWalletInfoFill()
     if (!corporationSelected()) {
         bool ok = false;
         const Money balance = chars.GetAccountBalance(key, &ch, 1, 1000, &ok);
-        ch.WalletBalance = balance;
+        const QString wallet = QStringLiteral("%1/char/1000").arg(ch.EVECharID);
+        if (ok)
+            ch.WalletBalance = balance;
+        else if (m_lastBalances.contains(wallet))
+            ch.WalletBalance = m_lastBalances.value(wallet);
         lblMainChar[2]->setEnabled(true);
         lblMainCharInfo[2]->setEnabled(true);
-        lblMainCharInfo[2]->setText(isk(balance));
+        showBalance(2, wallet, ok, balance, chars.LastFailure());
         if (chars.GetAccountStatus(key, &ch) && ch.PaidUntil.isValid()) {
             const QLocale loc;
             lblMainCharInfo[0]->setToolTip(
@@ -347,11 +351,27 @@ void frmMain::MainWalletInfoFill()
         bool ok = false;
         const Money balance = chars.GetAccountBalance(key, &ch, 2, accountKey, &ok);
         lblMainChar[size_t(row)]->setText(corp.WalletDivisionName(accountKey) + u':');
-        lblMainCharInfo[size_t(row)]->setText(isk(balance));
+        showBalance(row, QStringLiteral("%1/corp/%2").arg(ch.EVECorpID).arg(accountKey), ok, balance, chars.LastFailure());
         lblMainChar[size_t(row)]->setEnabled(true);
         lblMainCharInfo[size_t(row)]->setEnabled(true);
     }
     update();
+}
+
+void frmMain::showBalance(int row, const QString& wallet, bool read, Money balance, const QString& failure)
+{
+    QLabel* value = lblMainCharInfo[size_t(row)];
+    if (read) {
+        m_lastBalances.insert(wallet, balance);
+        value->setText(isk(balance));
+        value->setToolTip(QString());
+        return;
+    }
+    const auto last = m_lastBalances.constFind(wallet);
+    value->setText(last != m_lastBalances.constEnd() ? isk(*last) : QStringLiteral("<Wallet balance>"));
+    const QString text = QStringLiteral("The wallet balance could not be read: ") + failure;
+    value->setToolTip(last != m_lastBalances.constEnd() ? text + QStringLiteral(" (the last balance read is shown)") : text);
+    ShowStatusText(text);
 }
 
 void frmMain::MainTQGetServerStatus()
@@ -391,17 +411,20 @@ void frmMain::cmdGetWalletChar_Click()
     {
         BusyPointer busy;
         ShowStatusText(QStringLiteral("Retrieving EVE API data ..."));
+        bool failed = false;
         const auto owners = LoadWalletOwners(*gobjApp->DBCon(), gobjApp->CurrentAPIKey->EVEUserID, gobjApp->CurrentChar->EVECharID);
         if (owners && !owners->isEmpty()) {
             const RetrievalKind kind = corporationSelected() ? RetrievalKind::Corporation : RetrievalKind::Personal;
             const cRetrievalResult result = RetrieveCharacterData(owners->first(), kind);
+            failed = result.failed(); // the run's status text says what failed
             for (const QString& f : result.failures)
                 WriteLog(cAppLog::InfoMsg, QStringLiteral("frmMain:cmdGetWalletChar_Click->") + f);
             // New rows change which index serves the list windows' filters best.
             if (result.transactionsAdded + result.journalAdded > 0)
                 tv::db::UpdateStatistics(*gobjApp->DBCon());
         }
-        ShowStatusText(QStringLiteral("Done retrieving data."));
+        if (!failed)
+            ShowStatusText(QStringLiteral("Done retrieving data."));
         if (m_refreshDashboard)
             m_refreshDashboard();
     }

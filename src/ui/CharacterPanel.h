@@ -4,6 +4,9 @@
 // corporation divisions with their names) and the game server status, and runs the one
 // command that downloads new data.
 
+#include "db/Money.h"
+
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -78,4 +81,7 @@ private:
     bool m_companionRunning = false;
     bool m_firstTimeShown = false;
     bool m_retrieving = false;
+    // The last balance read per character and wallet: a failed read shows it, never 0.
+    QHash<QString, Money> m_lastBalances;
+    void showBalance(int row, const QString& wallet, bool read, Money balance, const QString& failure);
 };

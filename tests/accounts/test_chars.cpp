@@ -5,7 +5,9 @@
 #include "model/CharDataDelete.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
+#include "model/WalletTransactionList.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tv::test;
@@ -176,7 +178,7 @@ TEST(Chars, VirtualCharacterListsAndRealChars)
     EXPECT_NE(chars.Items.Item(QStringLiteral("VCHR%1").arg(empty)), nullptr);
 }
 
-TEST(Chars, HexIDAndFeeFactor)
+TEST(Chars, HexID)
 {
     struct HexCase {
         int user, charID;
@@ -189,22 +191,32 @@ TEST(Chars, HexIDAndFeeFactor)
         c.EVECharID = h.charID;
         EXPECT_EQ(c.HexID(), QString::fromLatin1(h.hex)) << h.user << " " << h.charID;
     }
+}
 
+// The fee estimates of the shown totals: the shares and the total of one sale and one purchase
+// of 1,000 ISK (10 x 100 ISK) as the grid's SQL computes them.
+TEST(Chars, FeeEstimatesOfTheShownTotals)
+{
     struct FeeCase {
-        int broker, accounting, kind;
+        int broker, accounting;
         bool brokerOn, taxOn;
-        double expected;
+        qint64 saleTotal, purchaseTotal; // in 1/10000 ISK
     };
     const FeeCase fees[] = {
-        {5, 5, 1, true, true, 0.01},   {5, 5, 2, true, true, 0.0075}, {0, 0, 1, true, true, 0.02},
-        {3, 2, 1, true, false, 0.0085}, {3, 2, 1, false, true, 0.007}, {3, 2, 2, false, true, 0.0},
-        {5, 5, 3, true, true, 0.0},    {5, 5, 1, false, false, 0.0},
+        {5, 5, true, true, 9900000, -10075000},  {0, 0, true, true, 9800000, -10100000},
+        {3, 2, true, false, 9915000, -10085000}, {3, 2, false, true, 9930000, -10000000},
+        {5, 5, false, false, 10000000, -10000000}, {9, -1, true, true, 9825000, -10075000}, // levels clamp to 0..5
     };
+    AccountsEnv env;
+    ASSERT_TRUE(env.exec(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (ID, Price, Quantity, TransactionType) "
+                                        "VALUES (1, 1000000, 10, 1), (2, 1000000, 10, 2);")));
     for (const FeeCase& f : fees) {
-        cEVEChar c;
-        c.SLBrokerRelations = qint16(f.broker);
-        c.SLAccounting = qint16(f.accounting);
-        EXPECT_DOUBLE_EQ(c.FeeFactor(f.kind, f.brokerOn, f.taxOn), f.expected) << f.broker << f.accounting << f.kind;
+        SCOPED_TRACE(testing::Message() << f.broker << "/" << f.accounting << " broker " << f.brokerOn << " tax " << f.taxOn);
+        EXPECT_EQ(tv::model::WTBrokerFeeShare(f.broker), 100 - 5 * std::clamp(f.broker, 0, 5));
+        EXPECT_EQ(tv::model::WTSalesTaxShare(f.accounting), 100 - 15 * std::clamp(f.accounting, 0, 5));
+        const QString total = tv::model::WTTotalExpression(f.brokerOn, f.taxOn, f.broker, f.accounting);
+        EXPECT_EQ(env.count(QStringLiteral("SELECT %1 FROM mvnav_tWalletTransactions WHERE ID = 1;").arg(total)), f.saleTotal);
+        EXPECT_EQ(env.count(QStringLiteral("SELECT %1 FROM mvnav_tWalletTransactions WHERE ID = 2;").arg(total)), f.purchaseTotal);
     }
 }
 

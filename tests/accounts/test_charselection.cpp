@@ -78,14 +78,16 @@ TEST(CharSelection, ConditionsForRealAndVirtualCharacters)
         int charRows;
         const char* corpCondition;
         int corpRows;
+        int notCharRows; // rows of NOT (personal condition)
     };
     const Case cases[] = {
-        {"c11", "CharacterID = 11 AND CharOrCorp = 1", 1, "EVEUserID = 1 AND CharOrCorp = 2", 2},
-        {"c31", "CharacterID = 31 AND CharOrCorp = 1", 1, "EVEUserID = 3 AND CharOrCorp = 2", 1},
-        {"v11_12", "CharacterID IN (11,12) AND CharOrCorp = 1", 2, "EVEUserID IN (1,1) AND CharOrCorp = 2", 2},
-        {"v12_31", "CharacterID IN (12,31) AND CharOrCorp = 1", 2, "EVEUserID IN (1,3) AND CharOrCorp = 2", 3},
-        // No real characters: a valid condition that selects nothing.
-        {"vEmpty", "CharacterID IN (NULL) AND CharOrCorp = 1", 0, "EVEUserID IN (NULL) AND CharOrCorp = 2", 0},
+        {"c11", "CharacterID = 11 AND CharOrCorp = 1", 1, "EVEUserID = 1 AND CharOrCorp = 2", 2, 5},
+        {"c31", "CharacterID = 31 AND CharOrCorp = 1", 1, "EVEUserID = 3 AND CharOrCorp = 2", 1, 5},
+        {"v11_12", "CharacterID IN (11,12) AND CharOrCorp = 1", 2, "EVEUserID IN (1,1) AND CharOrCorp = 2", 2, 4},
+        {"v12_31", "CharacterID IN (12,31) AND CharOrCorp = 1", 2, "EVEUserID IN (1,3) AND CharOrCorp = 2", 3, 4},
+        // No real characters: a valid condition that selects nothing; negated, only the
+        // corporation rows (the personal ones compare with NULL, which is never true).
+        {"vEmpty", "CharacterID IN (NULL) AND CharOrCorp = 1", 0, "EVEUserID IN (NULL) AND CharOrCorp = 2", 0, 3},
     };
     for (const Case& c : cases) {
         const cEVEChar ch = s.load(QString::fromLatin1(c.name));
@@ -95,8 +97,8 @@ TEST(CharSelection, ConditionsForRealAndVirtualCharacters)
         EXPECT_EQ(corp, QString::fromLatin1(c.corpCondition)) << c.name;
         EXPECT_EQ(s.rows(personal), c.charRows) << c.name;
         EXPECT_EQ(s.rows(corp), c.corpRows) << c.name;
-        // Negated, the empty selection must not turn into "everything" by accident either.
-        EXPECT_GE(s.rows(QStringLiteral("NOT (") + personal + u')'), 0) << c.name;
+        // Negated, the selection must not turn into "everything" by accident either.
+        EXPECT_EQ(s.rows(QStringLiteral("NOT (") + personal + u')'), c.notCharRows) << c.name;
     }
     EXPECT_FALSE(s.env.allLogText().contains(QStringLiteral("syntax error")));
 }

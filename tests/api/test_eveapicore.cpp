@@ -24,6 +24,7 @@ struct AnswerCase {
     int errorCode;
     QString statusText;    // the last status text shown (empty: any)
     bool httpErrorLogged;  // event 201 "HTTP Error: ..."
+    QString failure = {};  // how FailureText begins (empty: no failure)
 };
 
 void answerByPath(const std::vector<AnswerCase>& cases, const httplib::Request& req, httplib::Response& res)
@@ -44,14 +45,28 @@ TEST(EVEAPICore, AnswersAndErrors)
 {
     const std::vector<AnswerCase> cases = {
         {"ok", 200, ApiPage("2016-06-07 12:00:00"), "text/xml", true, 0, "", false},
-        {"auth", 403, ApiErrorPage(203, "Authentication failure."), "text/xml", false, 203, "EVE API Error: 203, Authentication failure.", true},
-        {"illegal", 200, ApiErrorPage(221, "Illegal page request!"), "text/xml", false, 221, "EVE API Error: 221, Illegal page request!", false},
+        {"auth", 403, ApiErrorPage(203, "Authentication failure."), "text/xml", false, 203, "EVE API Error: 203, Authentication failure.", true,
+         "API error 203: Authentication failure."},
+        {"illegal", 200, ApiErrorPage(221, "Illegal page request!"), "text/xml", false, 221, "EVE API Error: 221, Illegal page request!", false,
+         "API error 221: Illegal page request!"},
         {"err500", 500, ApiPage("2016-06-07 12:00:00"), "text/xml", true, 0, "HTTP Error: 500, Internal Server Error", true},
-        {"html", 200, "<html><body><h1>Bad gateway</h1><br></body></html>", "text/html", false, 0, "EVE API Error: Server returned empty page", false},
-        {"html502", 502, "<html><body>Bad gateway<br></body></html>", "text/html", false, 0, "EVE API Error: Server returned empty page", true},
-        {"empty", 200, "", "text/xml", false, 0, "EVE API Error: Server returned empty page", false},
-        {"truncated", 200, ApiPage("2016-06-07 12:00:00").substr(0, 90), "text/xml", false, 0, "EVE API Error: Server returned empty page", false},
-        {"zero", 200, ApiErrorPage(0, "no error"), "text/xml", true, 0, "", false},
+        // Not XML, cut off or no EVE API page: the fault is named, "empty page" only for no body.
+        {"html", 200, "<html><body><h1>Bad gateway</h1><br></body></html>", "text/html", false, 0,
+         "EVE API Error: the page is not well-formed XML: ", false, "the page is not well-formed XML: "},
+        {"html502", 502, "<html><body>Bad gateway<br></body></html>", "text/html", false, 0,
+         "EVE API Error: HTTP error 502 (Bad Gateway), the page is not well-formed XML: ", true,
+         "HTTP error 502 (Bad Gateway), the page is not well-formed XML: "},
+        {"xhtml", 200, "<html><body><p>Service moved</p></body></html>", "text/html", false, 0,
+         "EVE API Error: the page has no <eveapi> root element", false, "the page has no <eveapi> root element (it begins with <html>)"},
+        {"empty", 200, "", "text/xml", false, 0, "EVE API Error: Server returned empty page", false, "the server returned an empty page"},
+        {"truncated", 200, ApiPage("2016-06-07 12:00:00").substr(0, 90), "text/xml", false, 0,
+         "EVE API Error: the page is not well-formed XML: ", false, "the page is not well-formed XML: "},
+        {"fragment", 200, "<result><rowset name=\"accounts\"><row accountID=\"1\" accountKey=\"1000\" balance=\"5.00\"/></rowset></result>",
+         "text/xml", false, 0, "EVE API Error: the page has no <eveapi> root element", false,
+         "the page has no <eveapi> root element (it begins with <result>)"},
+        // An error element of code 0 is no API error, but the page holds no result either.
+        {"zero", 200, ApiErrorPage(0, "no error"), "text/xml", false, 0, "EVE API Error: the page has no <result> element", false,
+         "the page has no <result> element"},
     };
     ScriptServer server([&](const httplib::Request& req, httplib::Response& res) { answerByPath(cases, req, res); });
 
@@ -87,11 +102,17 @@ TEST(EVEAPICore, AnswersAndErrors)
                 << objectLog.LogMsg.toStdString();
             EXPECT_FALSE(api.ErrorDesc.isEmpty());
             EXPECT_TRUE(objectLog.LogMsg.contains("Server response: "));
-        } else {
+        } else if (std::string(c.name) == "empty") {
             EXPECT_TRUE(xml.isEmpty());
             EXPECT_TRUE(objectLog.LogMsg.startsWith(QStringLiteral("Error: %1, EVE API returned empty page.").arg(c.status)))
                 << objectLog.LogMsg.toStdString();
+        } else {
+            EXPECT_TRUE(objectLog.LogMsg.startsWith(QStringLiteral("Error: %1, ").arg(c.status))) << objectLog.LogMsg.toStdString();
         }
+        EXPECT_TRUE(api.FailureText.startsWith(c.failure)) << api.FailureText.toStdString();
+        EXPECT_EQ(api.FailureText.isEmpty(), c.failure.isEmpty()) << api.FailureText.toStdString();
+        if (c.name == std::string("truncated")) // the parser's finding, with where it stopped
+            EXPECT_TRUE(api.FailureText.contains(QStringLiteral(" at offset "))) << api.FailureText.toStdString();
         // The verification code never reaches a log entry, the object's log or the status bar.
         EXPECT_FALSE(env.allLogText().contains(VCode));
         EXPECT_FALSE(objectLog.LogMsg.contains(VCode));

@@ -135,6 +135,36 @@ TEST_F(CharacterPanelSim, FillsBalancesStatusAndRetrieves)
     EXPECT_TRUE(panel.lblMainCharInfo[8]->text().endsWith(QStringLiteral(" ISK")));
 }
 
+TEST_F(CharacterPanelSim, AFailedReadKeepsTheLastBalanceAndAFailedRetrievalSaysWhy)
+{
+    frmMain panel;
+    panel.MainInit(true);
+    const QString read = panel.lblMainCharInfo[2]->text();
+    ASSERT_TRUE(read.endsWith(QStringLiteral(" ISK")));
+
+    // The balance page and the journal now answer with an API error.
+    tv::sim::FaultRule fragment;
+    ASSERT_TRUE(tv::sim::ParseFaultRule("/char/AccountBalance.xml.aspx=api:106", fragment));
+    server->addFault(fragment);
+    tv::sim::FaultRule journal;
+    ASSERT_TRUE(tv::sim::ParseFaultRule("/char/WalletJournal.xml.aspx=api:106", journal));
+    server->addFault(journal);
+    ASSERT_TRUE(env.exec(QStringLiteral("DELETE FROM mvnav_tXMLCache;")));
+    env.ui.statusTexts.clear();
+    panel.MainWalletInfoFill();
+    EXPECT_EQ(panel.lblMainCharInfo[2]->text(), read) << "never a balance that was not read";
+    EXPECT_TRUE(panel.lblMainCharInfo[2]->toolTip().startsWith(QStringLiteral("The wallet balance could not be read: ")))
+        << panel.lblMainCharInfo[2]->toolTip().toStdString();
+    EXPECT_TRUE(panel.lblMainCharInfo[2]->toolTip().contains(QStringLiteral("API error 106")));
+
+    panel.cmdGetWalletChar_Click();
+    ASSERT_FALSE(env.ui.statusTexts.isEmpty());
+    EXPECT_TRUE(env.ui.statusTexts.last().startsWith(QStringLiteral("Retrieving data failed: Wallet journal: ")))
+        << env.ui.statusTexts.last().toStdString();
+    EXPECT_TRUE(env.ui.statusTexts.last().contains(QStringLiteral("API error 106: "))) << env.ui.statusTexts.last().toStdString();
+    EXPECT_FALSE(env.ui.statusTexts.contains(QStringLiteral("Done retrieving data.")));
+}
+
 TEST_F(CharacterPanelSim, SwitchingAccountsSelectsTheFirstCharacterWithoutDefault)
 {
     frmMain panel;

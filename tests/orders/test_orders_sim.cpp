@@ -342,14 +342,16 @@ TEST(AssetsSim, UnreadablePagesChangeNothingAndSaySo)
                                .arg(owner.EVECharID)
                                .arg(owner.EVECorpID)));
 
+    // Each page is refused by the download: no row set, no result, not XML.
     cEVEAssets assets;
-    EXPECT_TRUE(assets.GetAssetListCharXML(owner)); // a page was had, but not read
-    EXPECT_FALSE(assets.LastFailure().isEmpty());
-    EXPECT_FALSE(assets.GetAssetListCorpXML(owner)); // not XML: refused by the download
-    EXPECT_FALSE(assets.LastFailure().isEmpty());
+    EXPECT_FALSE(assets.GetAssetListCharXML(owner));
+    EXPECT_TRUE(assets.LastFailure().contains(QStringLiteral("the asset list is not usable: the page has no row set")))
+        << assets.LastFailure().toStdString();
+    EXPECT_FALSE(assets.GetAssetListCorpXML(owner));
+    EXPECT_TRUE(assets.LastFailure().contains(QStringLiteral("not well-formed XML"))) << assets.LastFailure().toStdString();
     cEVEMarketOrders mos;
-    EXPECT_TRUE(mos.GetMarketOrdersCharXML(owner));
-    EXPECT_FALSE(mos.LastFailure().isEmpty());
+    EXPECT_FALSE(mos.GetMarketOrdersCharXML(owner));
+    EXPECT_TRUE(mos.LastFailure().contains(QStringLiteral("no <result> element"))) << mos.LastFailure().toStdString();
     EXPECT_TRUE(s.env.ui.statusTexts.join(u'\n').contains(QStringLiteral("the stored assets were kept")));
 
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE itemID IN (11, 12);")), 2);

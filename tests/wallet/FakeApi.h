@@ -99,6 +99,12 @@ private:
                                            "<cachedUntil>%2</cachedUntil></eveapi>").arg(now, until).toStdString(), "text/xml");
             return;
         }
+        if (req.path.find("MarketOrders") != std::string::npos) {
+            res.set_content(QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<eveapi version=\"2\"><currentTime>%1</currentTime>"
+                                           "<result><rowset name=\"orders\" key=\"orderID\" columns=\"\"/></result>"
+                                           "<cachedUntil>%2</cachedUntil></eveapi>").arg(now, until).toStdString(), "text/xml");
+            return;
+        }
         QString body;
         const bool journal = req.path.find("Journal") != std::string::npos;
         body += QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<eveapi version=\"2\">\n  <currentTime>%1</currentTime>\n  <result>\n"

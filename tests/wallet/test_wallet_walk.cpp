@@ -64,8 +64,9 @@ TEST(WalletWalk, PagesFollowTheLowestIDUntilAShortPage)
         EXPECT_EQ(events[1], std::make_pair(3, 1000));
         if (c.rows >= 2560) {
             // The second request starts below the lowest id of the first page.
-            ASSERT_GE(env.api.fromIDs().size(), 2u);
-            EXPECT_EQ(env.api.fromIDs()[1], std::to_string(1000 + c.rows - 2560));
+            const auto fromIDs = env.api.fromIDs();
+            ASSERT_GE(fromIDs.size(), 2u);
+            EXPECT_EQ(fromIDs[1], std::to_string(1000 + c.rows - 2560));
         }
         EXPECT_EQ(env.cacheRows(), c.requests);
         EXPECT_EQ(env.validCacheRows(), c.requests);
