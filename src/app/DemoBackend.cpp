@@ -36,7 +36,9 @@ bool cDemoBackend::ParseDemoText(const QString& text, QString& baseUrl, QList<cD
     for (const QString& raw : lines) {
         const QString line = raw.trimmed().isEmpty() ? QString() : raw;
         if (const auto a = account.match(line.trimmed()); a.hasMatch()) {
-            accounts.append(cDemoAccount{QStringLiteral("Demo account %1").arg(a.captured(1))});
+            cDemoAccount d;
+            d.Name = QStringLiteral("Demo account %1").arg(a.captured(1));
+            accounts.append(d);
         } else if (const auto k = key.match(line); k.hasMatch() && !accounts.isEmpty()) {
             if (k.captured(1) == QStringLiteral("character")) {
                 accounts.last().KeyIDChar = k.captured(2).toLongLong();

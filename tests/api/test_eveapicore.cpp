@@ -111,8 +111,9 @@ TEST(EVEAPICore, AnswersAndErrors)
         }
         EXPECT_TRUE(api.FailureText.startsWith(c.failure)) << api.FailureText.toStdString();
         EXPECT_EQ(api.FailureText.isEmpty(), c.failure.isEmpty()) << api.FailureText.toStdString();
-        if (c.name == std::string("truncated")) // the parser's finding, with where it stopped
+        if (c.name == std::string("truncated")) { // the parser's finding, with where it stopped
             EXPECT_TRUE(api.FailureText.contains(QStringLiteral(" at offset "))) << api.FailureText.toStdString();
+        }
         // The verification code never reaches a log entry, the object's log or the status bar.
         EXPECT_FALSE(env.allLogText().contains(VCode));
         EXPECT_FALSE(objectLog.LogMsg.contains(VCode));

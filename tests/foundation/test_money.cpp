@@ -32,8 +32,9 @@ TEST(Money, ParsesDecimalTextExactly)
     for (const ParseCase& c : cases) {
         const auto m = Money::parse(QString::fromLatin1(c.text));
         EXPECT_EQ(m.has_value(), c.ok) << c.text;
-        if (c.ok && m)
+        if (c.ok && m) {
             EXPECT_EQ(m->units(), c.units) << c.text;
+        }
     }
 }
 

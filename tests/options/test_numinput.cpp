@@ -121,8 +121,9 @@ TEST_F(NumInputTest, TypedKeysAreAcceptedOrRefusedByTextAndSelection)
         QTest::keyClick(&fresh, c.key);
         EXPECT_EQ(fresh.text().toStdString(), std::string(c.result));
         EXPECT_EQ(!raised.isEmpty(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(raised.value(0), int(c.key));
+        }
     }
 }
 

@@ -85,8 +85,9 @@ TEST_F(SimServerTest, PagingWalkReturnsEveryRowOnceNewestFirst)
             std::int64_t lowest = 0;
             for (auto& r : rows) {
                 const std::int64_t id = r.node().attribute(c.journal ? "refID" : "transactionID").as_llong();
-                if (!seen.empty())
+                if (!seen.empty()) {
                     ASSERT_LT(id, seen.back()) << "rows must come newest first and never repeat";
+                }
                 seen.push_back(id);
                 lowest = id;
             }
