@@ -48,8 +48,9 @@ TestDatabase::TestDatabase(bool withStaticData)
     EXPECT_TRUE(tv::db::CreateDatabaseFile(m_path, &error)) << error.toStdString();
     EXPECT_TRUE(m_con.open(m_path));
     const QString fixture = FixturePath(QStringLiteral("static-data.sql"));
-    if (withStaticData && QFileInfo::exists(fixture))
+    if (withStaticData && QFileInfo::exists(fixture)) {
         EXPECT_TRUE(m_con.exec(ReadTextFile(fixture))) << m_con.errors().join(u'\n').toStdString();
+    }
     m_log = std::make_unique<cAppLog>();
     m_log->SetDbTarget({&m_con, m_path});
     m_previousLog = gobjLog;

@@ -51,6 +51,7 @@ TEST(WalletWalk, PagesFollowTheLowestIDUntilAShortPage)
         EXPECT_EQ(events[1], std::make_pair(3, 1000));
         if (c.rows >= 2560) {
             // The second request starts below the lowest id of the first page.
+            ASSERT_GE(env.api.fromIDs().size(), 2u);
             EXPECT_EQ(env.api.fromIDs()[1], std::to_string(1000 + c.rows - 2560));
         }
         EXPECT_EQ(env.cacheRows(), c.requests);
