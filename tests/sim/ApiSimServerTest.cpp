@@ -85,8 +85,9 @@ TEST_F(SimServerTest, PagingWalkReturnsEveryRowOnceNewestFirst)
             std::int64_t lowest = 0;
             for (auto& r : rows) {
                 const std::int64_t id = r.node().attribute(c.journal ? "refID" : "transactionID").as_llong();
-                if (!seen.empty())
+                if (!seen.empty()) {
                     ASSERT_LT(id, seen.back()) << "rows must come newest first and never repeat";
+                }
                 seen.push_back(id);
                 lowest = id;
             }
@@ -101,6 +102,40 @@ TEST_F(SimServerTest, PagingWalkReturnsEveryRowOnceNewestFirst)
         if (!seen.empty()) {
             EXPECT_EQ(seen.front(), c.journal ? wallet.journal.back().refID : wallet.transactions.back().transactionID);
             EXPECT_EQ(seen.back(), c.journal ? wallet.journal.front().refID : wallet.transactions.front().transactionID);
+        }
+    }
+}
+
+// Answers are gzip-compressed when the client offers gzip, never Brotli (slow to make, and not
+// what the game's servers sent), and plain when nothing is offered.
+TEST_F(SimServerTest, AnswersWithGzipOrUncompressedNeverBrotli)
+{
+    const struct {
+        const char* offer;
+        const char* encoding;
+    } cases[] = {
+        {"gzip, deflate, br", "gzip"},
+        {"br;q=1.0, gzip;q=0.8", "gzip"},
+        {"BR, gzip", "gzip"},
+        {"br", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer ? c.offer : "no offer");
+        httplib::Client client("127.0.0.1", server().port());
+        client.set_read_timeout(10, 0);
+        client.set_decompress(false);
+        httplib::Headers headers;
+        if (c.offer)
+            headers.emplace("Accept-Encoding", c.offer);
+        const auto res = client.Get("/server/ServerStatus.xml.aspx", headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
+        if (std::string(c.encoding) == "gzip") {
+            EXPECT_EQ(res->body.substr(0, 2), "\x1f\x8b");
+        } else {
+            EXPECT_NE(res->body.find("<eveapi"), std::string::npos);
         }
     }
 }
