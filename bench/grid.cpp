@@ -1,7 +1,9 @@
 // Grid control costs at scale (1,000,000 rows x 14 mixed columns by default; set
 // TV_BENCH_GRID_ROWS to change): binding against plain stepping of the same statement,
 // three subtotal levels against binding, data() for one screen, collapse/expand all,
-// and memory against the raw size of the values. Ratios are counters of this run.
+// and memory against the raw size of the values. Ratios are counters of this run. Memory is
+// all the heap a bound model holds (column storage, row order, outline and subtotal arrays),
+// measured as the growth of the allocator's bytes in use.
 #include "db/Database.h"
 #include "ui/grid/GridModel.h"
 
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
+#include <memory>
 
 using namespace tv::grid;
 
@@ -49,6 +53,12 @@ Fixture& F()
     return f;
 }
 
+// Heap bytes in use (all arenas).
+double heapInUse()
+{
+    return double(mallinfo2().uordblks);
+}
+
 void StepBaseline(benchmark::State& state)
 {
     Fixture& f = F();
@@ -81,8 +91,24 @@ void Bind(benchmark::State& state)
         f.bindSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["bind_vs_step"] = f.stepSeconds > 0 ? f.bindSeconds / f.stepSeconds : 0;
-    state.counters["memory_vs_raw"] = double(m.Data().memoryBytes()) / f.rawBytes;
     state.counters["rows"] = m.Data().rowCount();
+
+    // Everything a freshly bound model holds, then with three subtotal levels. The query ran
+    // before, so the connection's page cache has already grown and does not count.
+    const double before = heapInUse();
+    auto fresh = std::make_unique<cGridModel>();
+    {
+        tv::db::Statement st = f.con.prepare(QString::fromLatin1(Query));
+        fresh->Bind(st);
+    }
+    const double bound = heapInUse() - before;
+    fresh->Subtotal(SubtotalFunc::Sum, -1, 10);
+    fresh->Subtotal(SubtotalFunc::Sum, 0, 10);
+    fresh->Subtotal(SubtotalFunc::Sum, 1, 5);
+    const double withSubtotals = heapInUse() - before;
+    state.counters["memory_vs_raw"] = bound / f.rawBytes;
+    state.counters["memory_with_subtotals_vs_raw"] = withSubtotals / f.rawBytes;
+    state.counters["columns_only_vs_raw"] = double(fresh->Data().memoryBytes()) / f.rawBytes;
 }
 
 struct BoundModel {

@@ -3,7 +3,9 @@
 // auto-committed count query and insert per row, no index) and a bare prepared bulk insert of
 // the same rows in one transaction. Also a growing table (pages imported one after another),
 // whose rows per second must not fall as the table grows, and a journal page. The ratios are
-// printed at the end.
+// printed at the end, by processor time beside elapsed time (elapsed time includes waits for
+// the disk). Creating and removing each run's database (its last checkpoint, the folder) is
+// never timed.
 
 #include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
@@ -12,15 +14,19 @@
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletOwner.h"
+#include "Server.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -100,13 +106,16 @@ void BM_ImportPage(benchmark::State& state)
 {
     const QString xml = transactionsPage(1000000, kRows);
     int n = 0;
+    std::optional<Db> db;
     for (auto _ : state) {
         state.PauseTiming();
-        Db db;
-        cEVEWalletTransactions wts(&db.con);
+        db.reset(); // the previous run's database closes and goes while the clock stands
+        db.emplace();
+        cEVEWalletTransactions wts(&db->con);
         state.ResumeTiming();
-        importPage(db.con, wts, xml, ++n);
+        importPage(db->con, wts, xml, ++n);
     }
+    db.reset(); // the clock stopped with the loop
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_ImportPage)->Unit(benchmark::kMillisecond);
@@ -115,32 +124,37 @@ BENCHMARK(BM_ImportPage)->Unit(benchmark::kMillisecond);
 void BM_LiteralPerRow(benchmark::State& state)
 {
     const int rowsPerRun = kRows;
+    std::optional<Db> db;
     for (auto _ : state) {
         state.PauseTiming();
-        Db db;
-        db.con.exec(QStringLiteral("DROP INDEX ix_WT_Key;"));
-        db.con.exec(QStringLiteral("PRAGMA synchronous=FULL;"));
+        db.reset();
+        db.emplace();
+        db->con.exec(QStringLiteral("DROP INDEX ix_WT_Key;"));
+        db->con.exec(QStringLiteral("PRAGMA synchronous=FULL;"));
         state.ResumeTiming();
         for (int i = 0; i < rowsPerRun; ++i) {
-            tv::db::Statement c = db.con.prepare(QStringLiteral("SELECT COUNT(ID) FROM mvnav_tWalletTransactions WHERE transactionID = %1 AND CharOrCorp = 1 AND TransactionType = 1;").arg(i));
+            tv::db::Statement c = db->con.prepare(QStringLiteral("SELECT COUNT(ID) FROM mvnav_tWalletTransactions WHERE transactionID = %1 AND CharOrCorp = 1 AND TransactionType = 1;").arg(i));
             c.step();
-            tv::db::Statement s = db.con.prepare(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (TransactionID, Quantity, Price, CharOrCorp, TransactionType) VALUES (?, ?, ?, 1, 1);"));
+            tv::db::Statement s = db->con.prepare(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (TransactionID, Quantity, Price, CharOrCorp, TransactionType) VALUES (?, ?, ?, 1, 1);"));
             s.bindAll(qint64(i), 1, Money::fromIsk(5));
             s.exec();
         }
     }
+    db.reset(); // the clock stopped with the loop
     state.SetItemsProcessed(state.iterations() * rowsPerRun);
 }
 BENCHMARK(BM_LiteralPerRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareBulkInsert(benchmark::State& state)
 {
+    std::optional<Db> db;
     for (auto _ : state) {
         state.PauseTiming();
-        Db db;
+        db.reset();
+        db.emplace();
         state.ResumeTiming();
-        tv::db::Transaction tx(db.con);
-        tv::db::Statement s = db.con.prepare(QStringLiteral(
+        tv::db::Transaction tx(db->con);
+        tv::db::Statement s = db->con.prepare(QStringLiteral(
             "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, TypeID, groupID, marketGroupID, Price, "
             "ClientID, ClientName, CharacterID, CharacterName, StationID, solarSystemID, regionID, TransactionType, TransactionFor, DateImported, EVEUserID, "
             "WalletID, CharOrCorp, corpID, corpName, HexID, SalesTax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
@@ -154,6 +168,7 @@ void BM_BareBulkInsert(benchmark::State& state)
         }
         tx.commit();
     }
+    db.reset(); // the clock stopped with the loop
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_BareBulkInsert)->Unit(benchmark::kMillisecond);
@@ -165,23 +180,71 @@ qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// 40 pages (102,400 rows) into one table: the last pages must be about as fast as the first
-// (processor time per page, so a busy machine does not blur it).
+// Serves the pages of a wallet walk from the simulator on a loopback port, one per fromID
+// (recorded-page replay), answering as the API does.
+class PageServer
+{
+public:
+    explicit PageServer(const std::vector<QString>& pages)
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("char"));
+        for (std::size_t n = 0; n < pages.size(); ++n) {
+            QFile f(m_dir.filePath(n == 0 ? QStringLiteral("char/WalletTransactions.xml.aspx.xml")
+                                          : QStringLiteral("char/WalletTransactions.xml.aspx.fromID=%1.xml").arg(n)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(pages[n].toUtf8());
+        }
+        tv::sim::ServerOptions options;
+        options.pagesDir = m_dir.path().toStdString();
+        m_server = std::make_unique<tv::sim::Server>(nullptr, options);
+        if (!m_server->start())
+            std::fprintf(stderr, "wallet_import: the simulator does not start\n");
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/char/WalletTransactions.xml.aspx").arg(m_server->port()); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<tv::sim::Server> m_server;
+};
+
+// One walk page the way the importer takes it: downloaded through the page cache, its rows
+// and the page stored in one transaction, the cache's clean-up of expired pages included.
+void importDownloadedPage(tv::db::Connection& con, cEVEWalletTransactions& wts, const QString& url, int n)
+{
+    cXMLCacheFile cache(&con);
+    cache.DeferSave = true;
+    if (!cache.GetXML(url, QStringLiteral("keyID=1&vCode=bench&characterID=90000001&fromID=%1").arg(n), 5) || cache.FromCache()) {
+        std::fprintf(stderr, "wallet_import: page %d was not downloaded\n", n);
+        return;
+    }
+    tv::db::Transaction tx(con);
+    int rows = 0;
+    wts.ParseXML(owner(), cache.XMLFile, 1, 1000, rows);
+    cache.SaveDownloaded();
+    tx.commit();
+}
+
+// 40 pages (102,400 rows) into one table, each downloaded from the simulator and stored
+// through the page cache: the last pages must be about as fast as the first (processor time
+// of this thread per page, so a busy machine does not blur it; the server runs in another).
 void BM_GrowingTable(benchmark::State& state)
 {
     const int pages = 40;
+    std::vector<QString> xml;
+    for (int p = 0; p < pages; ++p)
+        xml.push_back(transactionsPage(1000000 + qint64(pages - 1 - p) * kRows, kRows));
+    PageServer server(xml);
+    std::optional<Db> db;
     for (auto _ : state) {
         state.PauseTiming();
-        Db db;
-        cEVEWalletTransactions wts(&db.con);
-        QList<QString> xml;
-        for (int p = 0; p < pages; ++p)
-            xml.append(transactionsPage(1000000 + qint64(p) * kRows, kRows));
+        db.reset();
+        db.emplace();
+        cEVEWalletTransactions wts(&db->con);
         state.ResumeTiming();
         qint64 firstFive = 0, lastFive = 0;
         for (int p = 0; p < pages; ++p) {
             const qint64 start = threadCpuNs();
-            importPage(db.con, wts, xml[p], p);
+            importDownloadedPage(db->con, wts, server.url(), p);
             const qint64 spent = threadCpuNs() - start;
             if (p < 5)
                 firstFive += spent;
@@ -192,6 +255,7 @@ void BM_GrowingTable(benchmark::State& state)
         state.counters["first_pages_rows_per_s"] = 5.0 * kRows / (double(firstFive) / 1e9);
         state.counters["last_pages_rows_per_s"] = 5.0 * kRows / (double(lastFive) / 1e9);
     }
+    db.reset(); // the clock stopped with the loop
     state.SetItemsProcessed(state.iterations() * pages * kRows);
 }
 BENCHMARK(BM_GrowingTable)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -199,16 +263,19 @@ BENCHMARK(BM_GrowingTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_ImportJournalPage(benchmark::State& state)
 {
     const QString xml = journalPage(5000000, kRows);
+    std::optional<Db> db;
     for (auto _ : state) {
         state.PauseTiming();
-        Db db;
-        cEVEWalletJournals wjs(&db.con);
+        db.reset();
+        db.emplace();
+        cEVEWalletJournals wjs(&db->con);
         state.ResumeTiming();
-        tv::db::Transaction tx(db.con);
+        tv::db::Transaction tx(db->con);
         int rows = 0;
         wjs.ParseXML(owner(), xml, 1, 1000, rows);
         tx.commit();
     }
+    db.reset(); // the clock stopped with the loop
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_ImportJournalPage)->Unit(benchmark::kMillisecond);

@@ -83,10 +83,11 @@ Fixture& F()
 // The bare work: the grid query of the same rows, stepped into the grid in one pass.
 double bareQueryAndBind(const QString& extra)
 {
+    Fixture& f = F(); // built before the clock starts
     const auto t0 = std::chrono::steady_clock::now();
-    const QString cond = QStringLiteral("WHERE ") + extra + WhereSQLChar(*F().app->CurrentChar);
+    const QString cond = QStringLiteral("WHERE ") + extra + WhereSQLChar(*f.app->CurrentChar);
     const QString total = tv::model::WTTotalExpression(true, true, 0, 0);
-    tv::db::Statement st = cEVEWalletTransactions(F().app->DBCon())
+    tv::db::Statement st = cEVEWalletTransactions(f.app->DBCon())
                                .GetEVEWalletTransactions(cond, QString::fromLatin1(frmWalletTransaction::InitialOrderBy),
                                                          tv::model::WTGridFields(total), tv::model::WTGridFrom(), 0);
     tv::grid::cGridModel m;
@@ -171,6 +172,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The database is made before any clock runs, whichever benchmarks the filter picks.
+    F();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gobjApp = nullptr;

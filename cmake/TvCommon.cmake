@@ -32,6 +32,7 @@ function(tv_add_test)
   target_link_libraries(${T_NAME} PRIVATE tv_options tv_testsupport ${T_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   include(GoogleTest)
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+  # Tests run in the zone of the machine (or of TZ): they must not depend on it.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

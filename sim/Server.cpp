@@ -69,6 +69,34 @@ const char* FaultName(FaultKind kind)
     return "";
 }
 
+// httplib compresses an answer with the best coding the client offers, Brotli where offered,
+// which costs about a hundred times the processor time of gzip on a full wallet page. The
+// game's servers answered with gzip: take Brotli out of the offer, leaving gzip or nothing.
+// httplib reads the offer after the handler and hands handlers a const view of the request
+// it owns, hence the cast.
+void WithdrawBrotliOffer(const httplib::Request& req)
+{
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    auto [first, last] = headers.equal_range("Accept-Encoding");
+    for (auto it = first; it != last; ++it) {
+        std::string kept;
+        std::istringstream offer(it->second);
+        for (std::string item; std::getline(offer, item, ',');) {
+            std::string name = item.substr(0, item.find(';'));
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "br" || name.empty())
+                continue;
+            if (!kept.empty())
+                kept += ", ";
+            kept += item.substr(item.find_first_not_of(" \t"));
+        }
+        it->second = kept;
+    }
+}
+
 bool ReadFile(const std::filesystem::path& file, std::string& out)
 {
     std::error_code ec;
@@ -222,7 +250,10 @@ bool Server::start()
     if (m_http)
         return running();
     m_http = std::make_unique<httplib::Server>();
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        WithdrawBrotliOffer(req);
+        handle(req, res);
+    };
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);
     m_http->set_keep_alive_max_count(100);

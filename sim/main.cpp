@@ -176,8 +176,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto summary = generated->summary();
-    std::cout << "tallyvane-apisim listening on " << sim.baseUrl() << "\n"
-              << "world: seed " << world.seed << ", scale " << world.scale << ", " << summary.totalTransactions
+    std::cout << "world: seed " << world.seed << ", scale " << world.scale << ", " << summary.totalTransactions
               << " transactions, " << summary.totalJournal << " journal entries (generated in " << millis
               << " ms)\n";
     if (!server.pagesDir.empty())
@@ -202,7 +201,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::cout.flush();
+    // Last, so that a reader who waits for this line has everything above it.
+    std::cout << "tallyvane-apisim listening on " << sim.baseUrl() << std::endl;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

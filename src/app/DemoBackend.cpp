@@ -70,19 +70,18 @@ bool cDemoBackend::Start(const QString& program, QString* error)
     m_process->start(program, {QStringLiteral("--demo"), QStringLiteral("--port"), QStringLiteral("0")});
     if (!m_process->waitForStarted(5000))
         return fail(QStringLiteral("The API simulator could not be started: ") + m_process->errorString());
-    // The accounts follow the address; read until the output stops growing.
+    // The simulator says it is listening as its last line, after the demo accounts.
+    static const QRegularExpression listeningLine(QStringLiteral("(^|\n)tallyvane-apisim listening on [^\n]*\n"));
     QString text;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 10000) {
-        if (m_process->waitForReadyRead(300))
+    while (clock.elapsed() < 10000 && !listeningLine.match(text).hasMatch()) {
+        if (m_process->waitForReadyRead(100))
             text += QString::fromUtf8(m_process->readAllStandardOutput());
-        else if (!m_accounts.isEmpty())
-            break;
         if (m_process->state() != QProcess::Running)
             return fail(QStringLiteral("The API simulator ended at start: ") + QString::fromUtf8(m_process->readAllStandardError()));
-        ParseDemoText(text, m_baseUrl, m_accounts);
     }
+    ParseDemoText(text, m_baseUrl, m_accounts);
     if (m_accounts.isEmpty())
         return fail(QStringLiteral("The API simulator printed no demo accounts."));
     return true;

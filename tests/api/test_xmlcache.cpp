@@ -20,6 +20,13 @@ const QString VCode = QStringLiteral("CacheTestVerification9876AbCd");
 QDateTime g_now;
 QDateTime fakeNow() { return g_now; }
 
+// What the machine's clock shows at an EVE (UTC) time on the test day, in whatever zone the
+// tests run: the pages' cachedUntil is UTC, the cache compares local times.
+QDateTime eveTimeOnLocalClock(int hour)
+{
+    return QDateTime(QDate(2016, 6, 7), QTime(hour, 0, 0), Qt::UTC).toLocalTime();
+}
+
 // Pins the cache's clock for one test.
 struct FixedClock {
     explicit FixedClock(const QDateTime& now) { g_now = now; cXMLCacheFile::SetClock(&fakeNow); }
@@ -87,8 +94,9 @@ TEST(XMLCache, DownloadThenServeUntilExpiry)
     PageServer pages;
     ApiEnv env;
     env.app.EVEApiBaseURL = pages.server.base();
-    // Server says valid until 12:00 UTC; in UTC the local clock shows the same.
-    const QDateTime until(QDate(2016, 6, 7), QTime(12, 0, 0), Qt::LocalTime);
+    // Server says valid until 12:00 UTC: stored as that moment on the local clock.
+    const QDateTime until = eveTimeOnLocalClock(12);
+    ASSERT_EQ(until.timeSpec(), Qt::LocalTime);
     FixedClock clock(until.addSecs(-3600));
     const QString url = pages.server.base() + "/char/WalletJournal.xml.aspx";
     const QString params = EVEApiParamText(5, VCode, 77, 1000, 2560, 0);
@@ -153,7 +161,7 @@ TEST(XMLCache, PastOrMissingCachedUntilCountsAsExpired)
 {
     PageServer pages;
     ApiEnv env;
-    FixedClock clock(QDateTime(QDate(2016, 6, 7), QTime(12, 0, 0)));
+    FixedClock clock(eveTimeOnLocalClock(12));
     const QString url = pages.server.base() + "/eve/RefTypes.xml.aspx";
     pages.setUntil("2016-06-07 11:00:00");
     for (int i = 1; i <= 2; ++i) {
@@ -220,7 +228,7 @@ TEST(XMLCache, PageCommitsWithTheImportedRows)
 {
     PageServer pages;
     ApiEnv env;
-    FixedClock clock(QDateTime(QDate(2016, 6, 7), QTime(11, 0, 0)));
+    FixedClock clock(eveTimeOnLocalClock(11)); // an hour before the pages expire
     tv::db::Connection& con = env.db.con();
     ASSERT_TRUE(con.exec("CREATE TABLE t_rows (v TEXT);"));
     const QString url = pages.server.base() + "/char/WalletTransactions.xml.aspx";
@@ -355,7 +363,7 @@ TEST(XMLCache, CharactersThroughTheCache)
     PageServer pages;
     ApiEnv env;
     env.app.EVEApiBaseURL = pages.server.base();
-    FixedClock clock(QDateTime(QDate(2016, 6, 7), QTime(11, 0, 0)));
+    FixedClock clock(eveTimeOnLocalClock(11)); // an hour before the pages expire
     cEVEAPICore api;
     EXPECT_FALSE(api.GetCharsAsXML(0, VCode));
     EXPECT_EQ(pages.server.count(), 0u);

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -268,7 +269,6 @@ namespace {
 TEST(DemoBackend, ReadsTheSimulatorsDemoText)
 {
     const QString text = QStringLiteral(
-        "tallyvane-apisim listening on http://127.0.0.1:39081\n"
         "world: seed 1, scale 1, 4520 transactions\n\n"
         "EVEApiBaseURL / ECBaseURL / EMBaseURL: http://127.0.0.1:39081\n\n"
         "account 1\n"
@@ -277,7 +277,8 @@ TEST(DemoBackend, ReadsTheSimulatorsDemoText)
         "  Kessa Larkspur (800299514), Lantern Exchange\n\n"
         "account 2\n"
         "  character key: keyID 1001194  vCode emlsI\n"
-        "  Dalra Orrick (263165079), Granite Ventures 2\n");
+        "  Dalra Orrick (263165079), Granite Ventures 2\n"
+        "tallyvane-apisim listening on http://127.0.0.1:39081\n");
     QString url;
     QList<cDemoAccount> accounts;
     ASSERT_TRUE(cDemoBackend::ParseDemoText(text, url, accounts));
@@ -287,6 +288,32 @@ TEST(DemoBackend, ReadsTheSimulatorsDemoText)
     EXPECT_EQ(accounts[0].VCodeCorp, QStringLiteral("TxXIg"));
     EXPECT_EQ(accounts[1].KeyIDCorp, 0) << "an account without corporation key";
     EXPECT_FALSE(cDemoBackend::ParseDemoText(QStringLiteral("garbage"), url, accounts));
+}
+
+TEST(DemoBackend, StartWaitsForTheListeningLineHoweverSlowTheTextBeforeIt)
+{
+    // A stand-in simulator that pauses between its accounts, as a busy machine may.
+    tv::test::TempDir dir;
+    const QString program = dir.file(QStringLiteral("tallyvane-apisim"));
+    ASSERT_TRUE(tv::test::WriteTextFile(program, QStringLiteral(
+        "#!/bin/sh\n"
+        "echo 'EVEApiBaseURL / ECBaseURL / EMBaseURL: http://127.0.0.1:39081'\n"
+        "printf '\\naccount 1\\n  character key: keyID 11  vCode aaaa\\n'\n"
+        "sleep 1\n"
+        "printf '\\naccount 2\\n  character key: keyID 22  vCode bbbb\\n'\n"
+        "echo 'tallyvane-apisim listening on http://127.0.0.1:39081'\n"
+        "exec sleep 30\n")));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    cDemoBackend demo;
+    QString why;
+    ASSERT_TRUE(demo.Start(program, &why)) << why.toStdString();
+    EXPECT_TRUE(demo.IsRunning());
+    EXPECT_EQ(demo.BaseUrl(), QStringLiteral("http://127.0.0.1:39081"));
+    ASSERT_EQ(demo.Accounts().size(), 2);
+    EXPECT_EQ(demo.Accounts()[1].KeyIDChar, 22);
+    demo.Stop();
+    EXPECT_FALSE(demo.IsRunning());
 }
 
 TEST(DemoBackend, MissingSimulatorIsAClearError)

@@ -106,6 +106,40 @@ TEST_F(SimServerTest, PagingWalkReturnsEveryRowOnceNewestFirst)
     }
 }
 
+// Answers are gzip-compressed when the client offers gzip, never Brotli (slow to make, and not
+// what the game's servers sent), and plain when nothing is offered.
+TEST_F(SimServerTest, AnswersWithGzipOrUncompressedNeverBrotli)
+{
+    const struct {
+        const char* offer;
+        const char* encoding;
+    } cases[] = {
+        {"gzip, deflate, br", "gzip"},
+        {"br;q=1.0, gzip;q=0.8", "gzip"},
+        {"BR, gzip", "gzip"},
+        {"br", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer ? c.offer : "no offer");
+        httplib::Client client("127.0.0.1", server().port());
+        client.set_read_timeout(10, 0);
+        client.set_decompress(false);
+        httplib::Headers headers;
+        if (c.offer)
+            headers.emplace("Accept-Encoding", c.offer);
+        const auto res = client.Get("/server/ServerStatus.xml.aspx", headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
+        if (std::string(c.encoding) == "gzip") {
+            EXPECT_EQ(res->body.substr(0, 2), "\x1f\x8b");
+        } else {
+            EXPECT_NE(res->body.find("<eveapi"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(SimServerTest, RowCountIsCappedAt2560)
 {
     WorldOptions o = SmallWorld();

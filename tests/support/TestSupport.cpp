@@ -16,7 +16,7 @@ QString FixturePath(const QString& relative)
 
 QString SampleApiPage(const QString& relative)
 {
-    return QStringLiteral(TV_SHARED_FIXTURES_DIR "/eveapi-samples/") + relative;
+    return QStringLiteral(TV_FIXTURES_DIR "/eveapi-samples/") + relative;
 }
 
 QString ReadTextFile(const QString& path)

@@ -13,7 +13,7 @@ namespace tv::test {
 
 // Path of a file under tests/fixtures.
 QString FixturePath(const QString& relative);
-// Path of a file under the shared EVE API samples.
+// Path of a recorded EVE API page under tests/fixtures/eveapi-samples.
 QString SampleApiPage(const QString& relative);
 QString ReadTextFile(const QString& path);
 bool WriteTextFile(const QString& path, const QString& text);
