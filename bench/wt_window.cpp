@@ -8,7 +8,7 @@
 #include "model/EVEChar.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletTransactionList.h"
-#include "ui/WalletTransactionWindow.h"
+#include "ui/frmWalletTransaction.h"
 #include "ui/grid/Grid.h"
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 class cWidgetUi;
 
 
-#include "ui/CharacterPanel.h"
-#include "ui/FrmCachedXMLFiles.h"
-#include "ui/MainWindow.h"
+#include "ui/frmMain.h"
+#include "ui/frmCachedXMLFiles.h"
+#include "ui/frmMDIMain.h"
 
 struct cOptionsHooks;
 // What the options window tells the character panel: account and character changes refill

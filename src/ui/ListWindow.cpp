@@ -4,7 +4,7 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "db/DBUtil.h"
-#include "ui/MainWindow.h"
+#include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"

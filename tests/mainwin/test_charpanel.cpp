@@ -4,7 +4,7 @@
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
-#include "ui/CharacterPanel.h"
+#include "ui/frmMain.h"
 
 #include "Server.h"
 #include "World.h"

@@ -1,7 +1,7 @@
 #include "app/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "support/AppTestEnv.h"
-#include "ui/MainWindow.h"
+#include "ui/frmMDIMain.h"
 #include "ui/frmLoadGrid.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridFile.h"

@@ -12,9 +12,9 @@
 #include "support/AppTestEnv.h"
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"
-#include "ui/CharacterPanel.h"
+#include "ui/frmMain.h"
 #include "ui/DesktopShell.h"
-#include "ui/OptionsWindow.h"
+#include "ui/frmOptions.h"
 #include "ui/WidgetUi.h"
 
 #include "Server.h"

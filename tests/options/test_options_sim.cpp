@@ -3,7 +3,7 @@
 // entered, and a refused key stores nothing and says so.
 #include "OptionsTestEnv.h"
 
-#include "ui/OptionsWindow.h"
+#include "ui/frmOptions.h"
 
 #include "Server.h"
 #include "World.h"

@@ -4,7 +4,7 @@
 #include "OptionsTestEnv.h"
 
 #include "ui/NumInput.h"
-#include "ui/OptionsWindow.h"
+#include "ui/frmOptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>

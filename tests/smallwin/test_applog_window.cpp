@@ -1,7 +1,7 @@
 // The application log window: listing, truncation, emptying and the export file.
 #include "SmallWinTestUtil.h"
 #include "support/ScriptedUi.h"
-#include "ui/FrmApplicationLog.h"
+#include "ui/frmApplicationLog.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>

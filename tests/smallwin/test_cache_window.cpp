@@ -2,7 +2,7 @@
 #include "SmallWinTestUtil.h"
 #include "support/AppTestEnv.h"
 #include "support/ScriptedUi.h"
-#include "ui/FrmCachedXMLFiles.h"
+#include "ui/frmCachedXMLFiles.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

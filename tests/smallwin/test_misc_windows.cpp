@@ -3,9 +3,9 @@
 #include "app/Application.h"
 #include "db/DBUtil.h"
 #include "support/ScriptedUi.h"
-#include "ui/FrmAbout.h"
-#include "ui/FrmDBRecord.h"
-#include "ui/FrmLocations.h"
+#include "ui/frmAbout.h"
+#include "ui/frmDBRecord.h"
+#include "ui/frmLocations.h"
 #include "ui/grid/Grid.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The virtual characters dialog: validation refusals, create, edit, delete.
 #include "SmallWinTestUtil.h"
 #include "support/ScriptedUi.h"
-#include "ui/FrmVirtualChar.h"
+#include "ui/frmVirtualChar.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,9 +4,9 @@
 #include "app/Application.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
-#include "ui/FrmDBRecord.h"
-#include "ui/MainWindow.h"
-#include "ui/WalletTransactionWindow.h"
+#include "ui/frmDBRecord.h"
+#include "ui/frmMDIMain.h"
+#include "ui/frmWalletTransaction.h"
 #include "ui/grid/Grid.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 #include "model/CharSelection.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
-#include "ui/CharacterPanel.h"
-#include "ui/MainWindow.h"
-#include "ui/WalletTransactionWindow.h"
+#include "ui/frmMain.h"
+#include "ui/frmMDIMain.h"
+#include "ui/frmWalletTransaction.h"
 #include "ui/grid/Grid.h"
 
 #include "Server.h"

@@ -1,7 +1,7 @@
 // The options dialog's settings tabs: wallet/assets, appearance, API/proxy server and quick
 // briefing. Fill copies the application object's settings into the fields; Save copies them
 // back at once (the configuration file is written when the program ends).
-#include "ui/OptionsWindow.h"
+#include "ui/frmOptions.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"

@@ -1,6 +1,6 @@
 // The options dialog's frame: the six tab pages and their layouts, the tab and close keys,
-// and the opener. The tabs' logic is in OptionsAccounts.cpp and OptionsSettings.cpp.
-#include "ui/OptionsWindow.h"
+// and the opener. The tabs' logic is in frmOptionsAccounts.cpp and frmOptionsSettings.cpp.
+#include "ui/frmOptions.h"
 
 #include "app/AppLog.h"
 #include "app/UserInterface.h"

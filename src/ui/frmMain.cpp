@@ -1,4 +1,4 @@
-#include "ui/CharacterPanel.h"
+#include "ui/frmMain.h"
 
 #include "api/EVEAPICore.h"
 #include "api/EVEAPIUtil.h"

@@ -1,4 +1,4 @@
-#include "ui/FrmDBRecord.h"
+#include "ui/frmDBRecord.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"

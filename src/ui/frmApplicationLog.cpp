@@ -1,4 +1,4 @@
-#include "ui/FrmApplicationLog.h"
+#include "ui/frmApplicationLog.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"

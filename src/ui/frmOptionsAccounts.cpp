@@ -1,7 +1,7 @@
 // The options dialog's account tabs: API keys (create, edit, delete with or without the
 // account's wallet records) and characters (retrieve from the API, default character and
 // skill levels, delete).
-#include "ui/OptionsWindow.h"
+#include "ui/frmOptions.h"
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"

@@ -1,4 +1,4 @@
-#include "ui/FrmCachedXMLFiles.h"
+#include "ui/frmCachedXMLFiles.h"
 
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"

@@ -1,4 +1,4 @@
-#include "ui/FrmVirtualChar.h"
+#include "ui/frmVirtualChar.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"

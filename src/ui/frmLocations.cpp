@@ -1,4 +1,4 @@
-#include "ui/FrmLocations.h"
+#include "ui/frmLocations.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"

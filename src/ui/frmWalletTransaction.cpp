@@ -1,4 +1,4 @@
-#include "ui/WalletTransactionWindow.h"
+#include "ui/frmWalletTransaction.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"
@@ -11,9 +11,9 @@
 #include "model/ObjectDescription.h"
 #include "model/WalletTransactionList.h"
 #include "ui/CaptionText.h"
-#include "ui/CharacterPanel.h"
-#include "ui/FrmDBRecord.h"
-#include "ui/MainWindow.h"
+#include "ui/frmMain.h"
+#include "ui/frmDBRecord.h"
+#include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"

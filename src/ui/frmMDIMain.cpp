@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/frmMDIMain.h"
 
 #include "app/AppLog.h"
 #include "app/Application.h"
