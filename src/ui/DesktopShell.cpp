@@ -157,7 +157,9 @@ void cDesktopShell::registerCommands()
         if (dlg.CBFFill())
             dlg.exec();
     });
-    main->SetCommand(QStringLiteral("mnuWalletTransactions"), [main] { OpenWalletTransactions(main); });
+    main->SetCommand(QStringLiteral("mnuWalletTransactions"), [this, main] {
+        OpenWalletTransactions(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
+    });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

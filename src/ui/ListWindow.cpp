@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/UserInterface.h"
 #include "db/DBUtil.h"
+#include "model/ListQuery.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
@@ -315,40 +316,34 @@ void cListWindow::FilterSetup()
     }
 }
 
-QString cListWindow::CreateFilterFromOptions()
+tv::model::cListQuery cListWindow::FilterQuery()
 {
     Trace("cListWindow:CreateFilterFromOptions->", objectName());
-    QStringList conds;
+    tv::model::cListQuery q;
     for (const auto& f : m_filters) {
         const QString op = f->op->currentText();
-        if (!f->ops.contains(op))
-            continue; // only the listed operators ever reach the SQL text
         if (f->value) {
-            const qint64 id = SelectedId(f->value);
-            if (id != -1)
-                conds << f->column + u' ' + op + u' ' + QString::number(id);
+            q.AddValue(f->column, op, SelectedId(f->value));
         } else if (f->amount) {
             QString text = f->amount->text().trimmed();
             text.replace(clsNumInput::SystemDecimalSeparator(), QStringLiteral("."));
-            const auto amount = Money::parse(text);
-            if (amount && amount->units() != 0 && op != QLatin1String("<>"))
-                conds << f->column + u' ' + op + tv::db::SQLMoney(*amount);
+            if (const auto amount = Money::parse(text))
+                q.AddAmount(f->column, op, *amount);
         }
     }
-    QString cond = conds.join(QStringLiteral(" AND "));
     if (!m_dateColumn.isEmpty() && dtpDateFrom) {
         // At least the last trading day shows: the start moves back to the newest matching day.
-        const QString full = QStringLiteral("WHERE ") + (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND "))
-                             + SelectionCondition();
-        const QDateTime newest = NewestDate(full);
+        const QDateTime newest = NewestDate(q.WhereClauseWithoutDates(SelectionCondition()));
         if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
             dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
-        const QString range = QStringLiteral("(%1 >= %2 AND %1 <= %3)")
-                                  .arg(m_dateColumn, tv::db::SQLDateTime(dtpDateFrom->dateTime()),
-                                       tv::db::SQLDateTime(dtpDateTo->dateTime()));
-        cond = cond.isEmpty() ? range : cond + QStringLiteral(" AND ") + range;
+        q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
     }
-    return cond;
+    return q;
+}
+
+QString cListWindow::CreateFilterFromOptions()
+{
+    return FilterQuery().FilterCondition();
 }
 
 void cListWindow::typeAhead(QComboBox* combo, const QString& typed)
@@ -382,9 +377,7 @@ void cListWindow::SetRowCount(int count)
 
 int cListWindow::GridFill()
 {
-    const QString filter = CreateFilterFromOptions();
-    const QString cond = QStringLiteral("WHERE ") + filter + (filter.isEmpty() ? QString() : QStringLiteral(" AND"))
-                         + u' ' + SelectionCondition();
+    const QString cond = FilterQuery().WhereClause(SelectionCondition());
     const int count = CountRows(cond);
     SetRowCount(count);
     m_colIds.clear();
@@ -405,6 +398,34 @@ int cListWindow::GridFill()
     showSortIndicator();
     ShowStatusText(QString());
     return count;
+}
+
+void cListWindow::applySubtotals(bool on, bool full)
+{
+    m_grid->SetRedraw(false);
+    m_grid->Subtotal(tv::grid::SubtotalFunc::Clear);
+    if (on && m_grid->Rows() > 1)
+        AddSubtotals(full);
+    if (m_grid->Cols() > 0)
+        m_grid->AutoSize(0, m_grid->Cols() - 1, 100);
+    m_grid->SetRedraw(true);
+}
+
+void cListWindow::ToggleSubTotals(bool on)
+{
+    applySubtotals(on, true);
+}
+
+void cListWindow::RebuildSubtotals(bool afterMove)
+{
+    Q_UNUSED(afterMove);
+    applySubtotals(true, false);
+}
+
+const std::vector<tv::model::cSortOrder>& cListWindow::SortOrders() const
+{
+    static const std::vector<tv::model::cSortOrder> none;
+    return none;
 }
 
 void cListWindow::SetCellMerge(bool merge)

@@ -12,6 +12,7 @@
 // gives where a column is after the user dragged columns around.
 
 #include "db/Database.h"
+#include "model/ListQuery.h"
 #include "model/WalletTransactionList.h"
 #include "ui/ChildWindow.h"
 #include "ui/grid/GridTypes.h"
@@ -128,7 +129,9 @@ protected:
     // The character / corporation selection (without "WHERE").
     virtual QString SelectionCondition() const = 0;
     // The conditions of the filters and the guarded date range (without "WHERE").
-    virtual QString CreateFilterFromOptions();
+    QString CreateFilterFromOptions();
+    // The same as a query object: the filters read, the date guard applied.
+    tv::model::cListQuery FilterQuery();
     // The newest row date for a full condition ("WHERE ..."), invalid/zero when none.
     virtual QDateTime NewestDate(const QString& condition) = 0;
     // Rows for a full condition and the bound query.
@@ -142,13 +145,21 @@ protected:
     // Headers, formats, alignments, outline bar.
     virtual void GridSetup() = 0;
     // The subtotal set; afterMove = the rebuild after a column move.
-    virtual void RebuildSubtotals(bool afterMove) { Q_UNUSED(afterMove); }
-    virtual void ToggleSubTotals(bool on) { Q_UNUSED(on); }
+    // The window's subtotals on a cleared grid; full = the set with the extra totals that
+    // only the subtotal switch (not a column move) builds.
+    virtual void AddSubtotals(bool full) { Q_UNUSED(full); }
+    // Clears and rebuilds the subtotals (on: the switch's state), then fits the columns.
+    void ToggleSubTotals(bool on);
+    void RebuildSubtotals(bool afterMove);
     // The mergeable column ids.
     virtual QList<int> MergeColumns() const { return {}; }
     virtual void SetCellMerge(bool merge);
     // The ORDER BY clause of a column id, empty when the column does not sort.
-    virtual QString SortClause(int colId) const { Q_UNUSED(colId); return QString(); }
+    virtual QString SortClause(int colId) const { return tv::model::SortOrderOfColumn(SortOrders(), colId); }
+    // The window's sort table (header clicks and the popup's "Sort by" items).
+    virtual const std::vector<tv::model::cSortOrder>& SortOrders() const;
+    // The ORDER BY of a "Sort by" item.
+    QString SortMenuClause(int item) const { return tv::model::SortOrderOfMenuItem(SortOrders(), item); }
     // Code texts and colours of a visible data cell; cell.col is the column id.
     virtual void Display(tv::grid::CellDisplay& cell) { Q_UNUSED(cell); }
     // The tool tip over a data cell (column id), empty for none.
@@ -184,6 +195,7 @@ private:
     void mouseMove(int row, int col);
     void mouseUp(Qt::MouseButton button, int row, int col);
     void showSortIndicator();
+    void applySubtotals(bool on, bool full);
 
     QPointer<frmMDIMain> m_main;
     QString m_rowCountLabel;

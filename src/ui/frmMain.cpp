@@ -146,7 +146,7 @@ frmMain::frmMain(QWidget* parent)
 
 frmMain::~frmMain() = default;
 
-bool frmMain::corporationSelected() const
+bool frmMain::CorporationSelected() const
 {
     return optWalletType[1]->isChecked();
 }
@@ -322,7 +322,7 @@ void frmMain::MainWalletInfoFill()
     if (!ch.IsValid() || ch.IsVirtualChar())
         return;
     cEVEChars chars;
-    if (!corporationSelected()) {
+    if (!CorporationSelected()) {
         bool ok = false;
         const Money balance = chars.GetAccountBalance(key, &ch, 1, 1000, &ok);
         const QString wallet = QStringLiteral("%1/char/1000").arg(ch.EVECharID);
@@ -414,7 +414,7 @@ void frmMain::cmdGetWalletChar_Click()
         bool failed = false;
         const auto owners = LoadWalletOwners(*gobjApp->DBCon(), gobjApp->CurrentAPIKey->EVEUserID, gobjApp->CurrentChar->EVECharID);
         if (owners && !owners->isEmpty()) {
-            const RetrievalKind kind = corporationSelected() ? RetrievalKind::Corporation : RetrievalKind::Personal;
+            const RetrievalKind kind = CorporationSelected() ? RetrievalKind::Corporation : RetrievalKind::Personal;
             const cRetrievalResult result = RetrieveCharacterData(owners->first(), kind);
             failed = result.failed(); // the run's status text says what failed
             for (const QString& f : result.failures)

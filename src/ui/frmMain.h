@@ -73,10 +73,12 @@ public:
     QLabel* lblServerStatus[2];
     QTimer* timRefresh;
 
+    // "C&orporation data" is chosen (the list windows open on that data kind).
+    bool CorporationSelected() const;
+
 private:
     void resetWalletRows();
     void showNoCharacter();
-    bool corporationSelected() const;
     void setBusy(bool busy);
     bool m_companionRunning = false;
     bool m_firstTimeShown = false;

@@ -11,7 +11,6 @@
 #include "model/ObjectDescription.h"
 #include "model/WalletTransactionList.h"
 #include "ui/CaptionText.h"
-#include "ui/frmMain.h"
 #include "ui/frmDBRecord.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
@@ -254,7 +253,7 @@ void frmWalletTransaction::GridSetup()
 
 // --- subtotals and sorting -----------------------------------------------------------------------
 
-void frmWalletTransaction::addSubtotals(bool clientQuantity)
+void frmWalletTransaction::AddSubtotals(bool clientQuantity)
 {
     // Groups follow the grid positions (a column dragged to the front is grouped on); the
     // summed columns are found wherever they are now.
@@ -273,62 +272,25 @@ void frmWalletTransaction::addSubtotals(bool clientQuantity)
     m_grid->SubtotalQuotient(0, price, total, qty, money, ActiveBack, ActiveText, true);
 }
 
-void frmWalletTransaction::ToggleSubTotals(bool on)
-{
-    m_grid->SetRedraw(false);
-    m_grid->Subtotal(SubtotalFunc::Clear);
-    if (on && m_grid->Rows() > 1)
-        addSubtotals(true);
-    if (m_grid->Cols() > 0)
-        m_grid->AutoSize(0, m_grid->Cols() - 1, 100);
-    m_grid->SetRedraw(true);
-}
-
-void frmWalletTransaction::RebuildSubtotals(bool)
-{
-    m_grid->SetRedraw(false);
-    m_grid->Subtotal(SubtotalFunc::Clear);
-    if (m_grid->Rows() > 1)
-        addSubtotals(false);
-    if (m_grid->Cols() > 0)
-        m_grid->AutoSize(0, m_grid->Cols() - 1, 100);
-    m_grid->SetRedraw(true);
-}
-
 void frmWalletTransaction::fgrdWalletTransaction_AfterMoveColumn(int, int)
 {
     RebuildSubtotals(true);
 }
 
-QString frmWalletTransaction::SortClause(int colId) const
+const std::vector<tv::model::cSortOrder>& frmWalletTransaction::SortOrders() const
 {
-    switch (colId) {
-    case ColItem: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
-    case ColClient: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
-    case ColQuantity: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
-    case ColPrice: return QString::fromLatin1(PriceOrderBy);
-    case ColTotal: return QString::fromLatin1(TotalOrderBy);
-    case ColStation:
-        return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
-    case ColDateTime: return QStringLiteral("ORDER BY transactionDateTime DESC, typeName, clientName, price, quantity");
-    default: return QString();
-    }
-}
-
-QString frmWalletTransaction::SortMenuClause(int item)
-{
-    if (item == 7)
-        return QString::fromLatin1(InitialOrderBy);
-    switch (item) {
-    case 1: return QStringLiteral("ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC");
-    case 2: return QStringLiteral("ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC");
-    case 3: return QStringLiteral("ORDER BY quantity, typeName, clientName, transactionDateTime DESC");
-    case 4: return QString::fromLatin1(PriceOrderBy);
-    case 5: return QString::fromLatin1(TotalOrderBy);
-    case 6:
-        return QStringLiteral("ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC");
-    default: return QString();
-    }
+    // Column 6 sorts newest first; the seventh "Sort by" item goes back to the initial order.
+    static const std::vector<tv::model::cSortOrder> orders = {
+        {ColItem, 1, "ORDER BY typeName, clientName, price, quantity, transactionDateTime DESC"},
+        {ColClient, 2, "ORDER BY clientName, typeName, price, quantity, transactionDateTime DESC"},
+        {ColQuantity, 3, "ORDER BY quantity, typeName, clientName, transactionDateTime DESC"},
+        {ColPrice, 4, PriceOrderBy},
+        {ColTotal, 5, TotalOrderBy},
+        {ColStation, 6, "ORDER BY staStations.stationName, typeName, clientName, quantity, transactionDateTime DESC"},
+        {ColDateTime, 0, "ORDER BY transactionDateTime DESC, typeName, clientName, price, quantity"},
+        {-1, 7, InitialOrderBy},
+    };
+    return orders;
 }
 
 // --- display, tool tip, double click ----------------------------------------------------------
@@ -529,12 +491,8 @@ void frmWalletTransaction::forAllRows(const QString& question, const QString& pr
 
 // --- opening -----------------------------------------------------------------------------------------
 
-frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main)
+frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main, int walletType)
 {
-    int walletType = 0;
-    if (main)
-        if (auto* panel = main->findChild<frmMain*>())
-            walletType = panel->optWalletType[1] && panel->optWalletType[1]->isChecked() ? 1 : 0;
     auto* w = new frmWalletTransaction(main, walletType);
     w->Load();
     if (main) {

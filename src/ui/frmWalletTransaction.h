@@ -42,8 +42,6 @@ public:
     // The filter conditions without "WHERE" (also moves the start date, see the date guard).
     QString WTCreateFilterFromOptions() { return CreateFilterFromOptions(); }
     int WTGridFill() { return GridFill(); }
-    // The SQL clause of a sort item (1..7 of the popup's sort menu).
-    static QString SortMenuClause(int item);
 
     QComboBox *cboItem, *cboItem1, *cboClient, *cboClient1, *cboStation, *cboStation1, *cboSolarSystem,
         *cboSolarSystem1, *cboRegion, *cboRegion1, *cboGroup, *cboGroup1, *cboISK1, *cboVendor, *cboVendor1,
@@ -63,10 +61,9 @@ protected:
     std::vector<tv::grid::GridType> ColumnTypes() const override;
     QString LoadingText(int count) const override;
     void GridSetup() override;
-    void RebuildSubtotals(bool afterMove) override;
-    void ToggleSubTotals(bool on) override;
+    void AddSubtotals(bool clientQuantity) override;
     QList<int> MergeColumns() const override { return {ColItem, ColClient, ColQuantity, ColPrice}; }
-    QString SortClause(int colId) const override;
+    const std::vector<tv::model::cSortOrder>& SortOrders() const override;
     void Display(tv::grid::CellDisplay& cell) override;
     QString ToolTipFor(int row, int colId) override;
     void RowDoubleClicked(int row) override;
@@ -76,7 +73,6 @@ public:
 
 private:
     void buildPopup();
-    void addSubtotals(bool clientQuantity);
     int ignoreFlag() const;
     qint64 rowDBID(int row) const;
     void deleteOne();
@@ -84,6 +80,6 @@ private:
     void ignoreOne(int value);
 };
 
-// A new transactions window for the current character, loaded and shown in the main window
-// (the data kind follows the character panel's choice).
-frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main);
+// A new transactions window for the current character, loaded and shown in the main window;
+// walletType 0 personal, 1 corporation (the character panel's choice).
+frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main, int walletType = 0);
