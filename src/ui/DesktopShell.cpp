@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
+#include "model/GameDataUpdate.h"
 #include "model/EVEMembers.h"
 #include "model/EVEOutpost.h"
 #include "model/EVERefTypes.h"
@@ -182,28 +183,33 @@ void cDesktopShell::registerCommands()
 
     // Game data that no window shows directly: journal entry names, the member list of the
     // current character's corporation, the outposts.
-    auto refTypes = [] { cEVERefTypes().GetRefTypesXML(); };
+    // Each answers whether it got its data.
+    auto refTypes = [] { return cEVERefTypes().GetRefTypesXML(); };
     auto members = [] {
         if (gobjApp && gobjApp->CurrentAPIKey && gobjApp->CurrentChar)
-            cEVEMembers().GetMembersXML(*gobjApp->CurrentAPIKey);
+            return cEVEMembers().GetMembersXML(*gobjApp->CurrentAPIKey) >= 0;
+        return true;
     };
-    auto outposts = [] { cEVEOutposts().GetOutpostsXML(); };
-    auto busy = [](const std::function<void()>& work) {
+    auto outposts = [] { return cEVEOutposts().GetOutpostsXML() >= 0; };
+    auto busy = [](const std::function<bool()>& work) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        work();
+        const bool ok = work();
         QApplication::restoreOverrideCursor();
+        return ok;
     };
     main->SetCommand(QStringLiteral("mnuUpdateRefTypes"), [=] { busy(refTypes); });
     main->SetCommand(QStringLiteral("mnuUpdateMembers"), [=] { busy(members); });
     main->SetCommand(QStringLiteral("mnuUpdateOutposts"), [=] { busy(outposts); });
     main->SetCommand(QStringLiteral("mnuUpdateAll"), [=] {
+        QStringList failed;
         busy([&] {
-            // MDIMainUpdateAllGameData
-            refTypes();
-            members();
-            outposts();
+            const bool withMembers = gobjApp && gobjApp->CurrentAPIKey && gobjApp->CurrentChar;
+            failed = tv::model::UpdateAllGameData(withMembers ? gobjApp->CurrentAPIKey.get() : nullptr);
+            return failed.isEmpty();
         });
-        ShowStatusText(QStringLiteral("Done retrieving data."));
+        ShowStatusText(failed.isEmpty() ? QStringLiteral("Done retrieving data.")
+                                        : QStringLiteral("Retrieving data failed for: ") + failed.join(QStringLiteral(", "))
+                                              + QStringLiteral("; see the application log."));
     });
     main->SetCommand(QStringLiteral("mnuAbout"), [main] { ShowAbout(main); });
 }

@@ -8,6 +8,7 @@
 #include "model/EVECorpInfo.h"
 #include "model/EVEMembers.h"
 #include "model/DefaultSelection.h"
+#include "model/GameDataUpdate.h"
 
 #include "Server.h"
 #include "World.h"
@@ -258,4 +259,18 @@ TEST(AccountsSim, DefaultInitSelectsDefaultAccountAndCharacter)
     EXPECT_EQ(s.env.app.CurrentAPIKey->IDAPIKey, second.IDAPIKey);
     EXPECT_FALSE(s.env.app.CurrentChar->IsValid());
     cApplication::SetDefaultSelector(nullptr);
+}
+
+TEST(AccountsSim, UpdatingAllGameDataNamesThePartsThatFailed)
+{
+    SimAccounts s;
+    EXPECT_EQ(tv::model::UpdateAllGameData(nullptr), QStringList()) << "all parts fetched";
+    // Nothing cached any more, and every page comes cut off.
+    ASSERT_TRUE(s.env.exec(QStringLiteral("DELETE FROM mvnav_tXMLCache;")));
+    tv::sim::FaultRule fault;
+    fault.kind = tv::sim::FaultKind::TruncatedXml;
+    s.server->addFault(fault);
+    EXPECT_EQ(tv::model::UpdateAllGameData(&s.key),
+              (QStringList{QStringLiteral("journal entry descriptions"), QStringLiteral("corporation member list"),
+                           QStringLiteral("outposts")}));
 }
