@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
+#include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
 #include "app/CompanionLock.h"
 #include "app/UserInterface.h"
@@ -136,6 +137,10 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
     };
     try {
         say(QStringLiteral("Retrieving EVE API data ..."));
+        // Cached pages that can never answer again go once per retrieval, under the lock, so
+        // no walk of another run is between its pages.
+        if (c && c->isOpen())
+            cXMLCacheFile::PruneXMLCache(*c);
         if (stopHere(QString()))
             return result;
         const bool corp = kind == RetrievalKind::Corporation;
