@@ -250,7 +250,8 @@ TEST(WalletWalk, ExpiredPagesBelowTheFirstArePrunedAndTheNextWalkStillCompletes)
     EXPECT_EQ(cXMLCacheFile::PruneXMLCache(env.con()), 2);
     cXMLCacheFile::SetClock(nullptr);
     EXPECT_EQ(env.cacheRows(), 1);
-    EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache WHERE URL LIKE '%fromID=%';")), 0);
+    const QString kept = env.con().scalarText(QStringLiteral("SELECT URL FROM mvnav_tXMLCache;")).value_or(QString());
+    EXPECT_FALSE(cXMLCacheFile::IsDeeperWalkPage(kept)) << kept.toStdString();
 
     // The kept first page still ends a walk while valid; once the history grows a new walk
     // fetches every page again and stores each row once.
