@@ -5,6 +5,7 @@
 #include "api/XMLCacheFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/XMLCacheTable.h"
 
 #include <QDateTime>
 #include <QCryptographicHash>
@@ -77,7 +78,7 @@ void BM_Baseline_ReadPageRow(benchmark::State& state)
         tv::db::Statement& s = d.con.cached(QStringLiteral("SELECT XMLFile FROM mvnav_tXMLCache WHERE URLHash = ?;"));
         s.bind(1, hash);
         s.step();
-        QString xml = s.text(0);
+        QString xml = tv::db::XMLCachePageText(s, 0);
         s.reset();
         benchmark::DoNotOptimize(xml.size());
     }

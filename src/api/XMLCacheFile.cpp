@@ -272,8 +272,7 @@ bool cXMLCacheFile::storePage(bool priceService)
             Delete(m_urlHash);
             saved = Save();
         }
-        ClearXMLCache(QTEVECentral, 1);
-        ClearXMLCache(QTEVEMarketdata, 1);
+        // Expired rows are removed once per retrieval (PruneXMLCache), not with every page.
     } else {
         ShowStatusText((XMLQueryType == QTEVECentral ? QStringLiteral("Saving downloaded EVE Central API file ")
                                                      : QStringLiteral("Saving downloaded EVE Marketdata API file "))
@@ -370,4 +369,52 @@ void cXMLCacheFile::ClearXMLCache(int queryType, int count)
     if (!old.isEmpty())
         tv::db::XMLCacheDeleteByHash(*c, old);
     tv::db::LogDBErrors(*c, "cXMLCacheFile:ClearXMLCache->");
+}
+
+bool cXMLCacheFile::IsDeeperWalkPage(const QString& key)
+{
+    const qsizetype q = key.indexOf(u'?');
+    if (q < 0)
+        return false;
+    for (const QStringView part : QStringView(key).mid(q + 1).split(u'&')) {
+        if (part.startsWith(u"fromID=", Qt::CaseInsensitive)) {
+            bool ok = false;
+            const qint64 id = part.mid(7).toLongLong(&ok);
+            return ok && id != 0;
+        }
+    }
+    return false;
+}
+
+int cXMLCacheFile::PruneXMLCache(Connection& con, int maxKeys)
+{
+    static const char* tag = "cXMLCacheFile:PruneXMLCache->";
+    Trace(tag, maxKeys);
+    if (!con.isOpen())
+        return -1;
+    const QDateTime now = Now();
+    const QDateTime longAgo = now.addDays(-90);
+    QStringList doomed;
+    for (const tv::db::XMLCacheKey& k : tv::db::XMLCacheExpiredKeys(con, now, maxKeys)) {
+        if (k.XMLQueryType >= QTEVECentral || k.DateCachedUntil < longAgo || IsDeeperWalkPage(k.URL))
+            doomed.append(k.URLHash);
+    }
+    if (tv::db::LogDBErrors(con, tag))
+        return -1;
+    if (doomed.isEmpty())
+        return 0;
+    tv::db::Transaction tx(con);
+    int removed = 0;
+    for (const QString& hash : std::as_const(doomed)) {
+        if (!tv::db::XMLCacheDeleteByHash(con, hash))
+            break;
+        removed += con.changes();
+    }
+    if (con.hasErrors() || !tx.commit()) {
+        tx.rollback();
+        tv::db::LogDBErrors(con, tag);
+        return -1;
+    }
+    WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("XML cache: %1 expired rows removed.").arg(removed));
+    return removed;
 }

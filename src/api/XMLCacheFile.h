@@ -99,7 +99,7 @@ public:
     // Whether a downloaded page waits for SaveDownloaded().
     bool HasUnsavedPage() const { return m_unsaved; }
     // Stores the page downloaded by GetXML under DeferSave (replacing older copies of the
-    // request, then pruning); true when the row is written.
+    // request); true when the row is written.
     bool SaveDownloaded();
 
     bool Load(const QString& hash = QString());
@@ -108,6 +108,14 @@ public:
     // Removes the rows of at most `count` expired keys of the query type (-1: any type) and
     // of one key whose validity ended more than 90 days ago.
     void ClearXMLCache(int queryType, int count);
+    // Removes every cached row that can never answer a request again: expired price pages,
+    // rows whose validity ended more than 90 days ago, and expired pages deeper than the first
+    // of a walk (a later retrieval asks only for the first page; deeper ones are asked for only
+    // within the walk that stores them). Runs once per retrieval, at most maxKeys rows in one
+    // transaction; returns the number of rows removed, -1 on a database error.
+    static int PruneXMLCache(tv::db::Connection& con, int maxKeys = 2000);
+    // Whether the request key names a page deeper than the first of a walk (fromID above 0).
+    static bool IsDeeperWalkPage(const QString& key);
     QString GetCachedUntilFromXML() const;
     static QDateTime TQTime2SystemTime(const QString& eveTime);
 

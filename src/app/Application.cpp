@@ -334,6 +334,9 @@ int cApplication::DBInit()
     DBProblem = Kind::Ours;
     DBProblemText.clear();
     DBVersion = *version;
+    if (!tv::db::UpgradeLayout(*m_con, DBVersion))
+        return fail(3051, m_con->errors());
+    DBVersion = tv::db::ReadDBVersion(*m_con).value_or(DBVersion);
     if (!tv::db::HasStatistics(*m_con))
         tv::db::UpdateStatistics(*m_con);
     m_con->clearErrors();
@@ -364,7 +367,7 @@ bool cApplication::DefaultInit()
     }
     if (g_defaultSelector)
         g_defaultSelector(*this);
-    if (DBVersion <= 40 && !tv::db::UpgradeOldLayout(*m_con)) {
+    if (DBVersion <= 40 && (!tv::db::UpgradeOldLayout(*m_con) || !tv::db::UpgradeLayout(*m_con, DBVersion))) {
         tv::db::LogDBErrors(*m_con, "cApplication:DefaultInit->");
         return false;
     }

@@ -87,6 +87,13 @@ Statement& Statement::bind(int index, const QString& value)
     return *this;
 }
 
+Statement& Statement::bind(int index, const QByteArray& value)
+{
+    if (m_stmt)
+        check(sqlite3_bind_blob(m_stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
 Statement& Statement::bind(int index, Money value)
 {
     return bind(index, value.units());
@@ -194,6 +201,14 @@ QString Statement::text(int col) const
         return QString();
     const unsigned char* p = sqlite3_column_text(m_stmt, col);
     return p ? fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+}
+
+QByteArray Statement::blob(int col) const
+{
+    if (col < 0 || !m_stmt)
+        return QByteArray();
+    const void* p = sqlite3_column_blob(m_stmt, col);
+    return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, col)) : QByteArray();
 }
 
 std::string_view Statement::textView(int col) const

@@ -49,6 +49,8 @@ public:
     Statement& bind(int index, const char* value) { return bind(index, QString::fromUtf8(value)); }
     Statement& bind(int index, Money value);
     Statement& bind(int index, const QDateTime& value);
+    // Bound as a BLOB.
+    Statement& bind(int index, const QByteArray& value);
     Statement& bind(int index, bool value) { return bind(index, value ? 1 : 0); }
     Statement& bindNull(int index);
     // Binds all values in order starting at 1.
@@ -81,6 +83,7 @@ public:
     int integer(int col) const { return int(int64(col)); }
     double real(int col) const;
     QString text(int col) const;
+    QByteArray blob(int col) const;
     // The column's UTF-8 bytes without a copy, valid until the next step (tight loops that
     // only compare or hash texts).
     std::string_view textView(int col) const;

@@ -66,6 +66,29 @@ bool UpgradeOldLayout(Connection& con)
     return tx.commit();
 }
 
+bool UpgradeLayout(Connection& con, int version)
+{
+    if (version >= 42)
+        return true;
+    const QString cache = QStringLiteral("mvnav_tXMLCache");
+    for (const char* column : {"URLHash", "CRC", "DateCachedUntil", "XMLQueryType"}) {
+        if (!ColumnExists(con, cache, QString::fromLatin1(column)))
+            return true; // an old layout still waiting for its column upgrades
+    }
+    Transaction tx(con);
+    // The old hash index is replaced by one that also answers the count of the cache lookup.
+    if (!con.exec(QStringLiteral("DROP INDEX IF EXISTS ix_XMLCache_Hash;"
+                                 "CREATE INDEX IF NOT EXISTS ix_XMLCache_HashCRC ON mvnav_tXMLCache (URLHash, CRC);"
+                                 "CREATE INDEX IF NOT EXISTS ix_XMLCache_Until ON mvnav_tXMLCache (DateCachedUntil, XMLQueryType, URLHash);")))
+        return false;
+    if (version == 41) {
+        Statement s = con.prepare(QStringLiteral("UPDATE mvnav_tDBInfo SET DBVersion = 42 WHERE ID = 1;"));
+        if (!s.exec())
+            return false;
+    }
+    return tx.commit();
+}
+
 } // namespace tv::db
 
 namespace tv::db {

@@ -9,7 +9,7 @@ namespace tv::db {
 class Connection;
 
 // Layout version written to a new database; older ones get the column upgrades at start.
-inline constexpr int CurrentDBVersion = 41;
+inline constexpr int CurrentDBVersion = 42;
 
 const char* SchemaSql();
 // Creates every missing table, index and view, and the version row; true on success.
@@ -23,6 +23,11 @@ namespace tv::db {
 // Column upgrades of layouts up to version 40: the alert's order id and the cache key
 // column (the cache is emptied, as its keys change). Each runs only when its column is missing.
 bool UpgradeOldLayout(Connection& con);
+// The layout steps after version 41, each in one transaction with its version row, losing
+// nothing: 42 indexes the page cache so that no lookup reads the cached pages. Layouts up to 40
+// (run after UpgradeOldLayout) get the indexes once their columns are there, without a new
+// version number. Does nothing on a current layout.
+bool UpgradeLayout(Connection& con, int version);
 // The layout version of the database (row 1 of mvnav_tDBInfo); nullopt when it has none.
 std::optional<int> ReadDBVersion(Connection& con);
 

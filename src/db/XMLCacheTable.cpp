@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <sqlite3.h>
+
 namespace tv::db {
 
 const char* XMLCacheInsertSql()
@@ -25,7 +27,7 @@ std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& ha
     s.bind(1, hash);
     std::optional<XMLCacheRow> row;
     if (s.step())
-        row = XMLCacheRow{s.text(0), s.text(1), s.dateTime(2), s.integer(3), s.isNull(4) ? 0 : s.integer(4), s.text(5)};
+        row = XMLCacheRow{s.text(0), XMLCachePageText(s, 1), s.dateTime(2), s.integer(3), s.isNull(4) ? 0 : s.integer(4), s.text(5)};
     s.reset();
     return row;
 }
@@ -33,7 +35,7 @@ std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& ha
 bool XMLCacheInsert(Connection& con, const XMLCacheRow& row)
 {
     Statement s = con.prepare(QString::fromLatin1(XMLCacheInsertSql()));
-    s.bind(1, row.URL).bind(2, row.XMLFile).bind(3, row.DateCachedUntil).bind(4, row.XMLQueryType).bind(5, row.ImportFile).bind(6, row.URLHash);
+    s.bind(1, row.URL).bind(2, XMLCachePageData(row.XMLFile)).bind(3, row.DateCachedUntil).bind(4, row.XMLQueryType).bind(5, row.ImportFile).bind(6, row.URLHash);
     return s.isValid() && s.exec() && !con.hasErrors();
 }
 
@@ -64,6 +66,33 @@ QString XMLCacheFirstExpiredHash(Connection& con, const QDateTime& before, std::
         s.bind(i++, *queryType);
     s.bind(i, limit);
     return s.step() ? s.text(0) : QString();
+}
+
+QList<XMLCacheKey> XMLCacheExpiredKeys(Connection& con, const QDateTime& before, int limit)
+{
+    // The index on the expiry time finds the rows; only their first column (URL) is read.
+    Statement s = con.prepare(QStringLiteral(
+        "SELECT URLHash, URL, XMLQueryType, DateCachedUntil FROM mvnav_tXMLCache "
+        "WHERE DateCachedUntil < ? ORDER BY DateCachedUntil LIMIT ?;"));
+    s.bind(1, before).bind(2, limit);
+    QList<XMLCacheKey> keys;
+    while (s.step())
+        keys.append({s.text(0), s.text(1), s.integer(2), s.dateTime(3)});
+    return keys;
+}
+
+QByteArray XMLCachePageData(const QString& xml)
+{
+    // The fastest level: pages are highly repetitive, so it already shrinks them about tenfold.
+    return qCompress(xml.toUtf8(), 1);
+}
+
+QString XMLCachePageText(const Statement& s, int col)
+{
+    if (s.columnType(col) != SQLITE_BLOB)
+        return s.text(col);
+    const QByteArray data = qUncompress(s.blob(col));
+    return QString::fromUtf8(data);
 }
 
 QString XMLCacheQueryTypeText(Connection& con, int queryType)

@@ -240,7 +240,10 @@ CREATE TABLE IF NOT EXISTS mvnav_tXMLCache (
   URLHash TEXT(32) DEFAULT '',
   CRC INTEGER DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS ix_XMLCache_Hash ON mvnav_tXMLCache (URLHash);
+-- The page text (XMLFile) is large; these two indexes answer every lookup that does not need
+-- it (the hash count, the expiry scans of the clean-up, the cached-files list) without reading it.
+CREATE INDEX IF NOT EXISTS ix_XMLCache_HashCRC ON mvnav_tXMLCache (URLHash, CRC);
+CREATE INDEX IF NOT EXISTS ix_XMLCache_Until ON mvnav_tXMLCache (DateCachedUntil, XMLQueryType, URLHash);
 
 CREATE TABLE IF NOT EXISTS mvnav_tQorExport (
   IDExportTable INTEGER,

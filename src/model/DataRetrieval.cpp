@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
+#include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
 #include "app/CompanionLock.h"
 #include "app/UserInterface.h"
@@ -36,11 +37,22 @@ QString grouped(qint64 n)
     return n < 0 ? QStringLiteral("-") + digits : digits;
 }
 
-qint64 rowCount(tv::db::Connection* c, const char* table)
+// The highest row id of the table: rows a step adds get higher ones (the ids are never reused),
+// so the step's count needs no scan of the whole table.
+qint64 lastRowID(tv::db::Connection* c, const char* table)
 {
     if (!c)
         return 0;
-    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(QLatin1String(table)));
+    const auto n = c->scalarInt(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1;").arg(QLatin1String(table)));
+    c->clearErrors();
+    return n.value_or(0);
+}
+
+qint64 rowsAddedSince(tv::db::Connection* c, const char* table, qint64 lastID)
+{
+    if (!c)
+        return 0;
+    const auto n = c->scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > %2;").arg(QLatin1String(table)).arg(lastID));
     c->clearErrors();
     return n.value_or(0);
 }
@@ -136,31 +148,35 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
     };
     try {
         say(QStringLiteral("Retrieving EVE API data ..."));
+        // Cached pages that can never answer again go once per retrieval, under the lock, so
+        // no walk of another run is between its pages.
+        if (c && c->isOpen())
+            cXMLCacheFile::PruneXMLCache(*c);
         if (stopHere(QString()))
             return result;
         const bool corp = kind == RetrievalKind::Corporation;
 
-        const qint64 wtBefore = rowCount(c, "mvnav_tWalletTransactions");
+        const qint64 wtBefore = lastRowID(c, "mvnav_tWalletTransactions");
         cEVEWalletTransactions wts(con);
         wts.WTCount = ProgressCounter{QStringLiteral("Processed wallet transaction #"), &callbacks, true};
         result.transactionsRun = corp ? wts.GetWalletTransactionCorpXML(owner) : wts.GetWalletTransactionCharXML(owner);
         result.transactionPages = wts.LastDownloadPages();
         if (wts.LastDownloadFailed())
             result.failures.append(QStringLiteral("Wallet transactions: ") + wts.LastFailure());
-        result.transactionsAdded = rowCount(c, "mvnav_tWalletTransactions") - wtBefore;
+        result.transactionsAdded = rowsAddedSince(c, "mvnav_tWalletTransactions", wtBefore);
         if (stopHere(QStringLiteral("Wallet transactions: ")))
             return result;
         if (result.transactionsRun)
             Ui().ProcessEvents();
 
-        const qint64 wjBefore = rowCount(c, "mvnav_tWalletJournal");
+        const qint64 wjBefore = lastRowID(c, "mvnav_tWalletJournal");
         cEVEWalletJournals wjs(con);
         wjs.WJCount = ProgressCounter{QStringLiteral("Processed wallet journal #"), &callbacks, false};
         result.journalRun = corp ? wjs.GetWalletJournalCorpXML(owner) : wjs.GetWalletJournalCharXML(owner);
         result.journalPages = wjs.LastDownloadPages();
         if (wjs.LastDownloadFailed())
             result.failures.append(QStringLiteral("Wallet journal: ") + wjs.LastFailure());
-        result.journalAdded = rowCount(c, "mvnav_tWalletJournal") - wjBefore;
+        result.journalAdded = rowsAddedSince(c, "mvnav_tWalletJournal", wjBefore);
         if (stopHere(QStringLiteral("Wallet journal: ")))
             return result;
         if (result.journalRun)

@@ -4,6 +4,7 @@
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "db/Database.h"
+#include "db/XMLCacheTable.h"
 #include "model/ObjectDescription.h"
 
 #include <sqlite3.h>
@@ -60,7 +61,7 @@ std::optional<QString> ReadCachedXML(Connection& con, const QString& urlHash)
     s.bind(1, urlHash);
     std::optional<QString> xml;
     if (s.step())
-        xml = s.text(0);
+        xml = tv::db::XMLCachePageText(s, 0);
     if (LogDBErrors(con, tag))
         return std::nullopt;
     return xml;

@@ -285,6 +285,79 @@ TEST(XMLCache, ClearXMLCachePrunes)
     EXPECT_EQ(keysInCache(con), (QStringList{"a-valid", "b-now"}));
 }
 
+TEST(XMLCache, PruneRemovesExactlyTheRowsThatCanNeverAnswer)
+{
+    ApiEnv env;
+    tv::db::Connection& con = env.db.con();
+    const QDateTime now(QDate(2016, 6, 7), QTime(12, 0, 0));
+    FixedClock clock(now);
+    auto at = [&](qint64 secs) { return tv::ToSqlText(now.addSecs(secs)); };
+    const QString walk = QStringLiteral("https://api.example/char/WalletTransactions.xml.aspx?keyID=1&vCode=****AbCd&characterID=7&rowCount=2560");
+    struct Case {
+        QString key;
+        qint64 untilSecs;
+        int type;
+        bool kept;
+    } cases[] = {
+        {walk, -60, 5, true},                                  // first page of a walk: a later retrieval asks for it
+        {walk + QStringLiteral("&fromID=0"), -60, 5, true},    // the same, written with fromID 0
+        {walk + QStringLiteral("&fromID=900"), -60, 5, false}, // deeper page, expired
+        {walk + QStringLiteral("&fromID=800"), 0, 5, true},    // deeper page valid until this second
+        {walk + QStringLiteral("&fromID=700"), 3600, 5, true}, // deeper page of a walk still valid
+        {QStringLiteral("https://api.example/account/Characters.xml.aspx"), -3600, 0, true},
+        {QStringLiteral("price-expired"), -30, 100, false},
+        {QStringLiteral("price-valid"), 30, 101, true},
+        {QStringLiteral("api-old"), -91 * 86400, 3, false},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        insertRow(con, c.key, at(c.untilSecs), c.type);
+        if (c.kept)
+            expected.append(c.key);
+    }
+    expected.sort();
+    EXPECT_EQ(cXMLCacheFile::PruneXMLCache(con), 3);
+    EXPECT_EQ(keysInCache(con), expected);
+    EXPECT_EQ(cXMLCacheFile::PruneXMLCache(con), 0) << "a second run finds nothing more";
+    EXPECT_EQ(keysInCache(con), expected);
+}
+
+TEST(XMLCache, PagesAreStoredCompressedAndLookupsNeverReadThem)
+{
+    ApiEnv env;
+    tv::db::Connection& con = env.db.con();
+    QString xml = QStringLiteral("<eveapi version=\"2\"><result><rowset>");
+    for (int i = 0; i < 500; ++i)
+        xml += QStringLiteral("<row transactionID=\"%1\" typeName=\"Tritanium\" clientName=\"Ä Client\"/>").arg(1000 + i);
+    xml += QStringLiteral("</rowset></result></eveapi>");
+    cXMLCacheFile cache(&con);
+    cache.URL = QStringLiteral("https://api.example/x?fromID=1");
+    cache.XMLFile = xml;
+    cache.DateCachedUntil = QDateTime(QDate(2099, 1, 1), QTime(0, 0));
+    cache.XMLQueryType = 5;
+    ASSERT_TRUE(cache.Save());
+    EXPECT_EQ(con.scalarText("SELECT typeof(XMLFile) FROM mvnav_tXMLCache;").value_or(QString()), QStringLiteral("blob"));
+    EXPECT_LT(*con.scalarInt("SELECT length(XMLFile) FROM mvnav_tXMLCache;"), xml.toUtf8().size() / 4);
+    cXMLCacheFile loaded(&con);
+    ASSERT_TRUE(loaded.Load(cache.URLHash()));
+    EXPECT_EQ(loaded.XMLFile, xml);
+
+    // Every lookup without the page is answered from an index alone.
+    const char* lookups[] = {
+        "SELECT COUNT(CRC) AS RecCount FROM mvnav_tXMLCache WHERE URLHash = 'H';",
+        "SELECT URLHash FROM mvnav_tXMLCache WHERE DateCachedUntil < '2016-01-01 00:00:00' ORDER BY DateCachedUntil LIMIT 1;",
+        "SELECT URLHash FROM mvnav_tXMLCache WHERE DateCachedUntil < '2016-01-01 00:00:00' AND XMLQueryType = 100 ORDER BY DateCachedUntil LIMIT 1;",
+        "SELECT URLHash, DateCachedUntil, XMLQueryType FROM mvnav_tXMLCache ORDER BY DateCachedUntil ASC;",
+    };
+    for (const char* sql : lookups) {
+        tv::db::Statement plan = con.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
+        QString detail;
+        while (plan.step())
+            detail += plan.text(3) + u';';
+        EXPECT_TRUE(detail.contains(QLatin1String("USING COVERING INDEX"))) << sql << " -> " << detail.toStdString();
+    }
+}
+
 TEST(XMLCache, LoadDeleteAndCachedUntilText)
 {
     ApiEnv env;

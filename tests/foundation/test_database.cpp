@@ -1,3 +1,4 @@
+#include "api/XMLCacheFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "support/TestSupport.h"
@@ -163,6 +164,55 @@ TEST(Schema, OldLayoutUpgradeRunsOnceAndKeepsData)
     ASSERT_TRUE(tv::db::UpgradeOldLayout(con));
     EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT orderID FROM mvnav_tMarketAlert;")), 42);
     EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")), 1);
+}
+
+TEST(Schema, CacheLayoutStepKeepsEveryCachedPage)
+{
+    tv::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("v41.sqlite"));
+    // The layout of version 41: the page cache indexed by its hash only, pages as plain text.
+    QString page = QStringLiteral("<eveapi version=\"2\"><result>");
+    for (int i = 0; i < 200; ++i)
+        page += QStringLiteral("<row id=\"%1\" name=\"Ä row\"/>").arg(i);
+    page += QStringLiteral("</result></eveapi>");
+    {
+        ASSERT_TRUE(tv::db::CreateDatabaseFile(path));
+        Connection con;
+        ASSERT_TRUE(con.open(path));
+        ASSERT_TRUE(con.exec(QStringLiteral("DROP INDEX ix_XMLCache_HashCRC; DROP INDEX ix_XMLCache_Until;"
+                                            "CREATE INDEX ix_XMLCache_Hash ON mvnav_tXMLCache (URLHash);"
+                                            "UPDATE mvnav_tDBInfo SET DBVersion = 41;")));
+        for (int i = 0; i < 3; ++i) {
+            tv::db::Statement s = con.prepare(QStringLiteral(
+                "INSERT INTO mvnav_tXMLCache (URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash) VALUES (?, ?, ?, ?, 0, ?);"));
+            s.bindAll(QStringLiteral("https://api.example/p?fromID=%1").arg(i), page + QString::number(i),
+                      QStringLiteral("2016-06-0%1 12:00:00").arg(i + 1), 5 + i, QStringLiteral("HASH%1").arg(i));
+            ASSERT_TRUE(s.exec());
+        }
+    }
+    const QString rowsSql = QStringLiteral("SELECT group_concat(URL || '|' || XMLFile || '|' || DateCachedUntil || '|' || XMLQueryType || '|' || URLHash, '#') "
+                                           "FROM (SELECT * FROM mvnav_tXMLCache ORDER BY URLHash);");
+    Connection con;
+    ASSERT_TRUE(con.open(path));
+    const QString before = con.scalarText(rowsSql).value_or(QString());
+    ASSERT_TRUE(before.contains(page + QStringLiteral("2|")));
+    ASSERT_TRUE(tv::db::UpgradeLayout(con, 41)) << con.errors().join(u';').toStdString();
+    EXPECT_EQ(tv::db::ReadDBVersion(con), 42);
+    EXPECT_EQ(con.scalarText(rowsSql).value_or(QString()), before) << "every cached page is kept as it was";
+    auto indexes = [&] {
+        return con.scalarText(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                                             "WHERE type = 'index' AND tbl_name = 'mvnav_tXMLCache' ORDER BY name);")).value_or(QString());
+    };
+    EXPECT_EQ(indexes(), QStringLiteral("ix_XMLCache_HashCRC,ix_XMLCache_Until"));
+    // The pages of the old layout still read through the cache.
+    cXMLCacheFile cache(&con);
+    ASSERT_TRUE(cache.Load(QStringLiteral("HASH1")));
+    EXPECT_EQ(cache.XMLFile, page + QStringLiteral("1"));
+
+    // A current layout is left alone.
+    ASSERT_TRUE(tv::db::UpgradeLayout(con, 42));
+    EXPECT_EQ(indexes(), QStringLiteral("ix_XMLCache_HashCRC,ix_XMLCache_Until"));
+    EXPECT_EQ(con.scalarText(rowsSql).value_or(QString()), before);
 }
 
 } // namespace

@@ -228,6 +228,42 @@ TEST(WalletWalk, CorporationWalkCoversSevenDivisionsAndMissingKeysRequestNothing
     EXPECT_EQ(env.api.requests(), 7);
 }
 
+namespace {
+QDateTime g_later;
+QDateTime laterClock() { return g_later; }
+} // namespace
+
+TEST(WalletWalk, ExpiredPagesBelowTheFirstArePrunedAndTheNextWalkStillCompletes)
+{
+    WalkEnv env;
+    env.api.setTransactions(6000);
+    cEVEWalletTransactions wts(&env.con());
+    ASSERT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    ASSERT_EQ(env.cacheRows(), 3);
+    // While the pages are valid nothing goes.
+    EXPECT_EQ(cXMLCacheFile::PruneXMLCache(env.con()), 0);
+    EXPECT_EQ(env.cacheRows(), 3);
+
+    // Two days on every page has expired: the two deeper pages can never be asked for again.
+    g_later = QDateTime::currentDateTime().addDays(2);
+    cXMLCacheFile::SetClock(&laterClock);
+    EXPECT_EQ(cXMLCacheFile::PruneXMLCache(env.con()), 2);
+    cXMLCacheFile::SetClock(nullptr);
+    EXPECT_EQ(env.cacheRows(), 1);
+    const QString kept = env.con().scalarText(QStringLiteral("SELECT URL FROM mvnav_tXMLCache;")).value_or(QString());
+    EXPECT_FALSE(cXMLCacheFile::IsDeeperWalkPage(kept)) << kept.toStdString();
+
+    // The kept first page still ends a walk while valid; once the history grows a new walk
+    // fetches every page again and stores each row once.
+    env.con().exec(QStringLiteral("UPDATE mvnav_tXMLCache SET DateCachedUntil = '2000-01-01 00:00:00';"));
+    env.api.setTransactions(6100);
+    ASSERT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    EXPECT_FALSE(wts.LastDownloadFailed()) << wts.LastFailure().toStdString();
+    EXPECT_EQ(env.transactions(), 6100);
+    EXPECT_EQ(env.distinctTransactions(), 6100);
+    EXPECT_EQ(env.cacheRows(), 3);
+}
+
 TEST(WalletRetrieval, RunsTransactionsThenJournalAndReportsProgress)
 {
     WalkEnv env;
