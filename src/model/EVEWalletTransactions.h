@@ -5,10 +5,13 @@
 
 #include "db/Database.h"
 #include "model/WalletImportCommon.h"
+#include "model/WalletStatistics.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 struct cWalletOwner;
 
@@ -57,7 +60,52 @@ public:
     // Sets (1) or clears (0) the "ignored" mark of every stored transaction.
     static bool SetIgnoreAll(tv::db::Connection& con, int ignore);
 
+    // --- statistics for the reports ----------------------------------------------------------
+    // key: an item type id (or group id), -1 any; type: 1 sale, 2 purchase, -1 both;
+    // condition: an SQL condition without "WHERE" (the character selection), may be empty;
+    // pastDays: -1 no limit, else from the start of the local day pastDays days ago; wtIgnore:
+    // 0 the normal rows, 1 the ignored ones. Amounts are exact: averages and medians are
+    // rounded half away from zero to 1/10000 ISK. A failure gives 0 (or an invalid
+    // statement) and is logged.
+    qint64 GetWTItemCount(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    qint64 GetWTItemGroupCount(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    qint64 GetWTItemTransactionCount(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    Money GetWTItemPriceHigh(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    Money GetWTItemPriceLow(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    // The price of the newest transaction (the highest row id among equal times).
+    Money GetWTItemPriceLast(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    // The mean of the unit prices.
+    Money GetWTItemPriceAverageTrans(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    // The quantity-weighted mean price.
+    Money GetWTItemPriceAverageItem(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    // The median of the unit prices, each transaction counted once.
+    Money GetWTItemPriceMedian(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    Money GetWTItemTotal(int key, int type, const QString& condition, int pastDays, int wtIgnore);
+    Money GetWTItemGroupTotal(int group, int type, const QString& condition, int wtIgnore);
+    // Distinct item types (groups) traded; characterID -1 any.
+    qint64 GetWTItemCountDistinct(int type, int characterID, const QString& condition, int wtIgnore);
+    qint64 GetWTItemGroupCountDistinct(int type, int characterID, const QString& condition, int wtIgnore);
+    // Top n by turnover: (client name or id, count, total) ordered by the total, highest first.
+    tv::db::Statement GetWTCustomerTopRS(int type, int n, const QString& condition, int wtIgnore);
+    tv::db::Statement GetWTItemTopRS(int type, int n, const QString& condition, int wtIgnore);
+    tv::db::Statement GetWTGroupTopRS(int type, int n, const QString& condition, int wtIgnore);
+    tv::db::Statement GetWTRegionTopRS(int type, int n, const QString& condition, int wtIgnore);
+    tv::db::Statement GetWTSolarSystemTopRS(int type, int n, const QString& condition, int wtIgnore);
+    tv::db::Statement GetWTStationTopRS(int type, int n, const QString& condition, int wtIgnore);
+    // (typeID, typeName) of the item types traded, names trimmed.
+    tv::db::Statement GetWTItemTypeIDsDistinctRS(int type, int characterID, const QString& condition, int wtIgnore);
+    // Every figure of an item-profit row for every item type traded under the condition, in a
+    // few set-based statements, ordered by type id; equal, figure by figure, to the single
+    // operations above.
+    std::vector<tv::model::cWTItemFigures> GetWTItemFigures(const QString& condition, int pastDays, int wtIgnore);
+
 private:
+    std::optional<qint64> statScalar(const char* tag, const QString& sql);
+    Money statAverage(const char* tag, const QString& sumExpr, const QString& countExpr, const QString& where);
+    tv::db::Statement statTopList(const char* tag, const char* column, const char* countName, int type, int n,
+                                  const QString& condition, int wtIgnore);
+    qint64 statCountDistinct(const char* tag, const char* column, int type, int characterID, const QString& condition,
+                             int wtIgnore);
     tv::model::cWalletPages pages(const cWalletOwner& owner);
     tv::db::Connection* m_con;
     std::unique_ptr<tv::model::cStaticLookupCache> m_lookup;

@@ -1,0 +1,392 @@
+// The transaction statistics of cEVEWalletTransactions, and the set-based figures per item.
+#include "model/WalletStatistics.h"
+
+#include "app/AppLog.h"
+#include "db/DBLog.h"
+#include "db/DBUtil.h"
+#include "model/EVEWalletTransactions.h"
+#include "model/WalletImportCommon.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+using tv::db::Connection;
+using tv::db::Statement;
+
+namespace {
+
+constexpr const char* T = "mvnav_tWalletTransactions";
+
+// Integer division rounding half away from zero; 0 for a zero divisor.
+qint64 divRound(__int128 a, __int128 b)
+{
+    if (b == 0)
+        return 0;
+    const bool neg = (a < 0) != (b < 0);
+    const __int128 ua = a < 0 ? -a : a, ub = b < 0 ? -b : b;
+    __int128 q = ua / ub;
+    if ((ua % ub) * 2 >= ub)
+        ++q;
+    return qint64(neg ? -q : q);
+}
+
+QString table()
+{
+    return QLatin1String(T);
+}
+
+} // namespace
+
+namespace tv::model {
+
+QDateTime WTPastDaysStart(int pastDays, const QDateTime& now)
+{
+    // Days are the user's days; the stored times are the API's UTC times.
+    const QDateTime localStart(now.toLocalTime().date().addDays(-pastDays), QTime(0, 0));
+    const QDateTime utc = localStart.toUTC();
+    return QDateTime(utc.date(), utc.time()); // as the stored text reads, without a zone
+}
+
+QString WTStatCondition(const char* keyColumn, int key, int type, const QString& condition, int pastDays, int wtIgnore)
+{
+    QStringList parts;
+    if (keyColumn && key != -1)
+        parts << QStringLiteral("%1 = %2").arg(QLatin1String(keyColumn)).arg(key);
+    if (type != -1)
+        parts << QStringLiteral("transactionType = %1").arg(type);
+    const QString c = condition.trimmed();
+    parts << (c.isEmpty() ? QString() : c + QStringLiteral(" AND ")) + QStringLiteral("WTIgnore = %1").arg(wtIgnore);
+    if (pastDays != -1)
+        parts << QStringLiteral("transactionDateTime >= ") + tv::db::SQLDateTime(WTPastDaysStart(pastDays));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+qint64 MedianUnits(qint64 a, qint64 b)
+{
+    return divRound(__int128(a) + b, 2);
+}
+
+Money MedianCur(const std::vector<Money>& sorted)
+{
+    const size_t n = sorted.size();
+    if (n == 0)
+        return Money();
+    if (n % 2)
+        return sorted[n / 2];
+    return Money::fromUnits(MedianUnits(sorted[n / 2 - 1].units(), sorted[n / 2].units()));
+}
+
+void SortCur(std::vector<Money>& values)
+{
+    std::stable_sort(values.begin(), values.end(), [](Money a, Money b) { return a.units() < b.units(); });
+}
+
+} // namespace tv::model
+
+using tv::model::WTStatCondition;
+
+// --- single figures ---------------------------------------------------------------------------
+
+std::optional<qint64> cEVEWalletTransactions::statScalar(const char* tag, const QString& sql)
+{
+    Trace(tag, sql);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return std::nullopt;
+    Statement s = c->prepare(sql);
+    std::optional<qint64> v;
+    if (s.step() && !s.isNull(0))
+        v = s.int64(0);
+    if (tv::db::LogDBErrors(*c, tag))
+        return std::nullopt;
+    return v;
+}
+
+Money cEVEWalletTransactions::statAverage(const char* tag, const QString& sumExpr, const QString& countExpr,
+                                          const QString& where)
+{
+    Trace(tag, where);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Money();
+    Statement s = c->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4;").arg(sumExpr, countExpr, table(), where));
+    qint64 sum = 0, count = 0;
+    if (s.step()) {
+        sum = s.int64(0);
+        count = s.int64(1);
+    }
+    if (tv::db::LogDBErrors(*c, tag))
+        return Money();
+    return Money::fromUnits(divRound(sum, count));
+}
+
+#define TV_WT_SCALAR(name, select, keyColumn)                                                                         \
+    qint64 cEVEWalletTransactions::name(int key, int type, const QString& condition, int pastDays, int wtIgnore)     \
+    {                                                                                                                 \
+        return statScalar("cEVEWalletTransactions:" #name "->",                                                       \
+                          QStringLiteral(select " FROM %1 WHERE %2;")                                                 \
+                              .arg(table(), WTStatCondition(keyColumn, key, type, condition, pastDays, wtIgnore)))    \
+            .value_or(0);                                                                                             \
+    }
+#define TV_WT_MONEY(name, select)                                                                                     \
+    Money cEVEWalletTransactions::name(int key, int type, const QString& condition, int pastDays, int wtIgnore)      \
+    {                                                                                                                 \
+        return Money::fromUnits(                                                                                      \
+            statScalar("cEVEWalletTransactions:" #name "->",                                                          \
+                       QStringLiteral(select " FROM %1 WHERE %2;")                                                    \
+                           .arg(table(), WTStatCondition("typeID", key, type, condition, pastDays, wtIgnore)))        \
+                .value_or(0));                                                                                        \
+    }
+
+TV_WT_SCALAR(GetWTItemCount, "SELECT SUM(quantity) AS Amount", "typeID")
+TV_WT_SCALAR(GetWTItemGroupCount, "SELECT SUM(quantity) AS Amount", "groupID")
+TV_WT_SCALAR(GetWTItemTransactionCount, "SELECT COUNT(quantity) AS Amount", "typeID")
+TV_WT_MONEY(GetWTItemPriceHigh, "SELECT MAX(price) AS ItemPrice")
+TV_WT_MONEY(GetWTItemPriceLow, "SELECT MIN(price) AS ItemPrice")
+TV_WT_MONEY(GetWTItemTotal, "SELECT SUM(quantity * price) AS Total")
+
+#undef TV_WT_SCALAR
+#undef TV_WT_MONEY
+
+Money cEVEWalletTransactions::GetWTItemPriceLast(int key, int type, const QString& condition, int pastDays, int wtIgnore)
+{
+    // Among equal times the row stored last counts as the newest.
+    return Money::fromUnits(statScalar("cEVEWalletTransactions:GetWTItemPriceLast->",
+                                       QStringLiteral("SELECT price AS ItemPrice FROM %1 WHERE %2 ORDER BY transactionDateTime "
+                                                      "DESC, ID DESC LIMIT 1;")
+                                           .arg(table(), WTStatCondition("typeID", key, type, condition, pastDays, wtIgnore)))
+                                .value_or(0));
+}
+
+Money cEVEWalletTransactions::GetWTItemPriceAverageTrans(int key, int type, const QString& condition, int pastDays,
+                                                         int wtIgnore)
+{
+    return statAverage("cEVEWalletTransactions:GetWTItemPriceAverageTrans->", QStringLiteral("SUM(price)"),
+                       QStringLiteral("COUNT(price)"), WTStatCondition("typeID", key, type, condition, pastDays, wtIgnore));
+}
+
+Money cEVEWalletTransactions::GetWTItemPriceAverageItem(int key, int type, const QString& condition, int pastDays,
+                                                        int wtIgnore)
+{
+    return statAverage("cEVEWalletTransactions:GetWTItemPriceAverageItem->", QStringLiteral("SUM(price * quantity)"),
+                       QStringLiteral("SUM(quantity)"), WTStatCondition("typeID", key, type, condition, pastDays, wtIgnore));
+}
+
+Money cEVEWalletTransactions::GetWTItemPriceMedian(int key, int type, const QString& condition, int pastDays, int wtIgnore)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:GetWTItemPriceMedian->";
+    const QString where = QStringLiteral("price IS NOT NULL AND ") + WTStatCondition("typeID", key, type, condition, pastDays, wtIgnore);
+    const qint64 n = statScalar(tag, QStringLiteral("SELECT COUNT(price) AS RecCount FROM %1 WHERE %2;").arg(table(), where))
+                         .value_or(0);
+    if (n <= 0)
+        return Money();
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Money();
+    // Only the one or two middle values, in ascending order.
+    Statement s = c->prepare(QStringLiteral("SELECT price FROM %1 WHERE %2 ORDER BY price LIMIT %3 OFFSET %4;")
+                                 .arg(table(), where)
+                                 .arg(n % 2 ? 1 : 2)
+                                 .arg(n % 2 ? (n - 1) / 2 : n / 2 - 1));
+    std::vector<qint64> mid;
+    while (s.step())
+        mid.push_back(s.int64(0));
+    if (tv::db::LogDBErrors(*c, tag) || mid.empty())
+        return Money();
+    return Money::fromUnits(mid.size() == 1 ? mid[0] : tv::model::MedianUnits(mid[0], mid[1]));
+}
+
+Money cEVEWalletTransactions::GetWTItemGroupTotal(int group, int type, const QString& condition, int wtIgnore)
+{
+    return Money::fromUnits(statScalar("cEVEWalletTransactions:GetWTItemGroupTotal->",
+                                       QStringLiteral("SELECT SUM(quantity * price) AS Total FROM %1 WHERE %2;")
+                                           .arg(table(), WTStatCondition("groupID", group, type, condition, -1, wtIgnore)))
+                                .value_or(0));
+}
+
+qint64 cEVEWalletTransactions::statCountDistinct(const char* tag, const char* column, int type, int characterID,
+                                                 const QString& condition, int wtIgnore)
+{
+    QString where = QStringLiteral("1=1");
+    if (characterID >= 0)
+        where += QStringLiteral(" AND characterID = %1").arg(characterID);
+    where += QStringLiteral(" AND ") + WTStatCondition(nullptr, -1, type, condition, -1, wtIgnore);
+    return statScalar(tag, QStringLiteral("SELECT COUNT(%1) AS RecCount FROM (SELECT DISTINCT %1 FROM %2 WHERE %3);")
+                               .arg(QLatin1String(column), table(), where))
+        .value_or(0);
+}
+
+qint64 cEVEWalletTransactions::GetWTItemCountDistinct(int type, int characterID, const QString& condition, int wtIgnore)
+{
+    return statCountDistinct("cEVEWalletTransactions:GetWTItemCountDistinct->", "typeID", type, characterID, condition, wtIgnore);
+}
+
+qint64 cEVEWalletTransactions::GetWTItemGroupCountDistinct(int type, int characterID, const QString& condition, int wtIgnore)
+{
+    return statCountDistinct("cEVEWalletTransactions:GetWTItemGroupCountDistinct->", "groupID", type, characterID, condition,
+                             wtIgnore);
+}
+
+// --- record sets ------------------------------------------------------------------------------
+
+Statement cEVEWalletTransactions::statTopList(const char* tag, const char* column, const char* countName, int type, int n,
+                                              const QString& condition, int wtIgnore)
+{
+    const QString where = WTStatCondition(nullptr, -1, type, condition, -1, wtIgnore);
+    const QString sql = QStringLiteral("SELECT %1, COUNT(%1) AS %2, SUM(price * quantity) AS Total FROM %3 WHERE %4 "
+                                       "GROUP BY %1 ORDER BY SUM(price * quantity) DESC LIMIT %5;")
+                            .arg(QLatin1String(column), QLatin1String(countName), table(), where)
+                            .arg(std::max(n, 0));
+    Trace(tag, sql);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Statement();
+    Statement s = c->prepare(sql);
+    if (tv::db::LogDBErrors(*c, tag))
+        return Statement();
+    return s;
+}
+
+Statement cEVEWalletTransactions::GetWTCustomerTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTCustomerTopRS->", "clientName", "ClientCount", type, n, condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTItemTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTItemTopRS->", "typeID", "TypeIDCount", type, n, condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTGroupTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTGroupTopRS->", "groupID", "GroupIDCount", type, n, condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTRegionTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTRegionTopRS->", "regionID", "RegionIDCount", type, n, condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTSolarSystemTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTSolarSystemTopRS->", "solarSystemID", "SolarSystemIDCount", type, n,
+                       condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTStationTopRS(int type, int n, const QString& condition, int wtIgnore)
+{
+    return statTopList("cEVEWalletTransactions:GetWTStationTopRS->", "stationID", "StationIDCount", type, n, condition, wtIgnore);
+}
+
+Statement cEVEWalletTransactions::GetWTItemTypeIDsDistinctRS(int type, int characterID, const QString& condition, int wtIgnore)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:GetWTItemTypeIDsDistinctRS->";
+    QString where = QStringLiteral("1=1");
+    if (characterID >= 0)
+        where += QStringLiteral(" AND characterID = %1").arg(characterID);
+    where += QStringLiteral(" AND ") + WTStatCondition(nullptr, -1, type, condition, -1, wtIgnore);
+    const QString sql = QStringLiteral("SELECT DISTINCT %1.typeID, TRIM(invTypes.typeName) AS typeName FROM %1 INNER JOIN invTypes "
+                                       "ON %1.typeID = invTypes.typeID WHERE %2;")
+                            .arg(table(), where);
+    Trace(tag, sql);
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return Statement();
+    Statement s = c->prepare(sql);
+    if (tv::db::LogDBErrors(*c, tag))
+        return Statement();
+    return s;
+}
+
+// --- every item at once -----------------------------------------------------------------------
+
+std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(const QString& condition, int pastDays,
+                                                                                int wtIgnore)
+{
+    constexpr const char* tag = "cEVEWalletTransactions:GetWTItemFigures->";
+    const QString where = WTStatCondition(nullptr, -1, -1, condition, pastDays, wtIgnore);
+    Trace(tag, where);
+    std::vector<tv::model::cWTItemFigures> out;
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c)
+        return out;
+    QHash<qint64, size_t> at;
+    auto item = [&](qint64 typeID) -> tv::model::cWTItemFigures& {
+        auto it = at.constFind(typeID);
+        if (it != at.constEnd())
+            return out[*it];
+        at.insert(typeID, out.size());
+        out.push_back({});
+        out.back().typeID = typeID;
+        return out.back();
+    };
+    // Sums, counts and extremes per type and side.
+    Statement s = c->prepare(QStringLiteral("SELECT typeID, transactionType, SUM(quantity), COUNT(quantity), SUM(quantity * price), "
+                                            "MIN(price), MAX(price), SUM(price), COUNT(price) FROM %1 WHERE %2 "
+                                            "GROUP BY typeID, transactionType;")
+                                 .arg(table(), where));
+    while (s.step()) {
+        auto& f = item(s.int64(0));
+        const bool buy = s.integer(1) == 2;
+        const qint64 units = s.int64(2), count = s.int64(3), amount = s.int64(4);
+        const Money low = Money::fromUnits(s.int64(5)), high = Money::fromUnits(s.int64(6));
+        const Money avgTrans = Money::fromUnits(divRound(s.int64(7), s.int64(8)));
+        const Money avgItem = Money::fromUnits(divRound(amount, units));
+        if (buy) {
+            f.unitBuy = units, f.countBuy = count, f.amountBuy = Money::fromUnits(amount);
+            f.buyLow = low, f.buyHigh = high, f.avgTransBuy = avgTrans, f.avgBuy = avgItem;
+        } else if (s.integer(1) == 1) {
+            f.unitSell = units, f.countSell = count, f.amountSell = Money::fromUnits(amount);
+            f.sellLow = low, f.sellHigh = high, f.avgTransSell = avgTrans, f.avgSell = avgItem;
+        }
+    }
+    // The newest price per type and side.
+    Statement last = c->prepare(QStringLiteral("SELECT typeID, transactionType, price FROM (SELECT typeID, transactionType, price, "
+                                               "ROW_NUMBER() OVER (PARTITION BY typeID, transactionType ORDER BY transactionDateTime "
+                                               "DESC, ID DESC) AS rn FROM %1 WHERE %2) WHERE rn = 1;")
+                                    .arg(table(), where));
+    while (last.step()) {
+        auto& f = item(last.int64(0));
+        (last.integer(1) == 2 ? f.buyLast : f.sellLast) = Money::fromUnits(last.int64(2));
+    }
+    // The one or two middle prices per type and side.
+    Statement med = c->prepare(QStringLiteral("SELECT typeID, transactionType, price FROM (SELECT typeID, transactionType, price, "
+                                              "ROW_NUMBER() OVER (PARTITION BY typeID, transactionType ORDER BY price) AS rn, "
+                                              "COUNT(*) OVER (PARTITION BY typeID, transactionType) AS n FROM %1 "
+                                              "WHERE price IS NOT NULL AND %2) WHERE rn = (n + 1) / 2 OR rn = n / 2 + 1 "
+                                              "ORDER BY typeID, transactionType, rn;")
+                                   .arg(table(), where));
+    qint64 prevType = -1;
+    int prevSide = 0;
+    qint64 first = 0;
+    while (med.step()) {
+        const qint64 typeID = med.int64(0);
+        const int side = med.integer(1);
+        const qint64 price = med.int64(2);
+        auto& f = item(typeID);
+        Money& target = side == 2 ? f.medianBuy : f.medianSell;
+        if (typeID == prevType && side == prevSide) {
+            target = Money::fromUnits(tv::model::MedianUnits(first, price));
+        } else {
+            target = Money::fromUnits(price);
+            first = price;
+        }
+        prevType = typeID;
+        prevSide = side;
+    }
+    // Names of the types the static data knows.
+    if (!out.empty()) {
+        QStringList ids;
+        for (const auto& f : out)
+            ids << QString::number(f.typeID);
+        Statement names = c->prepare(
+            QStringLiteral("SELECT typeID, TRIM(typeName) FROM invTypes WHERE typeID IN (%1);").arg(ids.join(u',')));
+        while (names.step())
+            out[at.value(names.int64(0))].typeName = names.text(1);
+    }
+    if (tv::db::LogDBErrors(*c, tag))
+        return {};
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.typeID < b.typeID; });
+    return out;
+}
