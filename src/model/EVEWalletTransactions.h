@@ -94,9 +94,9 @@ public:
     tv::db::Statement GetWTStationTopRS(int type, int n, const QString& condition, int wtIgnore);
     // (typeID, typeName) of the item types traded, names trimmed.
     tv::db::Statement GetWTItemTypeIDsDistinctRS(int type, int characterID, const QString& condition, int wtIgnore);
-    // Every figure of an item-profit row for every item type traded under the condition, in a
-    // few set-based statements, ordered by type id; equal, figure by figure, to the single
-    // operations above.
+    // Every figure of an item-profit row for every item type traded under the condition, from
+    // one pass over the matching rows (no per-type statements), ordered by type id; equal,
+    // figure by figure, to the single operations above.
     std::vector<tv::model::cWTItemFigures> GetWTItemFigures(const QString& condition, int pastDays, int wtIgnore);
 
 private:

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 using tv::db::Connection;
 using tv::db::Statement;
@@ -311,70 +313,94 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return out;
-    QHash<qint64, size_t> at;
-    auto item = [&](qint64 typeID) -> tv::model::cWTItemFigures& {
-        auto it = at.constFind(typeID);
-        if (it != at.constEnd())
-            return out[*it];
-        at.insert(typeID, out.size());
-        out.push_back({});
-        out.back().typeID = typeID;
-        return out.back();
+    // One pass over the matching rows, in no particular order (no sort in the database); the
+    // figures follow the definitions of the single operations, NULLs left out as SQL does.
+    struct Side {
+        __int128 units = 0, amount = 0, priceSum = 0;
+        qint64 count = 0, priceCount = 0;
+        qint64 low = 0, high = 0;
+        std::vector<qint64> prices;
+        std::string lastTime;
+        qint64 lastID = -1, lastPrice = 0;
+        bool any = false;
     };
-    // Sums, counts and extremes per type and side.
-    Statement s = c->prepare(QStringLiteral("SELECT typeID, transactionType, SUM(quantity), COUNT(quantity), SUM(quantity * price), "
-                                            "MIN(price), MAX(price), SUM(price), COUNT(price) FROM %1 WHERE %2 "
-                                            "GROUP BY typeID, transactionType;")
+    struct Acc {
+        Side buy, sell;
+    };
+    QHash<qint64, Acc> acc;
+    Statement s = c->prepare(QStringLiteral("SELECT typeID, transactionType, quantity, price, transactionDateTime, ID FROM %1 WHERE %2;")
                                  .arg(table(), where));
     while (s.step()) {
-        auto& f = item(s.int64(0));
-        const bool buy = s.integer(1) == 2;
-        const qint64 units = s.int64(2), count = s.int64(3), amount = s.int64(4);
-        const Money low = Money::fromUnits(s.int64(5)), high = Money::fromUnits(s.int64(6));
-        const Money avgTrans = Money::fromUnits(divRound(s.int64(7), s.int64(8)));
-        const Money avgItem = Money::fromUnits(divRound(amount, units));
-        if (buy) {
-            f.unitBuy = units, f.countBuy = count, f.amountBuy = Money::fromUnits(amount);
-            f.buyLow = low, f.buyHigh = high, f.avgTransBuy = avgTrans, f.avgBuy = avgItem;
-        } else if (s.integer(1) == 1) {
-            f.unitSell = units, f.countSell = count, f.amountSell = Money::fromUnits(amount);
-            f.sellLow = low, f.sellHigh = high, f.avgTransSell = avgTrans, f.avgSell = avgItem;
+        const int side = s.integer(1);
+        if (side != 1 && side != 2)
+            continue;
+        Acc& a = acc[s.int64(0)];
+        Side& x = side == 2 ? a.buy : a.sell;
+        x.any = true;
+        const bool qtyNull = s.isNull(2), priceNull = s.isNull(3);
+        const qint64 qty = s.int64(2), price = s.int64(3);
+        if (!qtyNull) {
+            x.units += qty;
+            ++x.count;
+        }
+        if (!priceNull) {
+            if (!qtyNull)
+                x.amount += __int128(qty) * price;
+            x.priceSum += price;
+            if (x.priceCount == 0 || price < x.low)
+                x.low = price;
+            if (x.priceCount == 0 || price > x.high)
+                x.high = price;
+            ++x.priceCount;
+            x.prices.push_back(price);
+        }
+        // The newest row: the latest time, then the highest id.
+        const std::string_view when = s.textView(4);
+        const qint64 id = s.int64(5);
+        if (x.lastID < 0 || when > x.lastTime || (when == x.lastTime && id > x.lastID)) {
+            x.lastTime.assign(when);
+            x.lastID = id;
+            x.lastPrice = priceNull ? 0 : price;
         }
     }
-    // The newest price per type and side.
-    Statement last = c->prepare(QStringLiteral("SELECT typeID, transactionType, price FROM (SELECT typeID, transactionType, price, "
-                                               "ROW_NUMBER() OVER (PARTITION BY typeID, transactionType ORDER BY transactionDateTime "
-                                               "DESC, ID DESC) AS rn FROM %1 WHERE %2) WHERE rn = 1;")
-                                    .arg(table(), where));
-    while (last.step()) {
-        auto& f = item(last.int64(0));
-        (last.integer(1) == 2 ? f.buyLast : f.sellLast) = Money::fromUnits(last.int64(2));
+    if (tv::db::LogDBErrors(*c, tag))
+        return {};
+    auto median = [](std::vector<qint64>& v) -> qint64 {
+        const size_t n = v.size();
+        if (n == 0)
+            return 0;
+        auto mid = v.begin() + qsizetype(n / 2);
+        std::nth_element(v.begin(), mid, v.end());
+        if (n % 2)
+            return *mid;
+        const qint64 upper = *mid;
+        const qint64 lower = *std::max_element(v.begin(), mid);
+        return tv::model::MedianUnits(lower, upper);
+    };
+    auto fill = [&](Side& x, qint64& units, qint64& count, Money& amount, Money& low, Money& high, Money& last,
+                    Money& avgTrans, Money& avgItem, Money& med) {
+        if (!x.any)
+            return;
+        units = qint64(x.units);
+        count = x.count;
+        amount = Money::fromUnits(qint64(x.amount));
+        low = Money::fromUnits(x.low);
+        high = Money::fromUnits(x.high);
+        last = Money::fromUnits(x.lastPrice);
+        avgTrans = Money::fromUnits(divRound(x.priceSum, x.priceCount));
+        avgItem = Money::fromUnits(divRound(x.amount, x.units));
+        med = Money::fromUnits(median(x.prices));
+    };
+    out.reserve(size_t(acc.size()));
+    for (auto it = acc.begin(); it != acc.end(); ++it) {
+        tv::model::cWTItemFigures f;
+        f.typeID = it.key();
+        fill(it->buy, f.unitBuy, f.countBuy, f.amountBuy, f.buyLow, f.buyHigh, f.buyLast, f.avgTransBuy, f.avgBuy, f.medianBuy);
+        fill(it->sell, f.unitSell, f.countSell, f.amountSell, f.sellLow, f.sellHigh, f.sellLast, f.avgTransSell, f.avgSell,
+             f.medianSell);
+        out.push_back(std::move(f));
     }
-    // The one or two middle prices per type and side.
-    Statement med = c->prepare(QStringLiteral("SELECT typeID, transactionType, price FROM (SELECT typeID, transactionType, price, "
-                                              "ROW_NUMBER() OVER (PARTITION BY typeID, transactionType ORDER BY price) AS rn, "
-                                              "COUNT(*) OVER (PARTITION BY typeID, transactionType) AS n FROM %1 "
-                                              "WHERE price IS NOT NULL AND %2) WHERE rn = (n + 1) / 2 OR rn = n / 2 + 1 "
-                                              "ORDER BY typeID, transactionType, rn;")
-                                   .arg(table(), where));
-    qint64 prevType = -1;
-    int prevSide = 0;
-    qint64 first = 0;
-    while (med.step()) {
-        const qint64 typeID = med.int64(0);
-        const int side = med.integer(1);
-        const qint64 price = med.int64(2);
-        auto& f = item(typeID);
-        Money& target = side == 2 ? f.medianBuy : f.medianSell;
-        if (typeID == prevType && side == prevSide) {
-            target = Money::fromUnits(tv::model::MedianUnits(first, price));
-        } else {
-            target = Money::fromUnits(price);
-            first = price;
-        }
-        prevType = typeID;
-        prevSide = side;
-    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.typeID < b.typeID; });
     // Names of the types the static data knows.
     if (!out.empty()) {
         QStringList ids;
@@ -382,11 +408,14 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
             ids << QString::number(f.typeID);
         Statement names = c->prepare(
             QStringLiteral("SELECT typeID, TRIM(typeName) FROM invTypes WHERE typeID IN (%1);").arg(ids.join(u',')));
-        while (names.step())
-            out[at.value(names.int64(0))].typeName = names.text(1);
+        while (names.step()) {
+            const qint64 id = names.int64(0);
+            auto pos = std::lower_bound(out.begin(), out.end(), id, [](const auto& f, qint64 v) { return f.typeID < v; });
+            if (pos != out.end() && pos->typeID == id)
+                pos->typeName = names.text(1);
+        }
+        if (tv::db::LogDBErrors(*c, tag))
+            return {};
     }
-    if (tv::db::LogDBErrors(*c, tag))
-        return {};
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.typeID < b.typeID; });
     return out;
 }
