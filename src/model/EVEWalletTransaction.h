@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace tv::db { class Connection; class Statement; }
+namespace tv::db { class Connection; class Statement; template <typename R> class ColumnList; }
 
 class cEVEWalletTransaction final
 {
@@ -67,7 +67,13 @@ public:
     // import time are given (TransactionDateTime and DateImported are not read).
     bool Insert(const QString& dateTimeText, const QString& importedText);
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEWalletTransaction>& Columns();
+
 private:
-    void readRow(const tv::db::Statement& s);
+    bool write(bool insert, const QString& dateTimeText, const QString& importedText);
     tv::db::Connection* m_con;
+    // The stored texts of the transaction's date and of the import time for the write.
+    QString m_dateText;
+    QString m_importedText;
 };
