@@ -371,7 +371,8 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     for (int tries = 0; !post.finished();) {
         Ui().ProcessEvents();
         ++tries;
-        ShowStatusText(QStringLiteral("Waiting for answer from ") + url + QStringLiteral(", retry ") + QString::number(tries));
+        ShowProgress({cProgress::Kind::Retry, tries,
+                      QStringLiteral("Waiting for answer from ") + url + QStringLiteral(", retry ") + QString::number(tries)});
         post.waitFor(to.XMLReceiveTO, [&] { return post.finished(); });
         if (tries >= WaitTries) {
             if (!post.finished())

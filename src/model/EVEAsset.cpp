@@ -258,40 +258,22 @@ bool cEVEAssets::GetAssetListCorpXML(const cWalletOwner& owner)
 
 bool cEVEAssets::download(const cWalletOwner& owner, int mode)
 {
-    const char* tag = mode == 1 ? "cEVEAssets:GetAssetListCharXML->" : "cEVEAssets:GetAssetListCorpXML->";
-    m_failure.clear();
-    const qint64 keyID = mode == 1 ? owner.KeyIDChar : owner.KeyIDCorp;
-    if (keyID <= 0)
-        return false;
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c || !c->isOpen()) {
-        m_failure = QStringLiteral("No database connection.");
-        return false;
-    }
-    try {
-        const QString params = mode == 1 ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
-                                         : EVEApiParamText(keyID, owner.VCodeCorp);
-        if (ALCount)
-            ALCount(0, 0);
-        const QString url = tv::api::EVEApiBaseURL()
-                            + (mode == 1 ? QStringLiteral("/char/AssetList.xml.aspx") : QStringLiteral("/corp/AssetList.xml.aspx"));
-        return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 13 : 14, tv::model::AssetListPage, ImportPage,
-            [&](const QString& xml) {
-                if (mode == 1)
-                    DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
-                else
-                    DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
-                AssetCount = 0;
-                ParseXML(xml, mode, owner);
-                return !m_parseFailed;
-            },
-            QStringLiteral("asset page"), QStringLiteral("stored assets"), m_failure);
-    } catch (const std::exception& e) {
-        LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
-        m_failure = QString::fromUtf8(e.what());
-        return false;
-    }
+    static const tv::model::cOwnerListKind assets{
+        "cEVEAssets", "cEVEAssets:GetAssetListCharXML->", "cEVEAssets:GetAssetListCorpXML->", "/char/AssetList.xml.aspx",
+        "/corp/AssetList.xml.aspx", tv::api::QueryType::CharAssets, tv::api::QueryType::CorpAssets,
+        &tv::model::AssetListPage, "asset page", "stored assets"};
+    const tv::model::Owner whose = tv::model::OwnerOf(mode);
+    return tv::model::DownloadOwnerList(m_con, owner, whose, assets, ImportPage, ALCount,
+                                        [&](const QString& xml) {
+                                            if (whose == tv::model::Owner::Character)
+                                                DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
+                                            else
+                                                DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
+                                            AssetCount = 0;
+                                            ParseXML(xml, mode, owner);
+                                            return !m_parseFailed;
+                                        },
+                                        m_failure);
 }
 
 int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner)
@@ -323,14 +305,14 @@ int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner
                 continue;
             cEVEAsset asset(c);
             asset.SetLookup(m_lookup.get());
-            if (mode == 2) {
+            if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation) {
                 asset.corpID = int(owner.EVECorpID);
                 asset.corpName = owner.EVECorpName;
-                asset.CharOrCorp = 2;
+                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Corporation);
             } else {
                 asset.corpID = -1;
                 asset.corpName.clear();
-                asset.CharOrCorp = 1;
+                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Character);
             }
             asset.EVEUserID = owner.EVEUserID;
             asset.characterID = int(owner.EVECharID);
@@ -354,8 +336,7 @@ void cEVEAssets::ParseXMLRow(const pugi::xml_node& node, cEVEAsset& asset)
     if (!c)
         return;
     ++AssetCount;
-    if (ALCount)
-        ALCount(1, AssetCount);
+    ALCount(cProgress::Kind::Row, AssetCount);
     if (AssetCount % 100 == 0)
         Ui().ProcessEvents();
     try {

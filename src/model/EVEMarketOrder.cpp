@@ -57,7 +57,7 @@ QString attr(const pugi::xml_node& row, const char* name)
 // real character.
 QString ownerCondition(const cWalletOwner& owner, int mode)
 {
-    if (mode == 2)
+    if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation)
         return QStringLiteral("EVEUserID = %1 AND CharOrCorp = 2").arg(owner.EVEUserID);
     return QStringLiteral("CharacterID = %1 AND CharOrCorp = 1").arg(owner.EVECharID);
 }
@@ -201,7 +201,7 @@ void cEVEMarketOrder::NotifyOrderChanged(int eValueOld, int id)
 {
     ID = id;
     if (OrderChanged)
-        OrderChanged(1, *this, orderState, eValueOld);
+        OrderChanged(tv::model::Stored(tv::model::OrderEvent::Changed), *this, orderState, eValueOld);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -228,36 +228,17 @@ bool cEVEMarketOrders::GetMarketOrdersCorpXML(const cWalletOwner& owner)
 
 bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
 {
-    const char* tag = mode == 1 ? "cEVEMarketOrders:GetMarketOrdersCharXML->" : "cEVEMarketOrders:GetMarketOrdersCorpXML->";
-    m_failure.clear();
-    const qint64 keyID = mode == 1 ? owner.KeyIDChar : owner.KeyIDCorp;
-    if (keyID <= 0)
-        return false;
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c || !c->isOpen()) {
-        m_failure = QStringLiteral("No database connection.");
-        return false;
-    }
-    try {
-        const QString params = mode == 1 ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
-                                         : EVEApiParamText(keyID, owner.VCodeCorp);
-        if (MOCount)
-            MOCount(0, 0);
-        const QString url = tv::api::EVEApiBaseURL()
-                            + (mode == 1 ? QStringLiteral("/char/MarketOrders.xml.aspx") : QStringLiteral("/corp/MarketOrders.xml.aspx"));
-        return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 9 : 10, tv::model::MarketOrdersPage, ImportPage,
-            [&](const QString& xml) {
-                DeleteMOAllEx(owner, mode);
-                ParseXML(xml, mode, owner);
-                return !m_parseFailed;
-            },
-            QStringLiteral("market order page"), QStringLiteral("stored orders"), m_failure);
-    } catch (const std::exception& e) {
-        LogError(tag, 0, QStringLiteral("cEVEMarketOrders"), QString::fromUtf8(e.what()));
-        m_failure = QString::fromUtf8(e.what());
-        return false;
-    }
+    static const tv::model::cOwnerListKind orders{
+        "cEVEMarketOrders", "cEVEMarketOrders:GetMarketOrdersCharXML->", "cEVEMarketOrders:GetMarketOrdersCorpXML->",
+        "/char/MarketOrders.xml.aspx", "/corp/MarketOrders.xml.aspx", tv::api::QueryType::CharOrders,
+        tv::api::QueryType::CorpOrders, &tv::model::MarketOrdersPage, "market order page", "stored orders"};
+    return tv::model::DownloadOwnerList(m_con, owner, tv::model::OwnerOf(mode), orders, ImportPage, MOCount,
+                                        [&](const QString& xml) {
+                                            DeleteMOAllEx(owner, mode);
+                                            ParseXML(xml, mode, owner);
+                                            return !m_parseFailed;
+                                        },
+                                        m_failure);
 }
 
 QString cEVEMarketOrders::memberName(int characterID)
@@ -310,12 +291,14 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
     };
     mo.EVEUserID = owner.EVEUserID;
     mo.HexID = owner.HexID();
-    if (mode == 1) {
+    using tv::model::Owner;
+    using tv::model::OrderState;
+    using tv::model::Stored;
+    const Owner whose = tv::model::OwnerOf(mode);
+    mo.CharOrCorp = Stored(whose);
+    if (whose == Owner::Character) {
         mo.characterID = int(owner.EVECharID);
         mo.characterName = owner.EVECharName;
-        mo.CharOrCorp = 1;
-    } else {
-        mo.CharOrCorp = 2;
     }
     const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).addDays(-90);
     // A stored row of the same order and owner (the owner's rows are gone after a fresh
@@ -329,8 +312,8 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
         ++i;
         const pugi::xml_node row = xn.node();
         const int state = tv::model::ReadInt32(attr(row, "orderState"));
-        if (state < 4) {
-            if (mode == 2) {
+        if (state < Stored(OrderState::NotStored)) {
+            if (whose == Owner::Corporation) {
                 mo.characterID = tv::model::ReadInt32(attr(row, "charID"));
                 mo.characterName = memberName(mo.characterID);
             }
@@ -366,7 +349,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
                     m_parseFailed = true;
                 if (storedID > 0) {
                     if (mo.volRemaining <= 0)
-                        mo.NotifyOrderChanged(100, storedID);
+                        mo.NotifyOrderChanged(tv::model::ImportedOrderOldValue, storedID);
                     mo.ID = storedID;
                     if (!mo.Save(false))
                         m_parseFailed = true;
@@ -374,12 +357,11 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
                     if (!mo.Save(true))
                         m_parseFailed = true;
                     else if (mo.volRemaining <= 0)
-                        mo.NotifyOrderChanged(100, mo.ID);
+                        mo.NotifyOrderChanged(tv::model::ImportedOrderOldValue, mo.ID);
                 }
             }
         }
-        if (MOCount)
-            MOCount(1, i);
+        MOCount(cProgress::Kind::Row, i);
         if (i % 100 == 0)
             Ui().ProcessEvents();
     }
@@ -388,7 +370,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
 
 void cEVEMarketOrders::onOrderChanged(int, cEVEMarketOrder& order, int, int eValueOld)
 {
-    if (eValueOld != 100)
+    if (eValueOld != tv::model::ImportedOrderOldValue)
         return;
     Connection* c = tv::model::WalletConnection(m_con);
     cEVEMarketAlert alert(c);
@@ -509,14 +491,14 @@ Statement cEVEMarketOrders::GetEVEMarketOrders(const QString& condition, const Q
 bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
 {
     cEVEMarketOrders mos(con);
-    mos.MOCount = [](int kind, int n) {
-        if (kind != 1)
+    mos.MOCount = [](const cProgress& p) {
+        if (p.kind != cProgress::Kind::Row)
             return;
         // "#,##0"
-        QString digits = QString::number(n);
+        QString digits = QString::number(p.value);
         for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
             digits.insert(i, u',');
-        ShowStatusText(QStringLiteral("Processed market order #") + digits);
+        ShowProgress({cProgress::Kind::Row, p.value, QStringLiteral("Processed market order #") + digits});
     };
     const bool ran = corporation ? mos.GetMarketOrdersCorpXML(owner) : mos.GetMarketOrdersCharXML(owner);
     if (failure)

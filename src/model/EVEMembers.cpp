@@ -19,7 +19,7 @@ using tv::model::RequireConnection;
 namespace {
 
 constexpr const char* kMembersPage = "/corp/MemberTracking.xml.aspx";
-constexpr int kMembersQueryType = 8;
+constexpr tv::api::QueryType kMembersQueryType = tv::api::QueryType::MemberTracking;
 
 const QString kUpdateSql = QStringLiteral(
     "UPDATE mvnav_tCorpMemberList SET characterName = ?, corpID = ?, corpName = ?, EVEUserID = ?, EVECharacterID = ?, "
@@ -189,7 +189,7 @@ int cEVEMembers::ParseXML(const QString& xml)
         if (!m.Save())
             return -1;
         ++count;
-        ShowStatusText(QStringLiteral("Processed member #") + numbers.toString(count));
+        ShowProgress({cProgress::Kind::Row, count, QStringLiteral("Processed member #") + numbers.toString(count)});
     }
     if (!tx.commit()) {
         log.dbErrors(*con, tag);

@@ -163,7 +163,7 @@ void cEVEWalletJournal::afterStore()
 {
     if (OnStored)
         OnStored(*this);
-    if (refTypeID == 2 && WJOnMarketTransaction)
+    if (refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction) && WJOnMarketTransaction)
         WJOnMarketTransaction(refID + 1, MakeRefIDUnique(journalDateTimeStr, refID + 1), tv::model::ReadInt64(argName1));
 }
 

@@ -217,7 +217,7 @@ bool cEVEWalletTransaction::SetSalesTax(qint64 transactionID, Money salesTax)
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    s.bind(1, salesTax).bind(2, transactionID).bind(3, 1);
+    s.bind(1, salesTax).bind(2, transactionID).bind(3, tv::model::Stored(tv::model::TransactionKind::Sell));
     const bool ok = s.exec();
     const bool changed = ok && c->changes() > 0;
     if (changed && logWrites())

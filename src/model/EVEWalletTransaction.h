@@ -3,6 +3,7 @@
 // operations: load, save, delete, the ignore mark and the sales tax.
 
 #include "db/Money.h"
+#include "model/RecordCodes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -44,7 +45,7 @@ public:
     Money SalesTax;
 
     // Price for a sale, minus Price for a purchase.
-    Money SignedPrice() const { return TransactionType == 1 ? Price : -Price; }
+    Money SignedPrice() const { return TransactionType == tv::model::Stored(tv::model::TransactionKind::Sell) ? Price : -Price; }
 
     // id -1: the own ID. With loadAll false only the existence of the row is tested.
     bool Load(qint64 id = -1, bool loadAll = true);
