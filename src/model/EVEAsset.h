@@ -25,6 +25,7 @@
 class cAppLog;
 struct cWalletOwner;
 namespace tv::model { class cStaticLookupCache; }
+namespace tv::db { template <typename R> class ColumnList; }
 
 class cEVEAsset final
 {
@@ -75,6 +76,9 @@ public:
     void SetLookup(tv::model::cStaticLookupCache* lookup) { m_sharedLookup = lookup; }
     // Copies the owner fields (account, character, corporation, marker) of another item.
     void CopyOwner(const cEVEAsset& other);
+
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEAsset>& Columns();
 
 private:
     bool logErrors(const char* tag);

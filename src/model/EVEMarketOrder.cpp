@@ -6,6 +6,7 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "model/CharSelection.h"
@@ -23,19 +24,6 @@ using tv::db::Statement;
 namespace {
 
 constexpr const char* Table = "mvnav_tMarketOrders";
-
-constexpr const char* InsertSql =
-    "INSERT INTO mvnav_tMarketOrders (orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, "
-    "characterName, volEntered, volRemaining, minVolume, orderState, typeID, range, groupID, marketGroupID, WalletID, "
-    "duration, escrow, price, bid, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-// Updated by the row's ID: orderIDUnique changes when an order is re-issued and is shared by
-// the rows of different owners, so it cannot pick the row to write.
-constexpr const char* UpdateSql =
-    "UPDATE mvnav_tMarketOrders SET orderID = ?, orderIDUnique = ?, stationID = ?, solarSystemID = ?, regionID = ?, "
-    "characterID = ?, characterName = ?, volEntered = ?, volRemaining = ?, minVolume = ?, orderState = ?, typeID = ?, "
-    "range = ?, groupID = ?, marketGroupID = ?, WalletID = ?, duration = ?, escrow = ?, price = ?, bid = ?, "
-    "issuedStr = ?, issuedDateTime = ?, DateValidThru = ?, EVEUserID = ?, CharOrCorp = ?, HexID = ? WHERE ID = ?;";
 
 bool logWrites()
 {
@@ -90,42 +78,63 @@ void cEVEMarketOrder::SetTypeID(int id)
     m_item.Load(id);
 }
 
+const tv::db::ColumnList<cEVEMarketOrder>& cEVEMarketOrder::Columns()
+{
+    using R = cEVEMarketOrder;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    // Group and market group are written from the item and read back through it.
+    constexpr auto fromItem = [](const Statement&, int, R&) {};
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tMarketOrders",
+        {
+            Field<&R::ID>("ID", tv::db::ColumnRole::Key),
+            Field<&R::orderID>("orderID"),
+            Field<&R::orderIDUnique>("orderIDUnique"),
+            Field<&R::stationID>("stationID"),
+            Field<&R::solarSystemID>("solarSystemID"),
+            Field<&R::regionID>("regionID"),
+            Field<&R::characterID>("characterID"),
+            Field<&R::characterName>("characterName"),
+            Field<&R::volEntered>("volEntered"),
+            Field<&R::volRemaining>("volRemaining"),
+            Field<&R::minVolume>("minVolume"),
+            Field<&R::orderState>("orderState"),
+            // Read as the bare id; the load then sets the type with its item.
+            {"typeID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.typeID()); },
+             [](const Statement& s, int i, R& r) { r.m_item.typeID = s.integer(i); }},
+            Field<&R::range>("range"),
+            {"groupID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.groupID()); }, fromItem},
+            {"marketGroupID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.marketGroupID()); },
+             fromItem},
+            Field<&R::WalletID>("WalletID"),
+            Field<&R::duration>("duration"),
+            Field<&R::escrow>("escrow"),
+            Field<&R::price>("price"),
+            {"bid", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.bid != 0 ? 1 : 0); },
+             [](const Statement& s, int i, R& r) { r.bid = s.integer(i); }},
+            Field<&R::issuedStr>("issuedStr"),
+            Field<&R::issuedDateTime>("issuedDateTime"),
+            Field<&R::DateValidThru>("DateValidThru"),
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::HexID>("HexID"),
+        });
+    return columns;
+}
+
 bool cEVEMarketOrder::loadWhere(const char* tag, const QString& column, qint64 value)
 {
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tMarketOrders WHERE %1 = ? ORDER BY ID;").arg(column));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE %1 = ? ORDER BY ID").arg(column)));
     s.bind(1, value);
     const bool found = s.step();
     if (found) {
-        ID = s.integer(QStringLiteral("ID"));
-        orderID = s.int64(QStringLiteral("orderID"));
-        orderIDUnique = s.text(QStringLiteral("orderIDUnique"));
-        stationID = s.integer(QStringLiteral("stationID"));
-        solarSystemID = s.integer(QStringLiteral("solarSystemID"));
-        regionID = s.integer(QStringLiteral("regionID"));
-        characterID = s.integer(QStringLiteral("characterID"));
-        characterName = s.text(QStringLiteral("characterName"));
-        volEntered = s.integer(QStringLiteral("volEntered"));
-        volRemaining = s.integer(QStringLiteral("volRemaining"));
-        minVolume = s.integer(QStringLiteral("minVolume"));
-        orderState = s.integer(QStringLiteral("orderState"));
-        const int type = s.integer(QStringLiteral("typeID"));
-        range = s.integer(QStringLiteral("range"));
-        WalletID = s.integer(QStringLiteral("WalletID"));
-        duration = s.integer(QStringLiteral("duration"));
-        escrow = s.money(QStringLiteral("escrow"));
-        price = s.money(QStringLiteral("price"));
-        bid = s.integer(QStringLiteral("bid"));
-        issuedStr = s.text(QStringLiteral("issuedStr"));
-        issuedDateTime = s.dateTime(QStringLiteral("issuedDateTime"));
-        DateValidThru = s.dateTime(QStringLiteral("DateValidThru"));
-        EVEUserID = s.integer(QStringLiteral("EVEUserID"));
-        CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
-        HexID = s.text(QStringLiteral("HexID"));
+        Columns().read(s, *this);
         s.reset();
-        SetTypeID(type);
+        SetTypeID(m_item.typeID);
     }
     return !tv::db::LogDBErrors(*c, tag) && found;
 }
@@ -154,16 +163,18 @@ bool cEVEMarketOrder::Save(bool insert)
     if (!m_lookup)
         m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
     std::tie(solarSystemID, regionID) = m_lookup->StationPlace(stationID);
-    Statement& s = c->cached(QString::fromLatin1(insert ? InsertSql : UpdateSql));
+    // An update goes by the row's ID: orderIDUnique changes when an order is re-issued and is
+    // shared by the rows of different owners, so it cannot pick the row to write.
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    s.bindAll(orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, characterName, volEntered,
-              volRemaining, minVolume, orderState, typeID(), range, groupID(), marketGroupID(), WalletID, duration, escrow,
-              price, bid != 0 ? 1 : 0, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID);
-    if (!insert)
-        s.bind(27, ID);
+    if (insert)
+        columns.bindWritten(s, *this);
+    else
+        columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();
     if (ok) {
         if (insert)

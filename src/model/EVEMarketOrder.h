@@ -23,6 +23,7 @@
 #include <memory>
 
 class cEVEChar;
+namespace tv::db { template <typename R> class ColumnList; }
 struct cWalletOwner;
 namespace tv::model { class cStaticLookupCache; }
 
@@ -83,6 +84,9 @@ public:
     bool Delete(int id = -1);
     // Sets ID and raises OrderChanged(1, this, orderState, eValueOld).
     void NotifyOrderChanged(int eValueOld, int id);
+
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEMarketOrder>& Columns();
 
 private:
     bool loadWhere(const char* tag, const QString& column, qint64 value);

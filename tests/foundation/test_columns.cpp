@@ -1,4 +1,6 @@
 #include "db/Columns.h"
+#include "model/EVEAsset.h"
+#include "model/EVEMarketOrder.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
 #include "support/TestSupport.h"
@@ -130,6 +132,8 @@ TEST(Columns, RecordListsMatchTheSchema)
     const std::vector<Case> cases = {
         {"cEVEWalletTransaction", cEVEWalletTransaction::Columns().table(), cEVEWalletTransaction::Columns().info()},
         {"cEVEWalletJournal", cEVEWalletJournal::Columns().table(), cEVEWalletJournal::Columns().info()},
+        {"cEVEMarketOrder", cEVEMarketOrder::Columns().table(), cEVEMarketOrder::Columns().info()},
+        {"cEVEAsset", cEVEAsset::Columns().table(), cEVEAsset::Columns().info()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(tv::db::ColumnMismatches(db.con(), c.table, c.info)), std::string()) << c.record;
@@ -265,6 +269,129 @@ TEST(Columns, WalletJournalEntryRoundTripsThroughItsColumns)
     EXPECT_EQ(again.characterName, QStringLiteral("Other"));
     EXPECT_EQ(again.characterID, 90000002);
     EXPECT_EQ(again.refIDUnique, in.refIDUnique);
+}
+
+TEST(Columns, MarketOrderRoundTripsWithItsItemAndUpdatesByID)
+{
+    tv::test::TestDatabase db(true);
+    cEVEMarketOrder in(&db.con());
+    in.issuedStr = QStringLiteral("2015-03-04 05:06:07");
+    in.issuedDateTime = QDateTime(QDate(2015, 3, 4), QTime(5, 6, 7));
+    in.orderID = 3000000000077LL;
+    in.orderIDUnique = QStringLiteral("20150304050607") + QString::number(in.orderID);
+    in.characterID = 90000001;
+    in.characterName = QStringLiteral("Pilot");
+    in.stationID = 60003760;
+    in.volEntered = 100;
+    in.volRemaining = 40;
+    in.minVolume = 1;
+    in.SetTypeID(34);
+    in.range = 32767;
+    in.orderState = tv::model::Stored(tv::model::OrderState::Expired);
+    in.duration = 90;
+    in.escrow = *Money::parse(u"12.5");
+    in.price = *Money::parse(u"5.2501");
+    in.bid = 7; // stored as 1
+    in.CharOrCorp = tv::model::Stored(tv::model::Owner::Corporation);
+    in.DateValidThru = in.issuedDateTime.addDays(90);
+    in.EVEUserID = 3;
+    in.WalletID = 1001;
+    in.HexID = QStringLiteral("ABC");
+    ASSERT_TRUE(in.Save(true));
+
+    cEVEMarketOrder out(&db.con());
+    ASSERT_TRUE(out.LoadByOrderID(in.orderID));
+    EXPECT_EQ(out.ID, in.ID);
+    EXPECT_EQ(out.issuedStr, in.issuedStr);
+    EXPECT_EQ(out.issuedDateTime, in.issuedDateTime);
+    EXPECT_EQ(out.orderIDUnique, in.orderIDUnique);
+    EXPECT_EQ(out.characterID, in.characterID);
+    EXPECT_EQ(out.characterName, in.characterName);
+    EXPECT_EQ(out.stationID, in.stationID);
+    EXPECT_EQ(out.solarSystemID, in.solarSystemID);
+    EXPECT_EQ(out.regionID, in.regionID);
+    EXPECT_EQ(out.volEntered, 100);
+    EXPECT_EQ(out.volRemaining, 40);
+    EXPECT_EQ(out.minVolume, 1);
+    EXPECT_EQ(out.typeID(), 34);
+    EXPECT_EQ(out.groupID(), in.groupID());
+    EXPECT_EQ(out.marketGroupID(), in.marketGroupID());
+    EXPECT_EQ(out.TypeName(), in.TypeName());
+    EXPECT_EQ(out.range, 32767);
+    EXPECT_EQ(out.orderState, 2);
+    EXPECT_EQ(out.duration, 90);
+    EXPECT_EQ(out.escrow, in.escrow);
+    EXPECT_EQ(out.price, in.price);
+    EXPECT_EQ(out.bid, 1);
+    EXPECT_EQ(out.CharOrCorp, 2);
+    EXPECT_EQ(out.DateValidThru, in.DateValidThru);
+    EXPECT_EQ(out.EVEUserID, 3);
+    EXPECT_EQ(out.WalletID, 1001);
+    EXPECT_EQ(out.HexID, in.HexID);
+
+    out.volRemaining = 0;
+    ASSERT_TRUE(out.Save(false));
+    cEVEMarketOrder again(&db.con());
+    ASSERT_TRUE(again.Load(out.ID));
+    EXPECT_EQ(again.volRemaining, 0);
+    EXPECT_EQ(again.orderID, in.orderID);
+}
+
+TEST(Columns, AssetRoundTripsAndKeepsItsMarketMark)
+{
+    tv::test::TestDatabase db(true);
+    cEVEAsset in(&db.con());
+    in.itemID = 1000000000123LL;
+    in.itemIDParent = 1000000000001LL;
+    in.locationID = 0;
+    in.stationID = 60003760;
+    in.typeID = 34;
+    in.quantity = 5;
+    in.rawQuantity = -2;
+    in.flag = 4;
+    in.singleton = 1;
+    in.characterID = 90000001;
+    in.characterName = QStringLiteral("Pilot");
+    in.EVEUserID = 3;
+    in.corpID = 98000001;
+    in.corpName = QStringLiteral("Corp");
+    in.CharOrCorp = 2;
+    in.HexID = QStringLiteral("ABC");
+    ASSERT_TRUE(in.Save(true));
+    ASSERT_TRUE(db.con().exec(QStringLiteral("UPDATE mvnav_tAssets SET InEVEMarket = 1;")));
+
+    cEVEAsset out(&db.con());
+    ASSERT_TRUE(out.Load(in.ID));
+    EXPECT_EQ(out.itemID, in.itemID);
+    EXPECT_EQ(out.itemIDParent, in.itemIDParent);
+    EXPECT_EQ(out.locationID, 0);
+    EXPECT_EQ(out.stationID, in.stationID);
+    EXPECT_EQ(out.solarSystemID, in.solarSystemID);
+    EXPECT_EQ(out.regionID, in.regionID);
+    EXPECT_EQ(out.typeID, 34);
+    EXPECT_EQ(out.groupID, in.groupID);
+    EXPECT_EQ(out.quantity, 5);
+    EXPECT_EQ(out.rawQuantity, -2);
+    EXPECT_EQ(out.flag, 4);
+    EXPECT_EQ(out.singleton, 1);
+    EXPECT_EQ(out.characterID, in.characterID);
+    EXPECT_EQ(out.characterName, in.characterName);
+    EXPECT_EQ(out.EVEUserID, 3);
+    EXPECT_EQ(out.corpID, in.corpID);
+    EXPECT_EQ(out.corpName, in.corpName);
+    EXPECT_EQ(out.CharOrCorp, 2);
+    EXPECT_EQ(out.HexID, in.HexID);
+    EXPECT_EQ(out.InEVEMarket, 1);
+
+    // A second save of the same item writes over its row and leaves the mark alone.
+    out.quantity = 6;
+    ASSERT_TRUE(out.Save(true));
+    EXPECT_EQ(out.ID, in.ID);
+    cEVEAsset again(&db.con());
+    ASSERT_TRUE(again.Load(in.ID));
+    EXPECT_EQ(again.quantity, 6);
+    EXPECT_EQ(again.InEVEMarket, 1);
+    EXPECT_EQ(db.con().scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;")).value_or(-1), 1);
 }
 
 } // namespace
