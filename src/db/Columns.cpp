@@ -25,7 +25,7 @@ QString InsertSql(const QString& table, const std::vector<ColumnInfo>& columns)
     QStringList names;
     QStringList marks;
     for (const ColumnInfo& c : columns)
-        if (c.role == ColumnRole::Written) {
+        if (c.role == ColumnRole::Written || c.role == ColumnRole::NaturalKey) {
             names << c.name;
             marks << QStringLiteral("?");
         }
@@ -40,7 +40,7 @@ QString UpdateSql(const QString& table, const std::vector<ColumnInfo>& columns)
     for (const ColumnInfo& c : columns) {
         if (c.role == ColumnRole::Written)
             sets << c.name + QStringLiteral(" = ?");
-        else if (c.role == ColumnRole::Key)
+        else if (c.role == ColumnRole::Key || c.role == ColumnRole::NaturalKey)
             key = c.name;
     }
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?;").arg(table, sets.join(QStringLiteral(", ")), key);

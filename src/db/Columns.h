@@ -10,7 +10,7 @@
 //         {"Price", SqlType::Currency, bindPrice, readPrice}, // own binder and reader
 //     });
 //     Statement& s = con.cached(cols.insertSql());
-//     cols.bindWritten(s, row);
+//     cols.bindInsert(s, row);
 
 #include "db/Database.h"
 
@@ -30,9 +30,10 @@ QString SqlTypeName(SqlType type);
 
 // How a column takes part in the derived statements.
 enum class ColumnRole {
-    Key,      // the row id: read, never written, the WHERE of an update
-    Written,  // read, inserted and updated from the record
-    ReadOnly, // read only; set by its own operations (marks, flags), left alone by a save
+    Key,        // the row id: read, never written, the WHERE of an update
+    NaturalKey, // a key the record brings (no row id): read, inserted, the WHERE of an update
+    Written,    // read, inserted and updated from the record
+    ReadOnly,   // read only; set by its own operations (marks, flags), left alone by a save
 };
 
 // A column's name and declared type, for the statements and the schema check.
@@ -57,7 +58,7 @@ template <typename R>
 struct Column {
     const char* name;
     SqlType type;
-    void (*bind)(Statement& s, int index, const R& record); // null for key and read-only columns
+    void (*bind)(Statement& s, int index, const R& record); // null for row-id and read-only columns
     void (*read)(const Statement& s, int col, R& record);
     ColumnRole role = ColumnRole::Written;
 };
@@ -115,7 +116,7 @@ Column<typename detail::MemberOf<M>::Record> Field(const char* name, ColumnRole 
     using T = typename detail::MemberOf<M>::Type;
     Column<R> c{name, detail::sqlTypeOf<T>(), nullptr,
                 [](const Statement& s, int col, R& r) { detail::readValue(s, col, r.*M); }, role};
-    if (role == ColumnRole::Written)
+    if (role == ColumnRole::Written || role == ColumnRole::NaturalKey)
         c.bind = [](Statement& s, int index, const R& r) {
             if constexpr (std::is_enum_v<T> || (std::is_integral_v<T> && sizeof(T) <= sizeof(int)))
                 s.bind(index, int(r.*M));
@@ -135,35 +136,47 @@ public:
     {
         for (const Column<R>& c : m_columns) {
             m_info.push_back({QString::fromLatin1(c.name), c.type, c.role});
-            if (c.role == ColumnRole::Key)
+            if (c.role == ColumnRole::Key || c.role == ColumnRole::NaturalKey) {
                 m_key = m_info.back().name;
+                m_keyColumn = &c;
+            }
         }
         m_insert = tv::db::InsertSql(m_table, m_info);
         m_update = tv::db::UpdateSql(m_table, m_info);
     }
 
+    ColumnList(const ColumnList&) = delete;
+    ColumnList& operator=(const ColumnList&) = delete;
+
     const QString& table() const { return m_table; }
     const std::vector<ColumnInfo>& info() const { return m_info; }
     const QString& keyName() const { return m_key; }
 
-    // "INSERT INTO table (<written columns>) VALUES (?, ...);"
+    // "INSERT INTO table (<written and natural-key columns>) VALUES (?, ...);"
     const QString& insertSql() const { return m_insert; }
     // "UPDATE table SET <written column> = ?, ... WHERE <key> = ?;"
     const QString& updateSql() const { return m_update; }
     // "SELECT <every column> FROM table <tail>;" read back by read().
     QString selectSql(const QString& tail) const { return tv::db::SelectSql(m_table, m_info, tail); }
 
-    // Binds the written columns from 1 on; the number bound.
-    int bindWritten(Statement& s, const R& record) const
+    // Binds the columns of insertSql() from 1 on; the number bound.
+    int bindInsert(Statement& s, const R& record) const
     {
         int index = 0;
         for (const Column<R>& c : m_columns)
-            if (c.role == ColumnRole::Written)
+            if (c.role == ColumnRole::Written || c.role == ColumnRole::NaturalKey)
                 c.bind(s, ++index, record);
         return index;
     }
-    // The written columns and then the key (an UPDATE).
-    void bindUpdate(Statement& s, const R& record, qint64 key) const { s.bind(bindWritten(s, record) + 1, key); }
+    // The written columns and then the row id (updateSql()).
+    void bindUpdate(Statement& s, const R& record, qint64 key) const { s.bind(bindSet(s, record) + 1, key); }
+    // The written columns and then the record's natural key (updateSql()).
+    void bindUpdate(Statement& s, const R& record) const
+    {
+        const int index = bindSet(s, record) + 1;
+        if (m_keyColumn && m_keyColumn->bind)
+            m_keyColumn->bind(s, index, record);
+    }
 
     // Reads a row of a statement made by selectSql().
     void read(const Statement& s, R& record) const
@@ -174,8 +187,17 @@ public:
     }
 
 private:
+    int bindSet(Statement& s, const R& record) const
+    {
+        int index = 0;
+        for (const Column<R>& c : m_columns)
+            if (c.role == ColumnRole::Written)
+                c.bind(s, ++index, record);
+        return index;
+    }
     QString m_table;
     std::vector<Column<R>> m_columns;
+    const Column<R>* m_keyColumn = nullptr; // points into m_columns, which never changes after construction
     std::vector<ColumnInfo> m_info;
     QString m_key;
     QString m_insert;

@@ -171,7 +171,7 @@ bool cEVEAsset::Save(bool insert)
         return false;
     }
     if (insert)
-        columns.bindWritten(s, *this);
+        columns.bindInsert(s, *this);
     else
         columns.bindUpdate(s, *this, existing);
     const bool ok = s.exec();

@@ -172,7 +172,7 @@ bool cEVEMarketOrder::Save(bool insert)
         return false;
     }
     if (insert)
-        columns.bindWritten(s, *this);
+        columns.bindInsert(s, *this);
     else
         columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();

@@ -139,7 +139,7 @@ bool cEVEWalletJournal::write(bool insert, const QString& dateTimeText, const QS
     m_dateText = dateTimeText;
     m_importedText = importedText;
     if (insert)
-        columns.bindWritten(s, *this);
+        columns.bindInsert(s, *this);
     else
         columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();

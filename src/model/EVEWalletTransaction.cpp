@@ -155,7 +155,7 @@ bool cEVEWalletTransaction::write(bool insert, const QString& dateTimeText, cons
     m_dateText = dateTimeText;
     m_importedText = importedText;
     if (insert)
-        columns.bindWritten(s, *this);
+        columns.bindInsert(s, *this);
     else
         columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();

@@ -1,6 +1,7 @@
 #include "db/Columns.h"
 #include "model/EVEAsset.h"
 #include "model/EVEMarketOrder.h"
+#include "model/EVEMembers.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
 #include "support/TestSupport.h"
@@ -59,6 +60,35 @@ TEST(Columns, StatementsAreDerivedFromTheList)
                                             SqlType::Integer, SqlType::Integer}));
 }
 
+// A record keyed by a value it brings: the key is inserted, and an update finds the row by it.
+TEST(Columns, NaturalKeyIsInsertedAndPicksTheRowToUpdate)
+{
+    struct Member {
+        int id = 0;
+        QString name;
+    };
+    static const ColumnList<Member> cols("tMember", {
+                                                        Field<&Member::id>("MemberID", ColumnRole::NaturalKey),
+                                                        Field<&Member::name>("Name"),
+                                                    });
+    EXPECT_EQ(cols.insertSql(), QStringLiteral("INSERT INTO tMember (MemberID, Name) VALUES (?, ?);"));
+    EXPECT_EQ(cols.updateSql(), QStringLiteral("UPDATE tMember SET Name = ? WHERE MemberID = ?;"));
+
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    ASSERT_TRUE(con.exec(QStringLiteral("CREATE TABLE tMember (MemberID INTEGER, Name TEXT);")));
+    for (const Member& m : {Member{7, QStringLiteral("seven")}, Member{8, QStringLiteral("eight")}}) {
+        Statement ins = con.prepare(cols.insertSql());
+        EXPECT_EQ(cols.bindInsert(ins, m), 2);
+        ASSERT_TRUE(ins.exec());
+    }
+    Statement upd = con.prepare(cols.updateSql());
+    cols.bindUpdate(upd, Member{8, QStringLiteral("renamed")});
+    ASSERT_TRUE(upd.exec());
+    EXPECT_EQ(con.scalarText(QStringLiteral("SELECT group_concat(m, ',') FROM (SELECT MemberID || '=' || Name AS m FROM tMember ORDER BY MemberID);")),
+              QStringLiteral("7=seven,8=renamed"));
+}
+
 TEST(Columns, RecordRoundTripsAndReadOnlyColumnsAreLeftAlone)
 {
     tv::test::TestDatabase db(false);
@@ -75,7 +105,7 @@ TEST(Columns, RecordRoundTripsAndReadOnlyColumnsAreLeftAlone)
     in.big = 9000000000123LL;
     in.mark = 3; // never written
     Statement ins = con.prepare(cols.insertSql());
-    EXPECT_EQ(cols.bindWritten(ins, in), 4);
+    EXPECT_EQ(cols.bindInsert(ins, in), 4);
     ASSERT_TRUE(ins.exec()) << joined(con.errors());
     const qint64 id = con.lastInsertId();
 
@@ -134,6 +164,7 @@ TEST(Columns, RecordListsMatchTheSchema)
         {"cEVEWalletJournal", cEVEWalletJournal::Columns().table(), cEVEWalletJournal::Columns().info()},
         {"cEVEMarketOrder", cEVEMarketOrder::Columns().table(), cEVEMarketOrder::Columns().info()},
         {"cEVEAsset", cEVEAsset::Columns().table(), cEVEAsset::Columns().info()},
+        {"cEVEMember", cEVEMember::Columns().table(), cEVEMember::Columns().info()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(tv::db::ColumnMismatches(db.con(), c.table, c.info)), std::string()) << c.record;
