@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/PageCheck.h"
+#include "api/QueryType.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
@@ -492,7 +493,7 @@ bool cEVEAPICore::GetCharsAsXML(qint64 keyID, const QString& vCode)
     cXMLCacheFile cache;
     cache.Log = Log;
     const bool ok = cache.GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/account/Characters.xml.aspx"),
-                                 EVEApiParamText(keyID, vCode), 0);
+                                 EVEApiParamText(keyID, vCode), tv::api::Stored(tv::api::QueryType::Characters));
     CharsXML = cache.XMLFile;
     return ok;
 }
