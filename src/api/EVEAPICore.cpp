@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/PageCheck.h"
+#include "api/QueryType.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
@@ -371,7 +372,8 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     for (int tries = 0; !post.finished();) {
         Ui().ProcessEvents();
         ++tries;
-        ShowStatusText(QStringLiteral("Waiting for answer from ") + url + QStringLiteral(", retry ") + QString::number(tries));
+        ShowProgress({cProgress::Kind::Retry, tries,
+                      QStringLiteral("Waiting for answer from ") + url + QStringLiteral(", retry ") + QString::number(tries)});
         post.waitFor(to.XMLReceiveTO, [&] { return post.finished(); });
         if (tries >= WaitTries) {
             if (!post.finished())
@@ -491,7 +493,7 @@ bool cEVEAPICore::GetCharsAsXML(qint64 keyID, const QString& vCode)
     cXMLCacheFile cache;
     cache.Log = Log;
     const bool ok = cache.GetXML(tv::api::EVEApiBaseURL() + QStringLiteral("/account/Characters.xml.aspx"),
-                                 EVEApiParamText(keyID, vCode), 0);
+                                 EVEApiParamText(keyID, vCode), tv::api::Stored(tv::api::QueryType::Characters));
     CharsXML = cache.XMLFile;
     return ok;
 }

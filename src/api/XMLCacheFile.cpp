@@ -264,7 +264,7 @@ bool cXMLCacheFile::storePage(bool priceService)
     m_unsaved = false;
     bool saved = false;
     if (!priceService) {
-        ShowStatusText(QStringLiteral("Saving downloaded EVE API file ") + shownKey(URL) + QStringLiteral(" ..."));
+        ShowProgress({cProgress::Kind::Saving, 0, QStringLiteral("Saving downloaded EVE API file ") + shownKey(URL) + QStringLiteral(" ...")});
         Connection* c = con();
         if (c && c->isOpen()) {
             // No transaction of its own: its log entries would vanish with a rollback. A
@@ -274,9 +274,10 @@ bool cXMLCacheFile::storePage(bool priceService)
         }
         // Expired rows are removed once per retrieval (PruneXMLCache), not with every page.
     } else {
-        ShowStatusText((XMLQueryType == QTEVECentral ? QStringLiteral("Saving downloaded EVE Central API file ")
-                                                     : QStringLiteral("Saving downloaded EVE Marketdata API file "))
-                       + shownKey(URL) + QStringLiteral(" ..."));
+        ShowProgress({cProgress::Kind::Saving, 0,
+                      (XMLQueryType == QTEVECentral ? QStringLiteral("Saving downloaded EVE Central API file ")
+                                                    : QStringLiteral("Saving downloaded EVE Marketdata API file "))
+                          + shownKey(URL) + QStringLiteral(" ...")});
         saved = Save();
         ClearXMLCache(XMLQueryType, 1);
     }

@@ -41,3 +41,8 @@ void ShowStatusText(const QString& text, bool beep)
 {
     g_ui->ShowStatusText(text, beep);
 }
+
+void ShowProgress(const cProgress& progress)
+{
+    g_ui->ShowProgress(progress);
+}

@@ -41,7 +41,8 @@ void say(const QString& text)
     err() << text << Qt::endl;
 }
 
-// Status texts go to stderr; the per-row counters are left to the page progress.
+// Status texts go to stderr; the row counters, retry waits and cache saves are left to the
+// page progress.
 class cStderrUi final : public IUserInterface
 {
 public:
@@ -55,11 +56,22 @@ public:
     QString BrowseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
     void ShowStatusText(const QString& text, bool) override
     {
-        if (text.startsWith(QLatin1String("Processed ")) || text.startsWith(QLatin1String("Waiting for answer"))
-            || text.startsWith(QLatin1String("Saving downloaded")) || text == m_last)
+        if (text == m_last)
             return;
         m_last = text;
         say(QStringLiteral("  ") + text);
+    }
+    void ShowProgress(const cProgress& progress) override
+    {
+        switch (progress.kind) {
+        case cProgress::Kind::Row:
+        case cProgress::Kind::Retry:
+        case cProgress::Kind::Saving:
+            return;
+        default:
+            if (!progress.text.isEmpty())
+                ShowStatusText(progress.text, false);
+        }
     }
     void SetBusy(bool) override {}
     void ProcessEvents() override { QCoreApplication::processEvents(); }
@@ -231,15 +243,13 @@ int main(int argc, char** argv)
                 continue;
             }
             cRetrievalCallbacks cb;
-            cb.wtCount = [&](int kind, int value) {
-                if (kind == 1) {
-                    say(QStringLiteral("  transactions page %1").arg(value));
-                }
+            cb.wtCount = [&](const cProgress& p) {
+                if (p.kind == cProgress::Kind::Page)
+                    say(QStringLiteral("  transactions page %1").arg(p.value));
             };
-            cb.wjCount = [&](int kind, int value) {
-                if (kind == 1) {
-                    say(QStringLiteral("  journal page %1").arg(value));
-                }
+            cb.wjCount = [&](const cProgress& p) {
+                if (p.kind == cProgress::Kind::Page)
+                    say(QStringLiteral("  journal page %1").arg(p.value));
             };
             const cRetrievalResult r = RetrieveCharacterData(owner, run.kind, cb);
             say(QStringLiteral("Summary %1 / %2: %3 new transactions (%4 pages downloaded), %5 new journal entries (%6 pages downloaded)%7")

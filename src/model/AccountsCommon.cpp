@@ -42,14 +42,14 @@ bool ExecRecordSave(tv::db::Statement& st, tv::db::Connection& con, const LogTar
     return true;
 }
 
-bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
+bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, tv::api::QueryType queryType,
                   const LogTarget& log, const cPageSchema* schema)
 {
     RegisterRequestSecrets(params, log.get());
     cache.Log = log.get();
     cache.Schema = schema;
     const QString url = tv::api::EVEApiBaseURL() + QString::fromLatin1(path);
-    if (cache.GetXML(url, params, queryType))
+    if (cache.GetXML(url, params, tv::api::Stored(queryType)))
         return true;
     const QString text = DownloadFailureText(url, cache.Failure());
     log.write(cAppLog::XMLError, text);

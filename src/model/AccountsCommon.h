@@ -3,6 +3,7 @@
 // entries go, which connection they use, and the common ending of a statement (database
 // errors logged as events 104/105 and cleared).
 
+#include "api/QueryType.h"
 #include "app/AppLog.h"
 #include "db/Database.h"
 
@@ -69,7 +70,7 @@ tv::db::Connection* ConnectionOf(tv::db::Connection* own);
 // in cache.XMLFile. The verification code in params is registered as a secret first. A fresh
 // page must carry what schema requires. On failure the log and the status text say
 // "Download of <url> failed: <reason>." (cache.Failure() holds the reason).
-bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, int queryType,
+bool FetchApiPage(cXMLCacheFile& cache, const char* path, const QString& params, tv::api::QueryType queryType,
                   const LogTarget& log, const cPageSchema* schema = nullptr);
 
 // Logs that no open connection exists (event 1001) and returns nullptr, or the connection.

@@ -66,30 +66,28 @@ struct ProgressCounter {
     int rows = 0;
     int wallet = 1000;
 
-    void operator()(int kind, int value)
+    void operator()(const cProgress& p)
     {
-        const auto& raw = transactions ? cb->wtCount : cb->wjCount;
-        if (raw)
-            raw(kind, value);
-        switch (kind) {
-        case 0:
+        (transactions ? cb->wtCount : cb->wjCount)(p);
+        switch (p.kind) {
+        case cProgress::Kind::Start:
             pages = 0;
             rows = 0;
             break;
-        case 1:
+        case cProgress::Kind::Page:
             ++pages;
             break;
-        case 2:
+        case cProgress::Kind::Row:
             ++rows;
             if (rows % 10 == 0) {
-                const QString text = label + grouped(rows) + QStringLiteral(" for wallet ") + QString::number(wallet);
-                ShowStatusText(text);
-                if (cb->progress)
-                    cb->progress(text);
+                const cProgress shown{cProgress::Kind::Row, rows,
+                                      label + grouped(rows) + QStringLiteral(" for wallet ") + QString::number(wallet)};
+                ShowProgress(shown);
+                cb->progress(shown);
             }
             break;
-        case 3:
-            wallet = value;
+        case cProgress::Kind::Wallet:
+            wallet = p.value;
             break;
         default:
             break;
@@ -112,8 +110,7 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
     cRetrievalResult result;
     auto say = [&](const QString& text) {
         ShowStatusText(text);
-        if (callbacks.progress)
-            callbacks.progress(text);
+        callbacks.progress(cProgress::Kind::Status, 0, text);
     };
     if (owner.IsVirtual) {
         say(QStringLiteral("Can't download API data for virtual characters."));

@@ -5,10 +5,11 @@
 // the character panel and by tallyvane-fetch.
 //
 //     cRetrievalCallbacks cb;
-//     cb.progress = [](const QString& text) { ... };   // every status text of the run
+//     cb.progress = [](const cProgress& p) { ... };    // every status report of the run
 //     cRetrievalResult r = RetrieveCharacterData(owner, RetrievalKind::Personal, cb);
 //     if (r.failed()) ...                               // r.failures names each failed download
 
+#include "app/UserInterface.h"
 #include "model/WalletOwner.h"
 
 #include <QDateTime>
@@ -21,11 +22,12 @@ namespace tv::db { class Connection; }
 enum class RetrievalKind { Personal, Corporation };
 
 struct cRetrievalCallbacks {
-    // Raw progress events of the importers: (kind, value) as WTCount / WJCount.
-    std::function<void(int kind, int value)> wtCount;
-    std::function<void(int kind, int value)> wjCount;
-    // Each progress text the run shows (also shown through ShowStatusText).
-    std::function<void(const QString& text)> progress;
+    // The progress reports of the transactions and journal imports (WTCount / WJCount).
+    cProgressHandler wtCount;
+    cProgressHandler wjCount;
+    // Each status report the run shows (also shown through the user interface): the row
+    // counters as Row, everything else as Status.
+    cProgressHandler progress;
 };
 
 struct cRetrievalResult {

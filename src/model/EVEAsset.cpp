@@ -5,6 +5,7 @@
 #include "api/XMLUtil.h"
 #include "app/AppLog.h"
 #include "app/UserInterface.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "model/EVEFlags.h"
 #include "model/EVEItemValue.h"
@@ -20,10 +21,6 @@ using tv::db::Connection;
 using tv::db::Statement;
 
 namespace {
-
-constexpr const char* Columns =
-    "itemID, itemIDParent, locationID, stationID, solarSystemID, regionID, typeID, groupID, quantity, rawQuantity, "
-    "flag, singleton, characterID, characterName, EVEUserID, corpID, corpName, CharOrCorp, HexID";
 
 QString spaced(const QString& condition)
 {
@@ -91,6 +88,39 @@ QString cEVEAsset::FlagName() const
     return c ? cEVEFlags(*c).GetFlagNameByID(flag) : QString();
 }
 
+const tv::db::ColumnList<cEVEAsset>& cEVEAsset::Columns()
+{
+    using R = cEVEAsset;
+    using tv::db::Field;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tAssets",
+        {
+            Field<&R::ID>("ID", tv::db::ColumnRole::Key),
+            Field<&R::itemID>("itemID"),
+            Field<&R::itemIDParent>("itemIDParent"),
+            Field<&R::locationID>("locationID"),
+            Field<&R::stationID>("stationID"),
+            Field<&R::solarSystemID>("solarSystemID"),
+            Field<&R::regionID>("regionID"),
+            Field<&R::typeID>("typeID"),
+            Field<&R::groupID>("groupID"),
+            Field<&R::quantity>("quantity"),
+            Field<&R::rawQuantity>("rawQuantity"),
+            Field<&R::flag>("flag"),
+            Field<&R::singleton>("singleton"),
+            Field<&R::characterID>("characterID"),
+            Field<&R::characterName>("characterName"),
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::corpID>("corpID"),
+            Field<&R::corpName>("corpName"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::HexID>("HexID"),
+            // Set by the item valuation, never by a save.
+            Field<&R::InEVEMarket>("InEVEMarket", tv::db::ColumnRole::ReadOnly),
+        });
+    return columns;
+}
+
 bool cEVEAsset::Load(int id)
 {
     constexpr const char* tag = "cEVEAsset:Load->";
@@ -99,32 +129,11 @@ bool cEVEAsset::Load(int id)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT ID, %1, InEVEMarket FROM mvnav_tAssets WHERE ID = ?;").arg(QLatin1String(Columns)));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE ID = ?")));
     s.bind(1, id == -1 ? ID : id);
     const bool found = s.step();
-    if (found) {
-        ID = s.integer(QStringLiteral("ID"));
-        itemID = s.int64(QStringLiteral("itemID"));
-        itemIDParent = s.int64(QStringLiteral("itemIDParent"));
-        locationID = s.int64(QStringLiteral("locationID"));
-        stationID = s.integer(QStringLiteral("stationID"));
-        solarSystemID = s.integer(QStringLiteral("solarSystemID"));
-        regionID = s.integer(QStringLiteral("regionID"));
-        typeID = s.integer(QStringLiteral("typeID"));
-        groupID = s.integer(QStringLiteral("groupID"));
-        quantity = s.integer(QStringLiteral("quantity"));
-        rawQuantity = s.integer(QStringLiteral("rawQuantity"));
-        flag = s.integer(QStringLiteral("flag"));
-        singleton = s.integer(QStringLiteral("singleton"));
-        characterID = s.integer(QStringLiteral("characterID"));
-        characterName = s.text(QStringLiteral("characterName"));
-        EVEUserID = s.integer(QStringLiteral("EVEUserID"));
-        corpID = s.integer(QStringLiteral("corpID"));
-        corpName = s.text(QStringLiteral("corpName"));
-        CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
-        HexID = s.text(QStringLiteral("HexID"));
-        InEVEMarket = s.integer(QStringLiteral("InEVEMarket"));
-    }
+    if (found)
+        Columns().read(s, *this);
     return !logErrors(tag) && found;
 }
 
@@ -155,22 +164,16 @@ bool cEVEAsset::Save(bool insert)
 
     std::tie(solarSystemID, regionID) = lookup().StationPlace(stationID);
     groupID = lookup().TypeGroups(typeID).first;
-    Statement& s = insert ? c->cached(QStringLiteral("INSERT INTO mvnav_tAssets (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                                     "?, ?, ?, ?, ?, ?, ?, ?, ?);")
-                                          .arg(QLatin1String(Columns)))
-                          : c->cached(QStringLiteral(
-                                "UPDATE mvnav_tAssets SET itemID = ?, itemIDParent = ?, locationID = ?, stationID = ?, "
-                                "solarSystemID = ?, regionID = ?, typeID = ?, groupID = ?, quantity = ?, rawQuantity = ?, "
-                                "flag = ?, singleton = ?, characterID = ?, characterName = ?, EVEUserID = ?, corpID = ?, "
-                                "corpName = ?, CharOrCorp = ?, HexID = ? WHERE ID = ?;"));
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         logErrors(tag);
         return false;
     }
-    s.bindAll(itemID, itemIDParent, locationID, stationID, solarSystemID, regionID, typeID, groupID, quantity, rawQuantity,
-              flag, singleton, characterID, characterName, EVEUserID, corpID, corpName, CharOrCorp, HexID);
-    if (!insert)
-        s.bind(20, existing);
+    if (insert)
+        columns.bindInsert(s, *this);
+    else
+        columns.bindUpdate(s, *this, existing);
     const bool ok = s.exec();
     if (ok) {
         ID = insert ? int(c->lastInsertId()) : existing;
@@ -258,40 +261,22 @@ bool cEVEAssets::GetAssetListCorpXML(const cWalletOwner& owner)
 
 bool cEVEAssets::download(const cWalletOwner& owner, int mode)
 {
-    const char* tag = mode == 1 ? "cEVEAssets:GetAssetListCharXML->" : "cEVEAssets:GetAssetListCorpXML->";
-    m_failure.clear();
-    const qint64 keyID = mode == 1 ? owner.KeyIDChar : owner.KeyIDCorp;
-    if (keyID <= 0)
-        return false;
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c || !c->isOpen()) {
-        m_failure = QStringLiteral("No database connection.");
-        return false;
-    }
-    try {
-        const QString params = mode == 1 ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
-                                         : EVEApiParamText(keyID, owner.VCodeCorp);
-        if (ALCount)
-            ALCount(0, 0);
-        const QString url = tv::api::EVEApiBaseURL()
-                            + (mode == 1 ? QStringLiteral("/char/AssetList.xml.aspx") : QStringLiteral("/corp/AssetList.xml.aspx"));
-        return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 13 : 14, tv::model::AssetListPage, ImportPage,
-            [&](const QString& xml) {
-                if (mode == 1)
-                    DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
-                else
-                    DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
-                AssetCount = 0;
-                ParseXML(xml, mode, owner);
-                return !m_parseFailed;
-            },
-            QStringLiteral("asset page"), QStringLiteral("stored assets"), m_failure);
-    } catch (const std::exception& e) {
-        LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
-        m_failure = QString::fromUtf8(e.what());
-        return false;
-    }
+    static const tv::model::cOwnerListKind assets{
+        "cEVEAssets", "cEVEAssets:GetAssetListCharXML->", "cEVEAssets:GetAssetListCorpXML->", "/char/AssetList.xml.aspx",
+        "/corp/AssetList.xml.aspx", tv::api::QueryType::CharAssets, tv::api::QueryType::CorpAssets,
+        &tv::model::AssetListPage, "asset page", "stored assets"};
+    const tv::model::Owner whose = tv::model::OwnerOf(mode);
+    return tv::model::DownloadOwnerList(m_con, owner, whose, assets, ImportPage, ALCount,
+                                        [&](const QString& xml) {
+                                            if (whose == tv::model::Owner::Character)
+                                                DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
+                                            else
+                                                DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
+                                            AssetCount = 0;
+                                            ParseXML(xml, mode, owner);
+                                            return !m_parseFailed;
+                                        },
+                                        m_failure);
 }
 
 int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner)
@@ -323,14 +308,14 @@ int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner
                 continue;
             cEVEAsset asset(c);
             asset.SetLookup(m_lookup.get());
-            if (mode == 2) {
+            if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation) {
                 asset.corpID = int(owner.EVECorpID);
                 asset.corpName = owner.EVECorpName;
-                asset.CharOrCorp = 2;
+                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Corporation);
             } else {
                 asset.corpID = -1;
                 asset.corpName.clear();
-                asset.CharOrCorp = 1;
+                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Character);
             }
             asset.EVEUserID = owner.EVEUserID;
             asset.characterID = int(owner.EVECharID);
@@ -354,8 +339,7 @@ void cEVEAssets::ParseXMLRow(const pugi::xml_node& node, cEVEAsset& asset)
     if (!c)
         return;
     ++AssetCount;
-    if (ALCount)
-        ALCount(1, AssetCount);
+    ALCount(cProgress::Kind::Row, AssetCount);
     if (AssetCount % 100 == 0)
         Ui().ProcessEvents();
     try {

@@ -6,10 +6,11 @@
 // the asset window's queries.
 //
 //     cEVEAssets assets;
-//     assets.ALCount = [](int kind, int n) { ... };    // (0, 0) start, (1, n) node n parsed
+//     assets.ALCount = [](const cProgress& p) { ... }; // Start, then Row (n) after node n
 //     assets.GetAssetListCharXML(owner);
 //     if (!assets.LastFailure().isEmpty()) ...         // what went wrong, for the user
 
+#include "app/UserInterface.h"
 #include "db/Database.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@
 class cAppLog;
 struct cWalletOwner;
 namespace tv::model { class cStaticLookupCache; }
+namespace tv::db { template <typename R> class ColumnList; }
 
 class cEVEAsset final
 {
@@ -75,6 +77,9 @@ public:
     // Copies the owner fields (account, character, corporation, marker) of another item.
     void CopyOwner(const cEVEAsset& other);
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEAsset>& Columns();
+
 private:
     bool logErrors(const char* tag);
     tv::model::cStaticLookupCache& lookup();
@@ -91,8 +96,8 @@ public:
     cEVEAssets(const cEVEAssets&) = delete;
     cEVEAssets& operator=(const cEVEAssets&) = delete;
 
-    // Progress: (0, 0) when a download starts, (1, n) after the n-th node.
-    std::function<void(int eType, int lValue)> ALCount;
+    // Progress: Start when a download starts, Row (n) after the n-th node.
+    cListProgressHandler ALCount;
     // Cleared while a page is answered from the cache (it was imported when downloaded).
     bool ImportPage = true;
     // Nodes (rows and nested row sets) parsed by the running import.

@@ -364,7 +364,7 @@ bool cEVEChars::GetCharsFromAPI(const cEVEAPIKey& key)
         return false;
     cXMLCacheFile cache;
     if (!tv::model::FetchApiPage(cache, kCharsPage, EVEApiParamText(key.KeyIDChar, key.VCodeChar),
-                                 cXMLCacheFile::QTCharacters, log, &tv::model::CharactersPage)) {
+                                 tv::api::QueryType::Characters, log, &tv::model::CharactersPage)) {
         m_failure = cache.Failure();
         return false;
     }
@@ -485,7 +485,8 @@ bool cEVEChars::GetAccountStatus(const cEVEAPIKey& key, cEVEChar* character)
     if (character->IsVirtualChar() || !key.HasCharKey())
         return true;
     cXMLCacheFile cache;
-    if (!tv::model::FetchApiPage(cache, kAccountStatusPage, EVEApiParamText(key.KeyIDChar, key.VCodeChar), 15, log))
+    if (!tv::model::FetchApiPage(cache, kAccountStatusPage, EVEApiParamText(key.KeyIDChar, key.VCodeChar),
+                                 tv::api::QueryType::AccountStatus, log))
         return false;
     pugi::xml_document doc;
     if (!parseDoc(cache.XMLFile, doc, log, tag))
@@ -523,13 +524,15 @@ Money cEVEChars::GetAccountBalance(const cEVEAPIKey& key, const cEVEChar* charac
     if (walletKind == 2) {
         if (!key.HasCorpKey())
             return Money();
-        fetched = tv::model::FetchApiPage(cache, kCorpBalancePage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), 2, log,
+        fetched = tv::model::FetchApiPage(cache, kCorpBalancePage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp),
+                                          tv::api::QueryType::CorpBalance, log,
                                           &tv::model::BalancePage);
     } else {
         if (!key.HasCharKey())
             return Money();
         fetched = tv::model::FetchApiPage(cache, kCharBalancePage,
-                                          EVEApiParamText(key.KeyIDChar, key.VCodeChar, character->EVECharID), 1, log,
+                                          EVEApiParamText(key.KeyIDChar, key.VCodeChar, character->EVECharID),
+                                          tv::api::QueryType::CharBalance, log,
                                           &tv::model::BalancePage);
     }
     if (!fetched) {

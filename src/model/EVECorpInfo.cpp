@@ -15,7 +15,7 @@ using tv::model::LogTarget;
 
 namespace {
 constexpr const char* kSheetPage = "/corp/CorporationSheet.xml.aspx";
-constexpr int kSheetQueryType = 12;
+constexpr tv::api::QueryType kSheetQueryType = tv::api::QueryType::CorpSheet;
 }
 
 bool cEVECorpInfo::GetCorpInfoXML(const cEVEAPIKey& key)

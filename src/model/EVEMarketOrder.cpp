@@ -6,6 +6,7 @@
 #include "app/AppLog.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "model/CharSelection.h"
@@ -23,19 +24,6 @@ using tv::db::Statement;
 namespace {
 
 constexpr const char* Table = "mvnav_tMarketOrders";
-
-constexpr const char* InsertSql =
-    "INSERT INTO mvnav_tMarketOrders (orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, "
-    "characterName, volEntered, volRemaining, minVolume, orderState, typeID, range, groupID, marketGroupID, WalletID, "
-    "duration, escrow, price, bid, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-// Updated by the row's ID: orderIDUnique changes when an order is re-issued and is shared by
-// the rows of different owners, so it cannot pick the row to write.
-constexpr const char* UpdateSql =
-    "UPDATE mvnav_tMarketOrders SET orderID = ?, orderIDUnique = ?, stationID = ?, solarSystemID = ?, regionID = ?, "
-    "characterID = ?, characterName = ?, volEntered = ?, volRemaining = ?, minVolume = ?, orderState = ?, typeID = ?, "
-    "range = ?, groupID = ?, marketGroupID = ?, WalletID = ?, duration = ?, escrow = ?, price = ?, bid = ?, "
-    "issuedStr = ?, issuedDateTime = ?, DateValidThru = ?, EVEUserID = ?, CharOrCorp = ?, HexID = ? WHERE ID = ?;";
 
 bool logWrites()
 {
@@ -57,7 +45,7 @@ QString attr(const pugi::xml_node& row, const char* name)
 // real character.
 QString ownerCondition(const cWalletOwner& owner, int mode)
 {
-    if (mode == 2)
+    if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation)
         return QStringLiteral("EVEUserID = %1 AND CharOrCorp = 2").arg(owner.EVEUserID);
     return QStringLiteral("CharacterID = %1 AND CharOrCorp = 1").arg(owner.EVECharID);
 }
@@ -90,42 +78,63 @@ void cEVEMarketOrder::SetTypeID(int id)
     m_item.Load(id);
 }
 
+const tv::db::ColumnList<cEVEMarketOrder>& cEVEMarketOrder::Columns()
+{
+    using R = cEVEMarketOrder;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    // Group and market group are written from the item and read back through it.
+    constexpr auto fromItem = [](const Statement&, int, R&) {};
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tMarketOrders",
+        {
+            Field<&R::ID>("ID", tv::db::ColumnRole::Key),
+            Field<&R::orderID>("orderID"),
+            Field<&R::orderIDUnique>("orderIDUnique"),
+            Field<&R::stationID>("stationID"),
+            Field<&R::solarSystemID>("solarSystemID"),
+            Field<&R::regionID>("regionID"),
+            Field<&R::characterID>("characterID"),
+            Field<&R::characterName>("characterName"),
+            Field<&R::volEntered>("volEntered"),
+            Field<&R::volRemaining>("volRemaining"),
+            Field<&R::minVolume>("minVolume"),
+            Field<&R::orderState>("orderState"),
+            // Read as the bare id; the load then sets the type with its item.
+            {"typeID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.typeID()); },
+             [](const Statement& s, int i, R& r) { r.m_item.typeID = s.integer(i); }},
+            Field<&R::range>("range"),
+            {"groupID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.groupID()); }, fromItem},
+            {"marketGroupID", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.marketGroupID()); },
+             fromItem},
+            Field<&R::WalletID>("WalletID"),
+            Field<&R::duration>("duration"),
+            Field<&R::escrow>("escrow"),
+            Field<&R::price>("price"),
+            {"bid", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.bid != 0 ? 1 : 0); },
+             [](const Statement& s, int i, R& r) { r.bid = s.integer(i); }},
+            Field<&R::issuedStr>("issuedStr"),
+            Field<&R::issuedDateTime>("issuedDateTime"),
+            Field<&R::DateValidThru>("DateValidThru"),
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::HexID>("HexID"),
+        });
+    return columns;
+}
+
 bool cEVEMarketOrder::loadWhere(const char* tag, const QString& column, qint64 value)
 {
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tMarketOrders WHERE %1 = ? ORDER BY ID;").arg(column));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE %1 = ? ORDER BY ID").arg(column)));
     s.bind(1, value);
     const bool found = s.step();
     if (found) {
-        ID = s.integer(QStringLiteral("ID"));
-        orderID = s.int64(QStringLiteral("orderID"));
-        orderIDUnique = s.text(QStringLiteral("orderIDUnique"));
-        stationID = s.integer(QStringLiteral("stationID"));
-        solarSystemID = s.integer(QStringLiteral("solarSystemID"));
-        regionID = s.integer(QStringLiteral("regionID"));
-        characterID = s.integer(QStringLiteral("characterID"));
-        characterName = s.text(QStringLiteral("characterName"));
-        volEntered = s.integer(QStringLiteral("volEntered"));
-        volRemaining = s.integer(QStringLiteral("volRemaining"));
-        minVolume = s.integer(QStringLiteral("minVolume"));
-        orderState = s.integer(QStringLiteral("orderState"));
-        const int type = s.integer(QStringLiteral("typeID"));
-        range = s.integer(QStringLiteral("range"));
-        WalletID = s.integer(QStringLiteral("WalletID"));
-        duration = s.integer(QStringLiteral("duration"));
-        escrow = s.money(QStringLiteral("escrow"));
-        price = s.money(QStringLiteral("price"));
-        bid = s.integer(QStringLiteral("bid"));
-        issuedStr = s.text(QStringLiteral("issuedStr"));
-        issuedDateTime = s.dateTime(QStringLiteral("issuedDateTime"));
-        DateValidThru = s.dateTime(QStringLiteral("DateValidThru"));
-        EVEUserID = s.integer(QStringLiteral("EVEUserID"));
-        CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
-        HexID = s.text(QStringLiteral("HexID"));
+        Columns().read(s, *this);
         s.reset();
-        SetTypeID(type);
+        SetTypeID(m_item.typeID);
     }
     return !tv::db::LogDBErrors(*c, tag) && found;
 }
@@ -154,16 +163,18 @@ bool cEVEMarketOrder::Save(bool insert)
     if (!m_lookup)
         m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
     std::tie(solarSystemID, regionID) = m_lookup->StationPlace(stationID);
-    Statement& s = c->cached(QString::fromLatin1(insert ? InsertSql : UpdateSql));
+    // An update goes by the row's ID: orderIDUnique changes when an order is re-issued and is
+    // shared by the rows of different owners, so it cannot pick the row to write.
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    s.bindAll(orderID, orderIDUnique, stationID, solarSystemID, regionID, characterID, characterName, volEntered,
-              volRemaining, minVolume, orderState, typeID(), range, groupID(), marketGroupID(), WalletID, duration, escrow,
-              price, bid != 0 ? 1 : 0, issuedStr, issuedDateTime, DateValidThru, EVEUserID, CharOrCorp, HexID);
-    if (!insert)
-        s.bind(27, ID);
+    if (insert)
+        columns.bindInsert(s, *this);
+    else
+        columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();
     if (ok) {
         if (insert)
@@ -201,7 +212,7 @@ void cEVEMarketOrder::NotifyOrderChanged(int eValueOld, int id)
 {
     ID = id;
     if (OrderChanged)
-        OrderChanged(1, *this, orderState, eValueOld);
+        OrderChanged(tv::model::Stored(tv::model::OrderEvent::Changed), *this, orderState, eValueOld);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -228,36 +239,17 @@ bool cEVEMarketOrders::GetMarketOrdersCorpXML(const cWalletOwner& owner)
 
 bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
 {
-    const char* tag = mode == 1 ? "cEVEMarketOrders:GetMarketOrdersCharXML->" : "cEVEMarketOrders:GetMarketOrdersCorpXML->";
-    m_failure.clear();
-    const qint64 keyID = mode == 1 ? owner.KeyIDChar : owner.KeyIDCorp;
-    if (keyID <= 0)
-        return false;
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c || !c->isOpen()) {
-        m_failure = QStringLiteral("No database connection.");
-        return false;
-    }
-    try {
-        const QString params = mode == 1 ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
-                                         : EVEApiParamText(keyID, owner.VCodeCorp);
-        if (MOCount)
-            MOCount(0, 0);
-        const QString url = tv::api::EVEApiBaseURL()
-                            + (mode == 1 ? QStringLiteral("/char/MarketOrders.xml.aspx") : QStringLiteral("/corp/MarketOrders.xml.aspx"));
-        return tv::model::DownloadReplacingPage(
-            *c, url, params, mode == 1 ? 9 : 10, tv::model::MarketOrdersPage, ImportPage,
-            [&](const QString& xml) {
-                DeleteMOAllEx(owner, mode);
-                ParseXML(xml, mode, owner);
-                return !m_parseFailed;
-            },
-            QStringLiteral("market order page"), QStringLiteral("stored orders"), m_failure);
-    } catch (const std::exception& e) {
-        LogError(tag, 0, QStringLiteral("cEVEMarketOrders"), QString::fromUtf8(e.what()));
-        m_failure = QString::fromUtf8(e.what());
-        return false;
-    }
+    static const tv::model::cOwnerListKind orders{
+        "cEVEMarketOrders", "cEVEMarketOrders:GetMarketOrdersCharXML->", "cEVEMarketOrders:GetMarketOrdersCorpXML->",
+        "/char/MarketOrders.xml.aspx", "/corp/MarketOrders.xml.aspx", tv::api::QueryType::CharOrders,
+        tv::api::QueryType::CorpOrders, &tv::model::MarketOrdersPage, "market order page", "stored orders"};
+    return tv::model::DownloadOwnerList(m_con, owner, tv::model::OwnerOf(mode), orders, ImportPage, MOCount,
+                                        [&](const QString& xml) {
+                                            DeleteMOAllEx(owner, mode);
+                                            ParseXML(xml, mode, owner);
+                                            return !m_parseFailed;
+                                        },
+                                        m_failure);
 }
 
 QString cEVEMarketOrders::memberName(int characterID)
@@ -310,12 +302,14 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
     };
     mo.EVEUserID = owner.EVEUserID;
     mo.HexID = owner.HexID();
-    if (mode == 1) {
+    using tv::model::Owner;
+    using tv::model::OrderState;
+    using tv::model::Stored;
+    const Owner whose = tv::model::OwnerOf(mode);
+    mo.CharOrCorp = Stored(whose);
+    if (whose == Owner::Character) {
         mo.characterID = int(owner.EVECharID);
         mo.characterName = owner.EVECharName;
-        mo.CharOrCorp = 1;
-    } else {
-        mo.CharOrCorp = 2;
     }
     const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).addDays(-90);
     // A stored row of the same order and owner (the owner's rows are gone after a fresh
@@ -329,8 +323,8 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
         ++i;
         const pugi::xml_node row = xn.node();
         const int state = tv::model::ReadInt32(attr(row, "orderState"));
-        if (state < 4) {
-            if (mode == 2) {
+        if (state < Stored(OrderState::NotStored)) {
+            if (whose == Owner::Corporation) {
                 mo.characterID = tv::model::ReadInt32(attr(row, "charID"));
                 mo.characterName = memberName(mo.characterID);
             }
@@ -366,7 +360,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
                     m_parseFailed = true;
                 if (storedID > 0) {
                     if (mo.volRemaining <= 0)
-                        mo.NotifyOrderChanged(100, storedID);
+                        mo.NotifyOrderChanged(tv::model::ImportedOrderOldValue, storedID);
                     mo.ID = storedID;
                     if (!mo.Save(false))
                         m_parseFailed = true;
@@ -374,12 +368,11 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
                     if (!mo.Save(true))
                         m_parseFailed = true;
                     else if (mo.volRemaining <= 0)
-                        mo.NotifyOrderChanged(100, mo.ID);
+                        mo.NotifyOrderChanged(tv::model::ImportedOrderOldValue, mo.ID);
                 }
             }
         }
-        if (MOCount)
-            MOCount(1, i);
+        MOCount(cProgress::Kind::Row, i);
         if (i % 100 == 0)
             Ui().ProcessEvents();
     }
@@ -388,7 +381,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
 
 void cEVEMarketOrders::onOrderChanged(int, cEVEMarketOrder& order, int, int eValueOld)
 {
-    if (eValueOld != 100)
+    if (eValueOld != tv::model::ImportedOrderOldValue)
         return;
     Connection* c = tv::model::WalletConnection(m_con);
     cEVEMarketAlert alert(c);
@@ -509,14 +502,14 @@ Statement cEVEMarketOrders::GetEVEMarketOrders(const QString& condition, const Q
 bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
 {
     cEVEMarketOrders mos(con);
-    mos.MOCount = [](int kind, int n) {
-        if (kind != 1)
+    mos.MOCount = [](const cProgress& p) {
+        if (p.kind != cProgress::Kind::Row)
             return;
         // "#,##0"
-        QString digits = QString::number(n);
+        QString digits = QString::number(p.value);
         for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
             digits.insert(i, u',');
-        ShowStatusText(QStringLiteral("Processed market order #") + digits);
+        ShowProgress({cProgress::Kind::Row, p.value, QStringLiteral("Processed market order #") + digits});
     };
     const bool ran = corporation ? mos.GetMarketOrdersCorpXML(owner) : mos.GetMarketOrdersCharXML(owner);
     if (failure)

@@ -6,13 +6,15 @@
 // the queries of the order windows and the dashboard.
 //
 //     cEVEMarketOrders mos;
-//     mos.MOCount = [](int kind, int n) { ... };       // (0, 0) start, (1, n) row n examined
+//     mos.MOCount = [](const cProgress& p) { ... };    // Start, then Row (n) per row examined
 //     if (mos.GetMarketOrdersCharXML(owner)) ...       // true: a page was obtained
 //     if (!mos.LastFailure().isEmpty()) ...            // what went wrong, for the user
 
+#include "app/UserInterface.h"
 #include "db/Database.h"
 #include "db/Money.h"
 #include "model/EVEItem.h"
+#include "model/RecordCodes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,6 +23,7 @@
 #include <memory>
 
 class cEVEChar;
+namespace tv::db { template <typename R> class ColumnList; }
 struct cWalletOwner;
 namespace tv::model { class cStaticLookupCache; }
 
@@ -82,6 +85,9 @@ public:
     // Sets ID and raises OrderChanged(1, this, orderState, eValueOld).
     void NotifyOrderChanged(int eValueOld, int id);
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEMarketOrder>& Columns();
+
 private:
     bool loadWhere(const char* tag, const QString& column, qint64 value);
     tv::db::Connection* m_con;
@@ -97,8 +103,8 @@ public:
     cEVEMarketOrders(const cEVEMarketOrders&) = delete;
     cEVEMarketOrders& operator=(const cEVEMarketOrders&) = delete;
 
-    // Progress: (0, 0) when a download starts, (1, n) after the n-th row of the page.
-    std::function<void(int eType, int lValue)> MOCount;
+    // Progress: Start when a download starts, Row (n) after the n-th row of the page.
+    cListProgressHandler MOCount;
     // Cleared while a page is answered from the cache (it was imported when downloaded).
     bool ImportPage = true;
     // The time the 90-day issue filter counts back from; invalid: the present time.

@@ -5,6 +5,7 @@
 #include "api/XMLUtil.h"
 #include "app/Application.h"
 #include "app/UserInterface.h"
+#include "db/Columns.h"
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
@@ -19,16 +20,29 @@ using tv::model::RequireConnection;
 namespace {
 
 constexpr const char* kMembersPage = "/corp/MemberTracking.xml.aspx";
-constexpr int kMembersQueryType = 8;
-
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE mvnav_tCorpMemberList SET characterName = ?, corpID = ?, corpName = ?, EVEUserID = ?, EVECharacterID = ?, "
-    "roles = ?, grantableRoles = ?, DateImported = ? WHERE characterID = ?;");
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO mvnav_tCorpMemberList (characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, "
-    "grantableRoles, DateImported) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
+constexpr tv::api::QueryType kMembersQueryType = tv::api::QueryType::MemberTracking;
 
 } // namespace
+
+const tv::db::ColumnList<cEVEMember>& cEVEMember::Columns()
+{
+    using R = cEVEMember;
+    using tv::db::Field;
+    // A member is keyed by its character id (the table has no row id).
+    static const tv::db::ColumnList<R> columns("mvnav_tCorpMemberList",
+                                               {
+                                                   Field<&R::characterID>("characterID", tv::db::ColumnRole::NaturalKey),
+                                                   Field<&R::characterName>("characterName"),
+                                                   Field<&R::corpID>("corpID"),
+                                                   Field<&R::corpName>("corpName"),
+                                                   Field<&R::EVEUserID>("EVEUserID"),
+                                                   Field<&R::EVECharacterID>("EVECharacterID"),
+                                                   Field<&R::roles>("roles"),
+                                                   Field<&R::grantableRoles>("grantableRoles"),
+                                                   Field<&R::DateImported>("DateImported"),
+                                               });
+    return columns;
+}
 
 bool cEVEMember::MemberExistByCharacterID(qint32 id)
 {
@@ -61,21 +75,10 @@ bool cEVEMember::Load(qint32 id)
         return false;
     bool found = false;
     {
-        tv::db::Statement st = con->prepare(QStringLiteral(
-            "SELECT characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, "
-            "DateImported FROM mvnav_tCorpMemberList WHERE characterID = ?;"));
+        tv::db::Statement st = con->prepare(Columns().selectSql(QStringLiteral("WHERE characterID = ?")));
         st.bind(1, id);
-        if ((found = st.step())) {
-            characterID = st.integer("characterID");
-            characterName = st.text("characterName");
-            corpID = st.integer("corpID");
-            corpName = st.text("corpName");
-            EVEUserID = st.integer("EVEUserID");
-            EVECharacterID = st.integer("EVECharacterID");
-            roles = st.integer("roles");
-            grantableRoles = st.integer("grantableRoles");
-            DateImported = st.dateTime("DateImported");
-        }
+        if ((found = st.step()))
+            Columns().read(st, *this);
     }
     if (log.dbErrors(*con, tag))
         return false;
@@ -92,12 +95,12 @@ bool cEVEMember::Save()
         return false;
     DateImported = QDateTime::currentDateTime();
     const bool exists = MemberExistByCharacterID(characterID);
-    const QString& sql = exists ? kUpdateSql : kInsertSql;
+    const QString& sql = exists ? Columns().updateSql() : Columns().insertSql();
     tv::db::Statement st = con->prepare(sql);
     if (exists)
-        st.bindAll(characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, DateImported, characterID);
+        Columns().bindUpdate(st, *this);
     else
-        st.bindAll(characterID, characterName, corpID, corpName, EVEUserID, EVECharacterID, roles, grantableRoles, DateImported);
+        Columns().bindInsert(st, *this);
     const bool ok = st.exec();
     if (!ok || log.dbErrors(*con, tag)) {
         log.dbErrors(*con, tag);
@@ -189,7 +192,7 @@ int cEVEMembers::ParseXML(const QString& xml)
         if (!m.Save())
             return -1;
         ++count;
-        ShowStatusText(QStringLiteral("Processed member #") + numbers.toString(count));
+        ShowProgress({cProgress::Kind::Row, count, QStringLiteral("Processed member #") + numbers.toString(count)});
     }
     if (!tx.commit()) {
         log.dbErrors(*con, tag);

@@ -9,7 +9,7 @@
 class cAppLog;
 class cEVEAPIKey;
 class cEVEChar;
-namespace tv::db { class Connection; }
+namespace tv::db { class Connection; template <typename R> class ColumnList; }
 
 class cEVEMember final
 {
@@ -32,6 +32,9 @@ public:
     bool Load(qint32 id);
     // Updates the member's row or inserts it; DateImported becomes now.
     bool Save();
+
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEMember>& Columns();
 
 private:
     tv::db::Connection* m_con = nullptr;

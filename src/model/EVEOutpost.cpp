@@ -182,7 +182,7 @@ int cEVEOutposts::ParseXML(const QString& xml)
         outpost.stationTypeID = *typeID;
         outpost.Save(); // a failed save is logged and counted all the same
         ++count;
-        ShowStatusText(QStringLiteral("Processed outpost #") + numbers.toString(count));
+        ShowProgress({cProgress::Kind::Row, count, QStringLiteral("Processed outpost #") + numbers.toString(count)});
     }
     if (!tx.commit()) {
         tv::db::LogDBErrors(*m_con, tag);

@@ -3,11 +3,12 @@
 // them in the station table so that they resolve to names and regions like the game's own
 // stations.
 
+#include "api/QueryType.h"
+#include "model/StaticDataConnection.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
-
-#include "model/StaticDataConnection.h"
 
 namespace tv::db { class Connection; }
 
@@ -45,7 +46,7 @@ public:
 
     // The API page of the outpost list and its cache query type.
     static constexpr const char* PagePath = "/eve/ConquerableStationList.xml.aspx";
-    static constexpr int QueryType = 11;
+    static constexpr int QueryType = tv::api::Stored(tv::api::QueryType::Outposts);
 
     // On the application's database connection.
     cEVEOutposts() : m_con(&tv::model::AppConnection()) {}

@@ -24,7 +24,7 @@ bool cEVERefTypes::GetRefTypesXML()
     cache.DeferSave = true;
     cache.Schema = &tv::model::RefTypesPage;
     const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/eve/RefTypes.xml.aspx");
-    if (!cache.GetXML(url, QString(), 7)) {
+    if (!cache.GetXML(url, QString(), tv::api::Stored(tv::api::QueryType::RefTypes))) {
         const QString text = tv::model::DownloadFailureText(url, cache.Failure());
         WriteLog(cAppLog::XMLError, text);
         ShowStatusText(text);
@@ -67,7 +67,7 @@ int cEVERefTypes::ParseXML(const QString& xml)
         rt.RefTypeName = QString::fromUtf8(row.attribute("refTypeName").value());
         rt.Save();
         ++count;
-        ShowStatusText(QStringLiteral("Processed ref type #") + QString::number(count));
+        ShowProgress({cProgress::Kind::Row, count, QStringLiteral("Processed ref type #") + QString::number(count)});
         last = rt.RefTypeID;
     }
     tx.commit();

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "db/DBLog.h"
+#include "db/Columns.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
@@ -9,20 +10,45 @@
 using tv::db::Connection;
 using tv::db::Statement;
 
-namespace {
-
-constexpr const char* InsertSql =
-    "INSERT INTO mvnav_tWalletJournal (journalDateTimeStr, journalDateTime, refID, refIDUnique, refTypeID, ownerName1, "
-    "ownerID1, ownerName2, ownerID2, argName1, argID1, amount, balance, reason, DateImported, EVEUserID, CharOrCorp, "
-    "characterID, characterName, WalletID, corpID, corpName, HexID) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* UpdateSql =
-    "UPDATE mvnav_tWalletJournal SET journalDateTimeStr = ?, journalDateTime = ?, refID = ?, refIDUnique = ?, "
-    "refTypeID = ?, ownerName1 = ?, ownerID1 = ?, ownerName2 = ?, ownerID2 = ?, argName1 = ?, argID1 = ?, amount = ?, "
-    "balance = ?, reason = ?, DateImported = ?, EVEUserID = ?, CharOrCorp = ?, characterName = ?, characterID = ?, "
-    "WalletID = ?, corpID = ?, corpName = ?, HexID = ? WHERE ID = ?;";
-
-} // namespace
+const tv::db::ColumnList<cEVEWalletJournal>& cEVEWalletJournal::Columns()
+{
+    using R = cEVEWalletJournal;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tWalletJournal",
+        {
+            Field<&R::ID>("ID", tv::db::ColumnRole::Key),
+            Field<&R::journalDateTimeStr>("journalDateTimeStr"),
+            {"journalDateTime", SqlType::DateTime, [](Statement& s, int i, const R& r) { s.bind(i, r.m_dateText); },
+             [](const Statement& s, int i, R& r) { r.journalDateTime = s.dateTime(i); }},
+            Field<&R::refID>("refID"),
+            Field<&R::refIDUnique>("refIDUnique"),
+            Field<&R::refTypeID>("refTypeID"),
+            Field<&R::ownerName1>("ownerName1"),
+            Field<&R::ownerID1>("ownerID1"),
+            Field<&R::ownerName2>("ownerName2"),
+            Field<&R::ownerID2>("ownerID2"),
+            Field<&R::argName1>("argName1"),
+            Field<&R::argID1>("argID1"),
+            Field<&R::amount>("amount"),
+            Field<&R::balance>("balance"),
+            Field<&R::reason>("reason"),
+            {"DateImported", SqlType::DateTime, [](Statement& s, int i, const R& r) { s.bind(i, r.m_importedText); },
+             [](const Statement& s, int i, R& r) { r.DateImported = s.dateTime(i); }},
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::characterID>("characterID"),
+            Field<&R::characterName>("characterName"),
+            Field<&R::WalletID>("WalletID"),
+            Field<&R::corpID>("corpID"),
+            Field<&R::corpName>("corpName"),
+            Field<&R::HexID>("HexID"),
+            // A keyword of SQL, hence quoted.
+            Field<&R::Ignore>("\"Ignore\"", tv::db::ColumnRole::ReadOnly),
+        });
+    return columns;
+}
 
 QString cEVEWalletJournal::MakeRefIDUnique(const QDateTime& date, qint64 refID)
 {
@@ -46,34 +72,6 @@ QString cEVEWalletJournal::MakeRefIDUnique(const QString& dateText, qint64 refID
     return MakeRefIDUnique(tv::FromSqlText(dateText), refID);
 }
 
-void cEVEWalletJournal::readRow(const Statement& s)
-{
-    ID = s.integer(QStringLiteral("ID"));
-    journalDateTimeStr = s.text(QStringLiteral("journalDateTimeStr"));
-    journalDateTime = s.dateTime(QStringLiteral("journalDateTime"));
-    refID = s.int64(QStringLiteral("refID"));
-    refIDUnique = s.text(QStringLiteral("refIDUnique"));
-    refTypeID = s.integer(QStringLiteral("refTypeID"));
-    ownerName1 = s.text(QStringLiteral("ownerName1"));
-    ownerID1 = s.integer(QStringLiteral("ownerID1"));
-    ownerName2 = s.text(QStringLiteral("ownerName2"));
-    ownerID2 = s.integer(QStringLiteral("ownerID2"));
-    argName1 = s.text(QStringLiteral("argName1"));
-    argID1 = s.integer(QStringLiteral("argID1"));
-    amount = s.money(QStringLiteral("amount"));
-    balance = s.money(QStringLiteral("balance"));
-    reason = s.text(QStringLiteral("reason"));
-    DateImported = s.dateTime(QStringLiteral("DateImported"));
-    EVEUserID = s.integer(QStringLiteral("EVEUserID"));
-    CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
-    characterID = s.integer(QStringLiteral("characterID"));
-    characterName = s.text(QStringLiteral("characterName"));
-    WalletID = s.integer(QStringLiteral("WalletID"));
-    corpID = s.integer(QStringLiteral("corpID"));
-    corpName = s.text(QStringLiteral("corpName"));
-    HexID = s.text(QStringLiteral("HexID"));
-}
-
 bool cEVEWalletJournal::Load(qint64 id)
 {
     constexpr const char* tag = "cEVEWalletJournal:Load->";
@@ -81,11 +79,11 @@ bool cEVEWalletJournal::Load(qint64 id)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tWalletJournal WHERE ID = ?;"));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE ID = ?")));
     s.bind(1, id == -1 ? qint64(ID) : id);
     const bool found = s.step();
     if (found)
-        readRow(s);
+        Columns().read(s, *this);
     if (tv::db::LogDBErrors(*c, tag))
         return false;
     return found;
@@ -98,7 +96,8 @@ bool cEVEWalletJournal::LoadByRefIDUnique(const QString& key)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement& s = c->cached(QStringLiteral("SELECT * FROM mvnav_tWalletJournal WHERE refIDUnique = ?;"));
+    static const QString sql = Columns().selectSql(QStringLiteral("WHERE refIDUnique = ?"));
+    Statement& s = c->cached(sql);
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
@@ -106,7 +105,7 @@ bool cEVEWalletJournal::LoadByRefIDUnique(const QString& key)
     s.bind(1, key.trimmed());
     const bool found = s.step();
     if (found)
-        readRow(s);
+        Columns().read(s, *this);
     s.reset();
     if (tv::db::LogDBErrors(*c, tag))
         return false;
@@ -117,48 +116,41 @@ bool cEVEWalletJournal::Save(bool isNew)
 {
     constexpr const char* tag = "cEVEWalletJournal:Save->";
     Trace(tag, isNew);
-    if (isNew)
-        return Insert(tv::ToSqlText(journalDateTime), tv::ToSqlText(DateImported));
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    Statement s = c->prepare(QString::fromLatin1(UpdateSql));
-    // Each column receives its own value (the name column is listed before the id).
-    s.bindAll(journalDateTimeStr, journalDateTime, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2,
-              ownerID2, argName1, argID1, amount, balance, reason, DateImported, EVEUserID, CharOrCorp, characterName,
-              characterID, WalletID, corpID, corpName, HexID);
-    s.bind(24, ID);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
-    if (tv::db::LogDBErrors(*c, tag) || !ok)
-        return false;
-    afterStore();
-    return true;
+    return write(isNew, tv::ToSqlText(journalDateTime), tv::ToSqlText(DateImported));
 }
 
 bool cEVEWalletJournal::Insert(const QString& dateTimeText, const QString& importedText)
+{
+    return write(true, dateTimeText, importedText);
+}
+
+bool cEVEWalletJournal::write(bool insert, const QString& dateTimeText, const QString& importedText)
 {
     constexpr const char* tag = "cEVEWalletJournal:Save->";
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    static const QString sql = QString::fromLatin1(InsertSql);
-    Statement& s = c->cached(sql);
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    s.bindAll(journalDateTimeStr, dateTimeText, refID, refIDUnique, refTypeID, ownerName1, ownerID1, ownerName2, ownerID2,
-              argName1, argID1, amount, balance, reason, importedText, EVEUserID, CharOrCorp, characterID, characterName,
-              WalletID, corpID, corpName, HexID);
+    m_dateText = dateTimeText;
+    m_importedText = importedText;
+    if (insert)
+        columns.bindInsert(s, *this);
+    else
+        columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();
-    if (ok) {
+    if (ok && insert) {
         ID = int(c->lastInsertId());
         if (gobjLog && gobjLog->IsWritten(cAppLog::DBNewRecord)) {
             WriteLog(cAppLog::DBNewRecord, s.expandedSql());
             WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
         }
+    } else if (ok) {
+        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
     }
     s.reset();
     if (tv::db::LogDBErrors(*c, tag) || !ok)
@@ -171,7 +163,7 @@ void cEVEWalletJournal::afterStore()
 {
     if (OnStored)
         OnStored(*this);
-    if (refTypeID == 2 && WJOnMarketTransaction)
+    if (refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction) && WJOnMarketTransaction)
         WJOnMarketTransaction(refID + 1, MakeRefIDUnique(journalDateTimeStr, refID + 1), tv::model::ReadInt64(argName1));
 }
 

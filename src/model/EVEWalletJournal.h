@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-namespace tv::db { class Connection; class Statement; }
+namespace tv::db { class Connection; class Statement; template <typename R> class ColumnList; }
 
 class cEVEWalletJournal final
 {
@@ -38,6 +38,7 @@ public:
     int corpID = 0;
     QString corpName;
     QString HexID;
+    int Ignore = 0; // read only; no operation of the record sets it
 
     // Raised after a market-transaction entry (reference type 2) is stored: the reference id
     // after it, that entry's unique key, and the transaction id named by the entry.
@@ -58,8 +59,14 @@ public:
     bool Insert(const QString& dateTimeText, const QString& importedText);
     bool Delete(qint64 id = -1);
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEWalletJournal>& Columns();
+
 private:
-    void readRow(const tv::db::Statement& s);
+    bool write(bool insert, const QString& dateTimeText, const QString& importedText);
     void afterStore();
     tv::db::Connection* m_con;
+    // The stored texts of the entry's date and of the import time for the write.
+    QString m_dateText;
+    QString m_importedText;
 };

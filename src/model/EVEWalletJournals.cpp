@@ -40,8 +40,8 @@ Money absolute(Money m)
 
 tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
 {
-    return {m_con, WJCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
-                return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
+    return {m_con, WJCount, [this, &owner](const QString& xml, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok);
             },
             &tv::model::JournalPage};
 }
@@ -54,7 +54,7 @@ bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletJournal.xml.aspx");
-        m_download.Char(pages(owner), url, 3, [&](qint64 fromID) {
+        m_download.Char(pages(owner), url, tv::api::QueryType::CharJournal, [&](qint64 fromID) {
             return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
                                    tv::model::WalletPageRows, fromID);
         });
@@ -75,7 +75,7 @@ bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletJournal.xml.aspx");
-        m_download.Corp(pages(owner), url, 4, [&](int key, qint64 fromID) {
+        m_download.Corp(pages(owner), url, tv::api::QueryType::CorpJournal, [&](int key, qint64 fromID) {
             return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, owner.EVECharID, key,
                                    tv::model::WalletPageRows, fromID);
         });
@@ -122,7 +122,7 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
     wj.CharOrCorp = charOrCorp;
     wj.WalletID = walletID;
     wj.HexID = hexID;
-    if (charOrCorp == 1) {
+    if (tv::model::OwnerOf(charOrCorp) == tv::model::Owner::Character) {
         wj.characterID = int(owner.EVECharID);
         wj.characterName = owner.EVECharName;
         wj.corpID = -1;
@@ -165,8 +165,7 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
             // The date value is only written, so its text is made without a QDateTime.
             allStored = false;
         }
-        if (WJCount)
-            WJCount(2, rows);
+        WJCount(cProgress::Kind::Row, rows);
     }
     rowsOut = rows;
     if (importOk)
@@ -210,7 +209,7 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
     if (!c)
         return;
     cEVEWalletTransaction wt(c);
-    if (stored.refTypeID == 2) {
+    if (stored.refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction)) {
         // The tax entry follows its sale with the next reference id at the same second.
         if (const auto tax = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID + 1)))
             wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(tax->amount));
@@ -219,7 +218,7 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
     // A tax entry stored after its sale (a later download, or a page listing the older
     // entry first) still reaches the sale.
     const auto sale = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID - 1));
-    if (sale && sale->refTypeID == 2)
+    if (sale && sale->refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction))
         wt.SetSalesTax(tv::model::ReadInt64(sale->argName1), absolute(stored.amount));
 }
 

@@ -20,7 +20,7 @@ public:
     explicit cEVEWalletJournals(tv::db::Connection* con = nullptr) : m_con(con) {}
 
     // Progress, with the kinds of the transactions' WTCount.
-    std::function<void(int kind, int value)> WJCount;
+    cProgressHandler WJCount;
 
     bool GetWalletJournalCharXML(const cWalletOwner& owner);
     bool GetWalletJournalCorpXML(const cWalletOwner& owner);

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "db/DBLog.h"
+#include "db/Columns.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
@@ -13,18 +14,6 @@ using tv::db::Statement;
 
 namespace {
 
-constexpr const char* InsertSql =
-    "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, TypeID, "
-    "groupID, marketGroupID, Price, ClientID, ClientName, CharacterID, CharacterName, StationID, solarSystemID, regionID, "
-    "TransactionType, TransactionFor, DateImported, EVEUserID, WalletID, CharOrCorp, corpID, corpName, HexID, SalesTax) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* UpdateSql =
-    "UPDATE mvnav_tWalletTransactions SET TransactionDateTimeStr = ?, TransactionDateTime = ?, transactionID = ?, "
-    "Quantity = ?, TypeID = ?, groupID = ?, marketGroupID = ?, Price = ?, ClientID = ?, ClientName = ?, CharacterID = ?, "
-    "CharacterName = ?, StationID = ?, solarSystemID = ?, regionID = ?, TransactionType = ?, TransactionFor = ?, "
-    "DateImported = ?, EVEUserID = ?, WalletID = ?, CharOrCorp = ?, corpID = ?, corpName = ?, HexID = ?, SalesTax = ? "
-    "WHERE ID = ?;";
-
 bool logWrites()
 {
     return gobjLog && gobjLog->IsWritten(cAppLog::DBNewRecord);
@@ -32,35 +21,52 @@ bool logWrites()
 
 } // namespace
 
-void cEVEWalletTransaction::readRow(const Statement& s)
+const tv::db::ColumnList<cEVEWalletTransaction>& cEVEWalletTransaction::Columns()
 {
-    ID = s.integer(QStringLiteral("ID"));
-    TransactionDateTimeStr = s.text(QStringLiteral("TransactionDateTimeStr"));
-    TransactionDateTime = s.dateTime(QStringLiteral("TransactionDateTime"));
-    TransactionID = s.int64(QStringLiteral("TransactionID"));
-    Quantity = s.integer(QStringLiteral("Quantity"));
-    TypeID = s.integer(QStringLiteral("TypeID"));
-    GroupID = s.integer(QStringLiteral("groupID"));
-    MarketGroupID = s.integer(QStringLiteral("marketGroupID"));
-    Price = s.money(QStringLiteral("Price"));
-    ClientID = s.integer(QStringLiteral("ClientID"));
-    ClientName = s.text(QStringLiteral("ClientName"));
-    CharacterID = s.integer(QStringLiteral("CharacterID"));
-    CharacterName = s.text(QStringLiteral("CharacterName"));
-    StationID = s.integer(QStringLiteral("StationID"));
-    SolarSystemID = s.integer(QStringLiteral("solarSystemID"));
-    RegionID = s.integer(QStringLiteral("regionID"));
-    TransactionType = s.integer(QStringLiteral("TransactionType"));
-    TransactionFor = s.integer(QStringLiteral("TransactionFor"));
-    DateImported = s.dateTime(QStringLiteral("DateImported"));
-    EVEUserID = s.integer(QStringLiteral("EVEUserID"));
-    WalletID = s.integer(QStringLiteral("WalletID"));
-    CharOrCorp = s.integer(QStringLiteral("CharOrCorp"));
-    CorpID = s.integer(QStringLiteral("corpID"));
-    CorpName = s.text(QStringLiteral("corpName"));
-    HexID = s.text(QStringLiteral("HexID"));
-    SalesTax = s.money(QStringLiteral("SalesTax"));
-    WTIgnore = s.integer(QStringLiteral("WTIgnore"));
+    using R = cEVEWalletTransaction;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tWalletTransactions",
+        {
+            Field<&R::ID>("ID", tv::db::ColumnRole::Key),
+            Field<&R::TransactionDateTimeStr>("TransactionDateTimeStr"),
+            {"TransactionDateTime", SqlType::DateTime, [](Statement& s, int i, const R& r) { s.bind(i, r.m_dateText); },
+             [](const Statement& s, int i, R& r) { r.TransactionDateTime = s.dateTime(i); }},
+            Field<&R::TransactionID>("TransactionID"),
+            Field<&R::Quantity>("Quantity"),
+            Field<&R::TypeID>("TypeID"),
+            Field<&R::GroupID>("groupID"),
+            Field<&R::MarketGroupID>("marketGroupID"),
+            // Prices are stored positive for both kinds.
+            {"Price", SqlType::Currency,
+             [](Statement& s, int i, const R& r) {
+                 const Money p = r.SignedPrice();
+                 s.bind(i, p < Money() ? -p : p);
+             },
+             [](const Statement& s, int i, R& r) { r.Price = s.money(i); }},
+            Field<&R::ClientID>("ClientID"),
+            Field<&R::ClientName>("ClientName"),
+            Field<&R::CharacterID>("CharacterID"),
+            Field<&R::CharacterName>("CharacterName"),
+            Field<&R::StationID>("StationID"),
+            Field<&R::SolarSystemID>("solarSystemID"),
+            Field<&R::RegionID>("regionID"),
+            Field<&R::TransactionType>("TransactionType"),
+            Field<&R::TransactionFor>("TransactionFor"),
+            {"DateImported", SqlType::DateTime, [](Statement& s, int i, const R& r) { s.bind(i, r.m_importedText); },
+             [](const Statement& s, int i, R& r) { r.DateImported = s.dateTime(i); }},
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::WalletID>("WalletID"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::CorpID>("corpID"),
+            Field<&R::CorpName>("corpName"),
+            Field<&R::HexID>("HexID"),
+            Field<&R::SalesTax>("SalesTax"),
+            // Set by its own operation (SetIgnore), never by a save.
+            Field<&R::WTIgnore>("WTIgnore", tv::db::ColumnRole::ReadOnly),
+        });
+    return columns;
 }
 
 bool cEVEWalletTransaction::Load(qint64 id, bool loadAll)
@@ -71,12 +77,12 @@ bool cEVEWalletTransaction::Load(qint64 id, bool loadAll)
     if (!c)
         return false;
     const qint64 key = id == -1 ? ID : id;
-    Statement s = c->prepare(QStringLiteral("SELECT * FROM mvnav_tWalletTransactions WHERE ID = ?;"));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE ID = ?")));
     s.bind(1, key);
     bool found = s.step();
     if (found) {
         if (loadAll)
-            readRow(s);
+            Columns().read(s, *this);
         else
             ID = s.integer(QStringLiteral("ID"));
     }
@@ -92,7 +98,8 @@ bool cEVEWalletTransaction::LoadByTransactionID(qint64 transactionID)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement& s = c->cached(QStringLiteral("SELECT * FROM mvnav_tWalletTransactions WHERE transactionID = ?;"));
+    static const QString sql = Columns().selectSql(QStringLiteral("WHERE transactionID = ?"));
+    Statement& s = c->cached(sql);
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
@@ -100,7 +107,7 @@ bool cEVEWalletTransaction::LoadByTransactionID(qint64 transactionID)
     s.bind(1, transactionID);
     const bool found = s.step();
     if (found)
-        readRow(s);
+        Columns().read(s, *this);
     s.reset();
     if (tv::db::LogDBErrors(*c, tag))
         return false;
@@ -118,19 +125,8 @@ bool cEVEWalletTransaction::Save(bool isNew)
     std::tie(GroupID, MarketGroupID) = lookup.TypeGroups(TypeID);
     if (isNew)
         return Insert();
-
-    constexpr const char* tag = "cEVEWalletTransaction:Save->";
     DateImported = QDateTime::currentDateTime();
-    Statement s = c->prepare(QString::fromLatin1(UpdateSql));
-    const Money price = SignedPrice() < Money() ? -SignedPrice() : SignedPrice();
-    s.bindAll(TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, TypeID, GroupID, MarketGroupID, price,
-              ClientID, ClientName, CharacterID, CharacterName, StationID, SolarSystemID, RegionID, TransactionType,
-              TransactionFor, DateImported, EVEUserID, WalletID, CharOrCorp, CorpID, CorpName, HexID, SalesTax);
-    s.bind(26, ID);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
-    return !tv::db::LogDBErrors(*c, tag) && ok;
+    return write(false, tv::ToSqlText(TransactionDateTime), tv::ToSqlText(DateImported));
 }
 
 bool cEVEWalletTransaction::Insert()
@@ -141,28 +137,36 @@ bool cEVEWalletTransaction::Insert()
 
 bool cEVEWalletTransaction::Insert(const QString& dateTimeText, const QString& importedText)
 {
+    return write(true, dateTimeText, importedText);
+}
+
+bool cEVEWalletTransaction::write(bool insert, const QString& dateTimeText, const QString& importedText)
+{
     constexpr const char* tag = "cEVEWalletTransaction:Save->";
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    static const QString sql = QString::fromLatin1(InsertSql);
-    Statement& s = c->cached(sql);
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    // Prices are stored positive for both kinds.
-    const Money price = SignedPrice() < Money() ? -SignedPrice() : SignedPrice();
-    s.bindAll(TransactionDateTimeStr, dateTimeText, TransactionID, Quantity, TypeID, GroupID, MarketGroupID, price,
-              ClientID, ClientName, CharacterID, CharacterName, StationID, SolarSystemID, RegionID, TransactionType,
-              TransactionFor, importedText, EVEUserID, WalletID, CharOrCorp, CorpID, CorpName, HexID, SalesTax);
+    m_dateText = dateTimeText;
+    m_importedText = importedText;
+    if (insert)
+        columns.bindInsert(s, *this);
+    else
+        columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();
-    if (ok) {
+    if (ok && insert) {
         ID = int(c->lastInsertId());
         if (logWrites()) {
             WriteLog(cAppLog::DBNewRecord, s.expandedSql());
             WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
         }
+    } else if (ok) {
+        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
     }
     s.reset();
     return !tv::db::LogDBErrors(*c, tag) && ok;
@@ -213,7 +217,7 @@ bool cEVEWalletTransaction::SetSalesTax(qint64 transactionID, Money salesTax)
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    s.bind(1, salesTax).bind(2, transactionID).bind(3, 1);
+    s.bind(1, salesTax).bind(2, transactionID).bind(3, tv::model::Stored(tv::model::TransactionKind::Sell));
     const bool ok = s.exec();
     const bool changed = ok && c->changes() > 0;
     if (changed && logWrites())

@@ -3,11 +3,12 @@
 // operations: load, save, delete, the ignore mark and the sales tax.
 
 #include "db/Money.h"
+#include "model/RecordCodes.h"
 
 #include <QDateTime>
 #include <QString>
 
-namespace tv::db { class Connection; class Statement; }
+namespace tv::db { class Connection; class Statement; template <typename R> class ColumnList; }
 
 class cEVEWalletTransaction final
 {
@@ -44,7 +45,7 @@ public:
     Money SalesTax;
 
     // Price for a sale, minus Price for a purchase.
-    Money SignedPrice() const { return TransactionType == 1 ? Price : -Price; }
+    Money SignedPrice() const { return TransactionType == tv::model::Stored(tv::model::TransactionKind::Sell) ? Price : -Price; }
 
     // id -1: the own ID. With loadAll false only the existence of the row is tested.
     bool Load(qint64 id = -1, bool loadAll = true);
@@ -67,7 +68,13 @@ public:
     // import time are given (TransactionDateTime and DateImported are not read).
     bool Insert(const QString& dateTimeText, const QString& importedText);
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEWalletTransaction>& Columns();
+
 private:
-    void readRow(const tv::db::Statement& s);
+    bool write(bool insert, const QString& dateTimeText, const QString& importedText);
     tv::db::Connection* m_con;
+    // The stored texts of the transaction's date and of the import time for the write.
+    QString m_dateText;
+    QString m_importedText;
 };

@@ -43,7 +43,7 @@ QString ignoreFilter(const QString& condition, int wtIgnore)
 
 int importFilter()
 {
-    return gobjApp ? gobjApp->WTImportFilter : 1;
+    return gobjApp ? gobjApp->WTImportFilter : tv::model::Stored(tv::model::TransactionFilter::All);
 }
 
 } // namespace
@@ -61,8 +61,8 @@ bool cEVEWalletTransactions::SetIgnoreAll(tv::db::Connection& con, int ignore)
 
 tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
 {
-    return {m_con, WTCount, [this, &owner](const QString& xml, int charOrCorp, int walletID, int& rows, bool& ok) {
-                return ParseXML(owner, xml, charOrCorp, walletID, rows, &ok);
+    return {m_con, WTCount, [this, &owner](const QString& xml, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok);
             },
             &tv::model::TransactionsPage};
 }
@@ -75,7 +75,7 @@ bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& own
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletTransactions.xml.aspx");
-        m_download.Char(pages(owner), url, 5, [&](qint64 fromID) {
+        m_download.Char(pages(owner), url, tv::api::QueryType::CharTransactions, [&](qint64 fromID) {
             return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
                                    tv::model::WalletPageRows, fromID);
         });
@@ -96,7 +96,7 @@ bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& own
         return false;
     try {
         const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletTransactions.xml.aspx");
-        m_download.Corp(pages(owner), url, 6, [&](int key, qint64 fromID) {
+        m_download.Corp(pages(owner), url, tv::api::QueryType::CorpTransactions, [&](int key, qint64 fromID) {
             return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, std::nullopt, key, tv::model::WalletPageRows,
                                    fromID);
         });
@@ -128,7 +128,12 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
     if (!m_lookup)
         m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
 
+    using tv::model::Stored;
+    using tv::model::TransactionFilter;
+    using tv::model::TransactionKind;
+    using tv::model::TransactionFor;
     const int filter = importFilter();
+    const tv::model::Owner whose = tv::model::OwnerOf(charOrCorp);
     const QString hexID = owner.HexID();
     // One import time for the page's rows.
     const QDateTime now = QDateTime::currentDateTime();
@@ -144,16 +149,16 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
         if (row.type() != pugi::node_element)
             continue;
         ++rows;
-        if (charOrCorp == 1) {
+        if (whose == tv::model::Owner::Character) {
             wt.CharacterID = int(owner.EVECharID);
             wt.CharacterName = owner.EVECharName;
-            wt.CharOrCorp = 1;
+            wt.CharOrCorp = Stored(tv::model::Owner::Character);
             wt.CorpID = -1;
             wt.CorpName.clear();
         } else {
             wt.CharacterID = tv::model::ReadInt32(row.attribute("characterID").value());
             wt.CharacterName = attr(row, "characterName");
-            wt.CharOrCorp = 2;
+            wt.CharOrCorp = Stored(tv::model::Owner::Corporation);
             wt.CorpID = int(owner.EVECorpID);
             wt.CorpName = owner.EVECorpName;
         }
@@ -169,8 +174,11 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
         wt.ClientID = tv::model::ReadInt32(row.attribute("clientID").value());
         wt.ClientName = attr(row, "clientName");
         wt.StationID = tv::model::ReadInt32(row.attribute("stationID").value());
-        wt.TransactionType = qstricmp(row.attribute("transactionType").value(), "buy") == 0 ? 2 : 1;
-        wt.TransactionFor = std::strcmp(row.attribute("transactionFor").value(), "corporation") == 0 ? 2 : 1;
+        wt.TransactionType = Stored(qstricmp(row.attribute("transactionType").value(), "buy") == 0 ? TransactionKind::Buy
+                                                                                                  : TransactionKind::Sell);
+        wt.TransactionFor = Stored(std::strcmp(row.attribute("transactionFor").value(), "corporation") == 0
+                                       ? TransactionFor::Corporation
+                                       : TransactionFor::Personal);
         wt.SalesTax = Money();
         wt.WTIgnore = 0;
         if (lowest < 0 || wt.TransactionID < lowest)
@@ -184,7 +192,10 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
             tv::db::LogDBErrors(*c, tag);
             allStored = false;
         } else if (!known) {
-            const bool wanted = filter == 1 || (filter == 2 && wt.TransactionFor == 1) || (filter == 3 && wt.TransactionFor == 2);
+            const bool wanted = filter == Stored(TransactionFilter::All)
+                                || (filter == Stored(TransactionFilter::PersonalOnly) && wt.TransactionFor == Stored(TransactionFor::Personal))
+                                || (filter == Stored(TransactionFilter::CorporationOnly)
+                                    && wt.TransactionFor == Stored(TransactionFor::Corporation));
             if (wanted) {
                 std::tie(wt.SolarSystemID, wt.RegionID) = m_lookup->StationPlace(wt.StationID);
                 std::tie(wt.GroupID, wt.MarketGroupID) = m_lookup->TypeGroups(wt.TypeID);
@@ -192,7 +203,7 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
                 const QString dateText = tv::model::StoredDateText(wt.TransactionDateTimeStr);
                 // A sale whose journal entries came first (an earlier run, a failed page)
                 // takes its tax from them now.
-                if (wt.TransactionType == 1) {
+                if (wt.TransactionType == Stored(TransactionKind::Sell)) {
                     if (const auto tax = cEVEWalletJournals::SalesTaxOfSale(*c, wt.TransactionDateTimeStr, wt.TransactionID))
                         wt.SalesTax = *tax;
                 }
@@ -200,8 +211,7 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
                     allStored = false;
             }
         }
-        if (WTCount)
-            WTCount(2, rows);
+        WTCount(cProgress::Kind::Row, rows);
     }
     rowsOut = rows;
     if (importOk)

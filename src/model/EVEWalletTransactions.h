@@ -21,9 +21,9 @@ public:
     // con: the database; null uses the application's connection.
     explicit cEVEWalletTransactions(tv::db::Connection* con = nullptr) : m_con(con) {}
 
-    // Progress: (0, 0) reset, (3, account key) the wallet now downloaded, (1, page number),
-    // (2, row number within the page).
-    std::function<void(int kind, int value)> WTCount;
+    // Progress: Start, Wallet (the account key now downloaded), Page (its number in the
+    // walk), Row (its number within the page).
+    cProgressHandler WTCount;
 
     // The personal wallet of the character; false without a character key (or an internal
     // failure). A page that fails ends the walk and is reported (LastWalk).

@@ -1,5 +1,6 @@
 #include "model/WalletImportCommon.h"
 
+#include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "app/AppLog.h"
@@ -8,8 +9,10 @@
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "db/XMLCacheTable.h"
+#include "model/WalletOwner.h"
 
 #include <charconv>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <string_view>
@@ -265,7 +268,7 @@ cWalkResult cPageWalk::Run()
                 onAPIError(reason);
         };
         const QString params = paramsFor(fromID);
-        if (!cache.GetXML(url, params, queryType)) {
+        if (!cache.GetXML(url, params, tv::api::Stored(queryType))) {
             const QString stop = cEVEAPICore::StopAskingMessage(url);
             if (!stop.isEmpty()) {
                 result.stopped = true;
@@ -339,7 +342,7 @@ void cWalletDownload::Reset()
     m_failure.clear();
 }
 
-void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int charOrCorp, int walletID, int queryType,
+void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
                            const std::function<QString(qint64)>& paramsFor)
 {
     cPageWalk w;
@@ -348,12 +351,9 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int ch
     w.queryType = queryType;
     w.schema = pages.schema;
     w.paramsFor = paramsFor;
-    w.onPage = [&pages](int page) {
-        if (pages.progress)
-            pages.progress(1, page);
-    };
+    w.onPage = [&pages](int page) { pages.progress(cProgress::Kind::Page, page); };
     w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };
-    w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, charOrCorp, walletID, rows, ok); };
+    w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, owner, walletID, rows, ok); };
     const cWalkResult r = w.Run();
     m_pages += r.pages;
     m_stopped = m_stopped || r.stopped;
@@ -364,28 +364,24 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, int ch
     }
 }
 
-void cWalletDownload::Char(const cWalletPages& pages, const QString& url, int queryType,
+void cWalletDownload::Char(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
                            const std::function<QString(qint64)>& paramsFor)
 {
     ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
-    if (pages.progress) {
-        pages.progress(0, 0);
-        pages.progress(3, 1000);
-    }
-    walk(pages, url, 1, 1000, queryType, paramsFor);
+    pages.progress(cProgress::Kind::Start, 0);
+    pages.progress(cProgress::Kind::Wallet, CharWalletKey);
+    walk(pages, url, Owner::Character, CharWalletKey, queryType, paramsFor);
 }
 
-void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, int queryType,
+void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
                            const std::function<QString(int, qint64)>& paramsFor)
 {
-    for (int key = 1000; key <= 1006 && !m_stopped; ++key) {
-        if (pages.progress) {
-            pages.progress(0, 0);
-            pages.progress(3, key);
-        }
+    for (int key = FirstCorpWalletKey; key <= LastCorpWalletKey && !m_stopped; ++key) {
+        pages.progress(cProgress::Kind::Start, 0);
+        pages.progress(cProgress::Kind::Wallet, key);
         ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
                        + QString::number(key) + QStringLiteral(" ..."));
-        walk(pages, url, 2, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); });
+        walk(pages, url, Owner::Corporation, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); });
     }
 }
 
@@ -394,7 +390,7 @@ QString DownloadFailureText(const QString& url, const QString& reason)
     return QStringLiteral("Download of %1 failed: %2.").arg(url, reason.isEmpty() ? QStringLiteral("no answer") : reason);
 }
 
-bool DownloadReplacingPage(Connection& con, const QString& url, const QString& params, int queryType,
+bool DownloadReplacingPage(Connection& con, const QString& url, const QString& params, tv::api::QueryType queryType,
                            const cPageSchema& schema, bool& importPage,
                            const std::function<bool(const QString& xml)>& replace, const QString& pageName,
                            const QString& keptRows, QString& failure)
@@ -403,7 +399,7 @@ bool DownloadReplacingPage(Connection& con, const QString& url, const QString& p
     cache.DeferSave = true;
     cache.Schema = &schema;
     cache.OnCacheState = [&importPage](int state) { importPage = state != 1; };
-    if (!cache.GetXML(url, params, queryType)) {
+    if (!cache.GetXML(url, params, tv::api::Stored(queryType))) {
         // Nothing was deleted: the stored rows stay as they are.
         failure = QStringLiteral("Download of %1 failed: %2; the %3 were kept.").arg(url, cache.Failure(), keptRows);
         WriteLog(cAppLog::XMLError, failure);
@@ -428,6 +424,35 @@ bool DownloadReplacingPage(Connection& con, const QString& url, const QString& p
         ShowStatusText(failure);
     }
     return true;
+}
+
+bool DownloadOwnerList(Connection* con, const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind,
+                       bool& importPage, const cListProgressHandler& progress,
+                       const std::function<bool(const QString& xml)>& replace, QString& failure)
+{
+    const bool mine = whose == Owner::Character;
+    failure.clear();
+    const qint64 keyID = mine ? owner.KeyIDChar : owner.KeyIDCorp;
+    if (keyID <= 0)
+        return false;
+    Connection* c = WalletConnection(con);
+    if (!c || !c->isOpen()) {
+        failure = QStringLiteral("No database connection.");
+        return false;
+    }
+    try {
+        const QString params = mine ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
+                                    : EVEApiParamText(keyID, owner.VCodeCorp);
+        progress(cProgress::Kind::Start, 0);
+        const QString url = tv::api::EVEApiBaseURL() + QString::fromLatin1(mine ? kind.charPath : kind.corpPath);
+        return DownloadReplacingPage(*c, url, params, mine ? kind.charQuery : kind.corpQuery, *kind.schema, importPage,
+                                     replace, QString::fromLatin1(kind.pageName), QString::fromLatin1(kind.keptRows),
+                                     failure);
+    } catch (const std::exception& e) {
+        LogError(mine ? kind.charTag : kind.corpTag, 0, QString::fromLatin1(kind.className), QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 } // namespace tv::model

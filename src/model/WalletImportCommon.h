@@ -3,7 +3,10 @@
 // attributes, cached static-data look-ups, the walk over a wallet's pages and the downloads
 // of the character's wallet and the corporation's divisions.
 
+#include "api/QueryType.h"
+#include "app/UserInterface.h"
 #include "db/Money.h"
+#include "model/RecordCodes.h"
 
 #include <QHash>
 #include <QString>
@@ -12,6 +15,7 @@
 #include <utility>
 
 struct cPageSchema;
+struct cWalletOwner;
 namespace tv::db { class Connection; }
 
 namespace tv::model {
@@ -81,7 +85,7 @@ struct cPageWalk {
     tv::db::Connection* con = nullptr;
     QString url;
     std::function<QString(qint64 fromID)> paramsFor;
-    int queryType = 0;
+    tv::api::QueryType queryType = tv::api::QueryType::Characters;
     const cPageSchema* schema = nullptr; // what each page must carry (checked before import)
     std::function<qint64(const QString& xml, int& rowsOut, bool& importOk)> importPage;
     std::function<void(int page)> onPage;
@@ -90,17 +94,17 @@ struct cPageWalk {
 };
 
 // What the download of one importer works with: its connection, its progress events and the
-// import of one page of a wallet (charOrCorp 1 for the character, 2 for the corporation).
+// import of one page of a wallet of the owner.
 struct cWalletPages {
     tv::db::Connection* con = nullptr;
-    const std::function<void(int kind, int value)>& progress;
-    std::function<qint64(const QString& xml, int charOrCorp, int walletID, int& rowsOut, bool& importOk)> importPage;
+    const cProgressHandler& progress;
+    std::function<qint64(const QString& xml, Owner owner, int walletID, int& rowsOut, bool& importOk)> importPage;
     const cPageSchema* schema = nullptr;
 };
 
 // The downloads of an importer: the character's wallet (key 1000) or the seven corporation
 // divisions (keys 1000 to 1006), one page walk each, announced by a status text and the
-// progress events (0, 0) and (3, key), with (1, page) per page. Keeps how the walks of the
+// progress reports Start and Wallet (the key), with Page (its number) per page. Keeps how the walks of the
 // last download ended: the pages imported, whether one failed and the first failure.
 class cWalletDownload final
 {
@@ -116,14 +120,14 @@ public:
     QString Failure() const { return m_failure; }
 
     // The character's wallet at url; paramsFor(fromID) gives a page's request parameters.
-    void Char(const cWalletPages& pages, const QString& url, int queryType,
+    void Char(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
               const std::function<QString(qint64 fromID)>& paramsFor);
     // The corporation's divisions at url; paramsFor(key, fromID) gives a page's request parameters.
-    void Corp(const cWalletPages& pages, const QString& url, int queryType,
+    void Corp(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
               const std::function<QString(int key, qint64 fromID)>& paramsFor);
 
 private:
-    void walk(const cWalletPages& pages, const QString& url, int charOrCorp, int walletID, int queryType,
+    void walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
               const std::function<QString(qint64 fromID)>& paramsFor);
     bool m_failed = false;
     bool m_stopped = false;
@@ -141,10 +145,32 @@ private:
 // kept then. A page that could not be read or stored keeps the stored rows as well and is
 // reported in failure, the log and the status text ("The <pageName> <url> could not be
 // read; the <keptRows> were kept.").
-bool DownloadReplacingPage(tv::db::Connection& con, const QString& url, const QString& params, int queryType,
+bool DownloadReplacingPage(tv::db::Connection& con, const QString& url, const QString& params, tv::api::QueryType queryType,
                            const cPageSchema& schema, bool& importPage,
                            const std::function<bool(const QString& xml)>& replace, const QString& pageName,
                            const QString& keptRows, QString& failure);
+
+// What a list that replaces its owner's stored rows (assets, market orders) is fetched as.
+struct cOwnerListKind {
+    const char* className; // for the log of a run-time error
+    const char* charTag;   // trace tags of the two downloads
+    const char* corpTag;
+    const char* charPath; // page paths under the API base address
+    const char* corpPath;
+    tv::api::QueryType charQuery;
+    tv::api::QueryType corpQuery;
+    const cPageSchema* schema;
+    const char* pageName; // "asset page", for the failure text
+    const char* keptRows; // "stored assets"
+};
+
+// The download of the owner's list of that kind: the character's page (character key and id)
+// or the corporation's (corporation key). False without a key of that kind or a database;
+// else as DownloadReplacingPage, after the progress report Start. A run-time error is logged
+// and becomes the failure (false).
+bool DownloadOwnerList(tv::db::Connection* con, const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind,
+                       bool& importPage, const cListProgressHandler& progress,
+                       const std::function<bool(const QString& xml)>& replace, QString& failure);
 
 // The text for a failed page download: "Download of <url> failed: <reason>." and the
 // status text "API error <code>: <text>" / the reason shown to the user.

@@ -1,7 +1,9 @@
 // The lookup texts: the fixture carries the same rows as the template, and
 // cObjectDescription finds each code's text.
 
+#include "api/QueryType.h"
 #include "model/ObjectDescription.h"
+#include "model/RecordCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,55 @@ TEST(ValueLookup, EveryGroupIsCompleteAndUnique)
     EXPECT_EQ(sources[0].text, QStringLiteral("EVE Central"));
     EXPECT_EQ(sources[2].text, QStringLiteral("Own transactions"));
     EXPECT_EQ(desc.GetTextMap(cObjectDescription::OrderState).value(3), QStringLiteral("Cancelled"));
+}
+
+// The code types carry the stored numbers: each one's lookup text names it.
+TEST(ValueLookup, CodeTypesCarryTheStoredNumbers)
+{
+    tv::test::TestDatabase db;
+    cObjectDescription desc(db.con());
+    using tv::api::QueryType;
+    using namespace tv::model;
+    const struct {
+        int group, value;
+        const char* text;
+    } cases[] = {
+        {cObjectDescription::TransactionType, Stored(TransactionKind::Sell), "Sell"},
+        {cObjectDescription::TransactionType, Stored(TransactionKind::Buy), "Buy"},
+        {cObjectDescription::TransactionFor, Stored(TransactionFor::Personal), "Personal"},
+        {cObjectDescription::TransactionFor, Stored(TransactionFor::Corporation), "Corporation"},
+        {cObjectDescription::OrderState, Stored(OrderState::Active), "Open / Active"},
+        {cObjectDescription::OrderState, Stored(OrderState::Closed), "Closed"},
+        {cObjectDescription::OrderState, Stored(OrderState::Expired), "Expired / Fulfilled"},
+        {cObjectDescription::OrderState, Stored(OrderState::Cancelled), "Cancelled"},
+        {cObjectDescription::OrderState, Stored(OrderState::NotStored), "Pending"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::Characters), "Characters"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharBalance), "Character wallet balance"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpBalance), "Corporation wallet balances"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharJournal), "Character wallet journal"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpJournal), "Corporation wallet journal"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharTransactions), "Character wallet transactions"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpTransactions), "Corporation wallet transactions"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::RefTypes), "Journal reference types"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::MemberTracking), "Corporation member tracking"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharOrders), "Character market orders"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpOrders), "Corporation market orders"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::Outposts), "Outposts / Conquerable stations"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpSheet), "Corporation sheet"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharAssets), "Character assets"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpAssets), "Corporation assets"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::AccountStatus), "Account status"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EVECentral), "EVE Central market statistics"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EVEMarketdata), "EVE Marketdata item orders"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(desc.GetText(c.group, c.value), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(Stored(Owner::Character), 1);
+    EXPECT_EQ(Stored(Owner::Corporation), 2);
+    EXPECT_EQ(OwnerOf(2), Owner::Corporation);
+    EXPECT_EQ(OwnerOf(1), Owner::Character);
 }
 
 } // namespace

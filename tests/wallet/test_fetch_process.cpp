@@ -113,6 +113,22 @@ TEST(FetchProcess, DownloadsHoldsTheLockAndStoresNothingTwice)
     EXPECT_EQ(env.count("mvnav_tWalletTransactions"), 40);
 }
 
+// The output names the pages and what the run does, by the kind of each report: row counters
+// and cache saves stay out of it.
+TEST(FetchProcess, ProgressShowsPagesAndStepsButNoRowCounters)
+{
+    FetchEnv env;
+    env.api.setTransactions(40);
+    QString out;
+    EXPECT_EQ(env.run({QStringLiteral("--config"), env.ini, QStringLiteral("--personal")}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  transactions page 1\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  journal page 1\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Attempting to download "))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Done retrieving data."))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Processed "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Saving downloaded"))) << out.toStdString();
+}
+
 TEST(FetchProcess, ExitCodesTellFailuresApart)
 {
     FetchEnv env;

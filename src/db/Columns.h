@@ -1,0 +1,207 @@
+#pragma once
+// The columns of a stored record, declared once per record class: each column's name, its
+// declared SQL type and how it is bound from and read into the record. The INSERT, UPDATE and
+// SELECT statements and the binding of a record are derived from that one list, and a check
+// compares the list with the table the schema creates, so the four can no longer drift apart.
+//
+//     static const ColumnList<cRow> cols("mvnav_tRows", {
+//         Field<&cRow::ID>("ID", ColumnRole::Key),
+//         Field<&cRow::Name>("Name"),                       // type from the member: TEXT
+//         {"Price", SqlType::Currency, bindPrice, readPrice}, // own binder and reader
+//     });
+//     Statement& s = con.cached(cols.insertSql());
+//     cols.bindInsert(s, row);
+
+#include "db/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <type_traits>
+#include <vector>
+
+namespace tv::db {
+
+// The declared types the schema uses.
+enum class SqlType { Integer, Text, Currency, DateTime };
+
+// "INTEGER", "TEXT", "CURRENCY", "DATETIME".
+QString SqlTypeName(SqlType type);
+
+// How a column takes part in the derived statements.
+enum class ColumnRole {
+    Key,        // the row id: read, never written, the WHERE of an update
+    NaturalKey, // a key the record brings (no row id): read, inserted, the WHERE of an update
+    Written,    // read, inserted and updated from the record
+    ReadOnly,   // read only; set by its own operations (marks, flags), left alone by a save
+};
+
+// A column's name and declared type, for the statements and the schema check.
+struct ColumnInfo {
+    QString name;
+    SqlType type;
+    ColumnRole role;
+};
+
+// The derived statement texts (non-template part of ColumnList).
+QString InsertSql(const QString& table, const std::vector<ColumnInfo>& columns);
+QString UpdateSql(const QString& table, const std::vector<ColumnInfo>& columns);
+// "SELECT <every column> FROM table <tail>;" with tail e.g. "WHERE ID = ?".
+QString SelectSql(const QString& table, const std::vector<ColumnInfo>& columns, const QString& tail);
+
+// The differences between the declared columns and the table as the database has it: a column
+// the table lacks, one of another declared type, and (listed as well) a table column the
+// declaration lacks. Empty when both agree.
+QStringList ColumnMismatches(Connection& con, const QString& table, const std::vector<ColumnInfo>& columns);
+
+template <typename R>
+struct Column {
+    const char* name;
+    SqlType type;
+    void (*bind)(Statement& s, int index, const R& record); // null for row-id and read-only columns
+    void (*read)(const Statement& s, int col, R& record);
+    ColumnRole role = ColumnRole::Written;
+};
+
+namespace detail {
+
+template <typename T>
+constexpr SqlType sqlTypeOf()
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return SqlType::Text;
+    else if constexpr (std::is_same_v<T, Money>)
+        return SqlType::Currency;
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return SqlType::DateTime;
+    else {
+        static_assert(std::is_integral_v<T> || std::is_enum_v<T>,
+                      "a column member is an integer, an enum, QString, Money or QDateTime");
+        return SqlType::Integer;
+    }
+}
+
+template <typename T>
+void readValue(const Statement& s, int col, T& out)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        out = s.text(col);
+    else if constexpr (std::is_same_v<T, Money>)
+        out = s.money(col);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        out = s.dateTime(col);
+    else if constexpr (std::is_enum_v<T>)
+        out = T(s.integer(col)); // stored as its value
+    else if constexpr (sizeof(T) > sizeof(int))
+        out = T(s.int64(col));
+    else
+        out = T(s.integer(col));
+}
+
+template <auto M>
+struct MemberOf;
+template <typename R, typename T, T R::*M>
+struct MemberOf<M> {
+    using Record = R;
+    using Type = T;
+};
+
+} // namespace detail
+
+// A column that is one member of the record, bound and read as it is.
+template <auto M>
+Column<typename detail::MemberOf<M>::Record> Field(const char* name, ColumnRole role = ColumnRole::Written)
+{
+    using R = typename detail::MemberOf<M>::Record;
+    using T = typename detail::MemberOf<M>::Type;
+    Column<R> c{name, detail::sqlTypeOf<T>(), nullptr,
+                [](const Statement& s, int col, R& r) { detail::readValue(s, col, r.*M); }, role};
+    if (role == ColumnRole::Written || role == ColumnRole::NaturalKey)
+        c.bind = [](Statement& s, int index, const R& r) {
+            if constexpr (std::is_enum_v<T> || (std::is_integral_v<T> && sizeof(T) <= sizeof(int)))
+                s.bind(index, int(r.*M));
+            else
+                s.bind(index, r.*M);
+        };
+    return c;
+}
+
+// The column list of one record class and table.
+template <typename R>
+class ColumnList final
+{
+public:
+    ColumnList(const char* table, std::initializer_list<Column<R>> columns)
+        : m_table(QString::fromLatin1(table)), m_columns(columns)
+    {
+        for (const Column<R>& c : m_columns) {
+            m_info.push_back({QString::fromLatin1(c.name), c.type, c.role});
+            if (c.role == ColumnRole::Key || c.role == ColumnRole::NaturalKey) {
+                m_key = m_info.back().name;
+                m_keyColumn = &c;
+            }
+        }
+        m_insert = tv::db::InsertSql(m_table, m_info);
+        m_update = tv::db::UpdateSql(m_table, m_info);
+    }
+
+    ColumnList(const ColumnList&) = delete;
+    ColumnList& operator=(const ColumnList&) = delete;
+
+    const QString& table() const { return m_table; }
+    const std::vector<ColumnInfo>& info() const { return m_info; }
+    const QString& keyName() const { return m_key; }
+
+    // "INSERT INTO table (<written and natural-key columns>) VALUES (?, ...);"
+    const QString& insertSql() const { return m_insert; }
+    // "UPDATE table SET <written column> = ?, ... WHERE <key> = ?;"
+    const QString& updateSql() const { return m_update; }
+    // "SELECT <every column> FROM table <tail>;" read back by read().
+    QString selectSql(const QString& tail) const { return tv::db::SelectSql(m_table, m_info, tail); }
+
+    // Binds the columns of insertSql() from 1 on; the number bound.
+    int bindInsert(Statement& s, const R& record) const
+    {
+        int index = 0;
+        for (const Column<R>& c : m_columns)
+            if (c.role == ColumnRole::Written || c.role == ColumnRole::NaturalKey)
+                c.bind(s, ++index, record);
+        return index;
+    }
+    // The written columns and then the row id (updateSql()).
+    void bindUpdate(Statement& s, const R& record, qint64 key) const { s.bind(bindSet(s, record) + 1, key); }
+    // The written columns and then the record's natural key (updateSql()).
+    void bindUpdate(Statement& s, const R& record) const
+    {
+        const int index = bindSet(s, record) + 1;
+        if (m_keyColumn && m_keyColumn->bind)
+            m_keyColumn->bind(s, index, record);
+    }
+
+    // Reads a row of a statement made by selectSql().
+    void read(const Statement& s, R& record) const
+    {
+        int col = 0;
+        for (const Column<R>& c : m_columns)
+            c.read(s, col++, record);
+    }
+
+private:
+    int bindSet(Statement& s, const R& record) const
+    {
+        int index = 0;
+        for (const Column<R>& c : m_columns)
+            if (c.role == ColumnRole::Written)
+                c.bind(s, ++index, record);
+        return index;
+    }
+    QString m_table;
+    std::vector<Column<R>> m_columns;
+    const Column<R>* m_keyColumn = nullptr; // points into m_columns, which never changes after construction
+    std::vector<ColumnInfo> m_info;
+    QString m_key;
+    QString m_insert;
+    QString m_update;
+};
+
+} // namespace tv::db
