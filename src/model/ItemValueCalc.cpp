@@ -104,15 +104,18 @@ int cEVEItemValues::CalculateIVFromQor(const cIVProgress& progress, int days)
     // Every traded type's figures from one pass over the transactions, ordered by type.
     const std::vector<tv::model::cWTItemFigures> figures = cEVEWalletTransactions(c).GetWTItemFigures(QString(), days, 0);
     const QDateTime now = QDateTime::currentDateTime();
-    std::unique_ptr<tv::db::Transaction> tx;
     qsizetype done = 0;
-    for (const AssetType& t : types) {
-        if (!tx)
-            tx = std::make_unique<tv::db::Transaction>(*c);
-        step(progress, t.name, done, qsizetype(types.size()));
-        const auto f = std::lower_bound(figures.begin(), figures.end(), qint64(t.typeID),
-                                        [](const tv::model::cWTItemFigures& x, qint64 id) { return x.typeID < id; });
-        if (f != figures.end() && f->typeID == t.typeID) {
+    for (const std::vector<AssetType>& page : batches(types)) {
+        // A page of types is written together; a database error drops the page, never half
+        // a type.
+        tv::db::Transaction tx(*c);
+        bool ok = true;
+        for (const AssetType& t : page) {
+            step(progress, t.name, done++, qsizetype(types.size()));
+            const auto f = std::lower_bound(figures.begin(), figures.end(), qint64(t.typeID),
+                                            [](const tv::model::cWTItemFigures& x, qint64 id) { return x.typeID < id; });
+            if (f == figures.end() || f->typeID != t.typeID)
+                continue;
             // Only figures above 0: a side never traded leaves its stored price as it is.
             std::vector<std::pair<int, Money>> rows;
             const std::pair<int, Money> all[] = {{0, f->avgAll},    {1, f->avgBuy},    {2, f->avgSell},
@@ -120,20 +123,15 @@ int cEVEItemValues::CalculateIVFromQor(const cIVProgress& progress, int days)
             for (const auto& r : all)
                 if (r.second > Money())
                     rows.push_back(r);
-            if (!rows.empty()) {
-                tv::db::Transaction typeTx(*c); // a savepoint: the type's rows together
-                if (saveRows(*c, t.typeID, 0, rows, now, false))
-                    typeTx.commit();
+            if (!rows.empty() && !saveRows(*c, t.typeID, 0, rows, now, false)) {
+                ok = false;
+                break;
             }
         }
-        if (++done % BatchSize == 0) {
-            tx->commit();
-            tx.reset();
-            Ui().ProcessEvents();
-        }
+        if (ok)
+            tx.commit();
+        Ui().ProcessEvents();
     }
-    if (tx)
-        tx->commit();
     step(progress, QString(), done, qsizetype(types.size()));
     return int(types.size());
 }
