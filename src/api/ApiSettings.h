@@ -12,6 +12,14 @@ namespace tv::api {
 QString EVEApiBaseURL();
 cWebTimeOuts EVEApiTimeOuts();
 bool UseAltMD5();
+// The price services: base addresses (no trailing slash), the faction page's full address,
+// their time-outs, and the region EVE Central prices are limited to (-1: none).
+QString ECBaseURL();
+QString EMBaseURL();
+QString FactionPriceURL();
+cWebTimeOuts EVECentralTimeOuts();
+cWebTimeOuts EVEMarketdataTimeOuts();
+int ItemValueRegionLimit();
 // The explicitly configured proxy (ProxyUse), with credentials when ProxyAuthUse is on;
 // nullopt when no proxy is configured.
 std::optional<QNetworkProxy> ConfiguredProxy();

@@ -188,6 +188,9 @@ void cApplication::readSettings(const cIniFile& ini)
     num(D, "TopItems", TopItems);
     num(D, "TopItemsPastDays", TopItemsPastDays);
     str(E, "EVEApiBaseURL", EVEApiBaseURL);
+    str(E, "ECBaseURL", ECBaseURL);
+    str(E, "EMBaseURL", EMBaseURL);
+    str(E, "FactionPriceURL", FactionPriceURL);
     for (cWebTimeOuts* t : {&TimeOutsEVEApi, &TimeOutsEVECentral, &TimeOutsEVEMarketdata}) {
         num(E, "XMLResolveTO", t->XMLResolveTO);
         num(E, "XMLConnectTO", t->XMLConnectTO);

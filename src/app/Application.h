@@ -96,6 +96,11 @@ public:
     cWebTimeOuts TimeOutsEVEApi;
     cWebTimeOuts TimeOutsEVECentral{0, 60, 300, 1200};
     cWebTimeOuts TimeOutsEVEMarketdata{0, 60, 300, 1200};
+    // The price services (read, not written back): EVE Central and EVE Marketdata base
+    // addresses, and the full address of the faction price page.
+    QString ECBaseURL = QStringLiteral("https://api.eve-central.com");
+    QString EMBaseURL = QStringLiteral("https://api.eve-marketdata.com");
+    QString FactionPriceURL = QStringLiteral("https://api.eve-marketdata.com/api/factionprices.xml.aspx");
     // WalletOptions
     int DefaultDateFrom = 3;
     int WTImportFilter = 1;

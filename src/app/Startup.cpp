@@ -280,6 +280,10 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
     g_log->SetLogType(gobjApp->LogType);
     if (g_demo) {
         gobjApp->EVEApiBaseURL = g_demo->BaseUrl();
+        // The simulator answers the price services as well.
+        gobjApp->ECBaseURL = g_demo->BaseUrl();
+        gobjApp->EMBaseURL = g_demo->BaseUrl();
+        gobjApp->FactionPriceURL = g_demo->BaseUrl() + QStringLiteral("/api/factionprices.xml.aspx");
         if (DemoAccountInstaller)
             DemoAccountInstaller(g_demo->Accounts());
     }

@@ -7,6 +7,10 @@
 #include "db/Money.h"
 
 #include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace tv::db { class Connection; }
 
@@ -35,6 +39,13 @@ private:
     tv::db::Connection* m_con;
 };
 
+// Progress of an item value calculation: Caption when a stage begins (the bar back at 0),
+// then Step per item type with its name and the share done (0..100).
+struct cIVProgress {
+    std::function<void(const QString& caption)> Caption;
+    std::function<void(const QString& itemName, int percent)> Step;
+};
+
 class cEVEItemValues final
 {
 public:
@@ -47,7 +58,32 @@ public:
     bool SetIVForTypeID(int typeID, Money price);
     // True when the table holds any price of the type.
     bool IVExistsForTypeID(int typeID);
+    // A price typed by the user ("1500", "1234.56", or in the user's own number format):
+    // above 0 it replaces every price of the type by the twelve rows of SetIVForTypeID, all
+    // or nothing; 0, a negative amount or a text that is no number change nothing (false).
+    bool SetPriceByHand(int typeID, const QString& answer);
+    // The amount of such an answer; nullopt when it is no amount.
+    static std::optional<Money> ReadPriceAnswer(const QString& answer);
+
+    // The prices of every asset type (the distinct typeIDs of the assets), from one source
+    // each. Each type's rows are written together; a price set by hand stays unless the
+    // source has a figure for it.
+    // Source 0: figures of the own transactions (days: -1 all, else the last days) greater
+    // than 0; the number of asset types.
+    int CalculateIVFromQor(const cIVProgress& progress, int days);
+    // Source 1, in pages of 100 types (days -1: no limit; region limit from the settings); a
+    // failed page does not stop the others, and a type missing from its page keeps its rows.
+    // The number of types asked for on the pages that came.
+    int CalculateIVFromEVECentral(const cIVProgress& progress, int days);
+    // Source 2, in pages of 100 types; a failed page ends the calculation with -1. The
+    // number of types asked for.
+    int CalculateIVFromEVEMetrics(const cIVProgress& progress);
 
 private:
+    struct AssetType {
+        int typeID = 0;
+        QString name;
+    };
+    std::vector<AssetType> assetTypes(const char* tag);
     tv::db::Connection* m_con;
 };

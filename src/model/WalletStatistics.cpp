@@ -325,17 +325,15 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
         bool any = false;
     };
     struct Acc {
-        Side buy, sell;
+        Side buy, sell, other; // other: rows of neither side, counted only in the figures of all rows
     };
     QHash<qint64, Acc> acc;
     Statement s = c->prepare(QStringLiteral("SELECT typeID, transactionType, quantity, price, transactionDateTime, ID FROM %1 WHERE %2;")
                                  .arg(table(), where));
     while (s.step()) {
         const int side = s.integer(1);
-        if (side != 1 && side != 2)
-            continue;
         Acc& a = acc[s.int64(0)];
-        Side& x = side == 2 ? a.buy : a.sell;
+        Side& x = side == 2 ? a.buy : side == 1 ? a.sell : a.other;
         x.any = true;
         const bool qtyNull = s.isNull(2), priceNull = s.isNull(3);
         const qint64 qty = s.int64(2), price = s.int64(3);
@@ -398,6 +396,16 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
         fill(it->buy, f.unitBuy, f.countBuy, f.amountBuy, f.buyLow, f.buyHigh, f.buyLast, f.avgTransBuy, f.avgBuy, f.medianBuy);
         fill(it->sell, f.unitSell, f.countSell, f.amountSell, f.sellLow, f.sellHigh, f.sellLast, f.avgTransSell, f.avgSell,
              f.medianSell);
+        // All rows: the sides' sums and price lists taken together (the lists are no longer
+        // needed per side, so they are moved, not copied).
+        const Side& b = it->buy;
+        const Side& s2 = it->sell;
+        const Side& o = it->other;
+        f.avgAll = Money::fromUnits(divRound(b.amount + s2.amount + o.amount, b.units + s2.units + o.units));
+        std::vector<qint64> prices = std::move(it->buy.prices);
+        prices.insert(prices.end(), s2.prices.begin(), s2.prices.end());
+        prices.insert(prices.end(), o.prices.begin(), o.prices.end());
+        f.medianAll = Money::fromUnits(median(prices));
         out.push_back(std::move(f));
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.typeID < b.typeID; });

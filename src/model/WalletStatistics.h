@@ -37,6 +37,9 @@ struct cWTItemFigures {
     Money avgTransBuy, avgTransSell;        // mean of unit prices
     Money avgBuy, avgSell;                  // quantity-weighted mean
     Money medianBuy, medianSell;
+    // Both sides and any other transaction type together (the single figures with type -1).
+    Money avgAll;                           // quantity-weighted mean
+    Money medianAll;
 };
 
 } // namespace tv::model

@@ -73,6 +73,23 @@ TEST_F(SettingsTest, DefaultsOutOfRangeValuesAndNoConnection)
     EXPECT_EQ(fresh->TimeOutsEVEApi.XMLReceiveTO, 4800);
 }
 
+TEST_F(SettingsTest, PriceServiceAddressesAreReadNotWritten)
+{
+    {
+        auto app = makeApp(QStringLiteral("[EVEApi]\nECBaseURL=http://127.0.0.1:8001\nEMBaseURL=\n"
+                                          "FactionPriceURL=http://127.0.0.1:8002/f.xml\n"));
+        app->InitApplication(log.get());
+        EXPECT_EQ(app->ECBaseURL, QStringLiteral("http://127.0.0.1:8001"));
+        EXPECT_EQ(app->EMBaseURL, QStringLiteral("https://api.eve-marketdata.com")) << "an empty key keeps the default";
+        EXPECT_EQ(app->FactionPriceURL, QStringLiteral("http://127.0.0.1:8002/f.xml"));
+        app->ECBaseURL = QStringLiteral("http://changed.invalid");
+        app->WTImportFilter = 2; // something to save
+    }
+    const QString text = tv::test::ReadTextFile(iniPath);
+    EXPECT_TRUE(text.contains(QStringLiteral("ECBaseURL=http://127.0.0.1:8001"))) << "the user's own value stays";
+    EXPECT_FALSE(text.contains(QStringLiteral("changed.invalid")));
+}
+
 TEST_F(SettingsTest, SaveWritesEveryWrittenKeyAndReadsBack)
 {
     {

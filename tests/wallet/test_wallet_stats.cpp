@@ -175,6 +175,9 @@ TEST(WalletStats, FiguresOfEveryItemEqualTheSingleFigures)
         s.add(typeID, side, 1 + rng.bounded(500), p.constData(), Old.addSecs(60 * rng.bounded(200)), rng.bounded(10) == 0 ? 1 : 0,
               900 + int(rng.bounded(2)));
     }
+    // Rows of neither side count only where type -1 asks for every row.
+    s.add(34, 3, 7, "12.3456", Old);
+    s.add(41, 3, 2, "99.99", Old);
     for (const QString& cond : {QString(), QStringLiteral("characterID = 901")}) {
         for (int ignore : {0, 1}) {
             const auto all = s.wt.GetWTItemFigures(cond, -1, ignore);
@@ -200,6 +203,8 @@ TEST(WalletStats, FiguresOfEveryItemEqualTheSingleFigures)
                 EXPECT_EQ(f.avgSell, s.wt.GetWTItemPriceAverageItem(t, 1, cond, -1, ignore)) << at;
                 EXPECT_EQ(f.medianBuy, s.wt.GetWTItemPriceMedian(t, 2, cond, -1, ignore)) << at;
                 EXPECT_EQ(f.medianSell, s.wt.GetWTItemPriceMedian(t, 1, cond, -1, ignore)) << at;
+                EXPECT_EQ(f.avgAll, s.wt.GetWTItemPriceAverageItem(t, -1, cond, -1, ignore)) << at;
+                EXPECT_EQ(f.medianAll, s.wt.GetWTItemPriceMedian(t, -1, cond, -1, ignore)) << at;
             }
         }
     }

@@ -1,0 +1,27 @@
+#pragma once
+// One request to a market price service (EVE Central, EVE Marketdata, the faction price
+// page): a POST with a form-encoded body or a plain GET, with the client's time-outs, the
+// configured proxy and the program's user agent, waited for in a local event loop so the
+// user interface keeps running. It only fetches: what the answer means is the client's
+// business.
+
+#include "app/Application.h"
+
+#include <QString>
+
+struct cPriceReply {
+    int status = 0;       // HTTP status; 0 when no answer came
+    QString statusText;   // the reason phrase, or why no answer came
+    QString body;         // the page as text (UTF-8)
+};
+
+namespace tv::api {
+
+// Pages beyond this are refused: no price page comes near it.
+inline constexpr qint64 MaxPricePageBytes = 64 * 1024 * 1024;
+
+// post: POST params as the body to url; otherwise GET url, followed by "?" and params when
+// there are any.
+cPriceReply PriceServiceRequest(bool post, const QString& url, const QString& params, const cWebTimeOuts& timeOuts);
+
+} // namespace tv::api

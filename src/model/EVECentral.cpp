@@ -1,0 +1,130 @@
+#include "model/EVECentral.h"
+
+#include "api/ApiSettings.h"
+#include "api/PriceRequest.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "model/PriceFigures.h"
+
+#include <exception>
+
+namespace {
+
+constexpr const char* Sections[] = {"all", "buy", "sell"};
+
+// The section's seven values; false when it is present without any child element.
+bool readSection(const pugi::xml_node& type, const char* name, cECFigures& out)
+{
+    out = cECFigures{};
+    const pugi::xml_node section = type.child(name);
+    if (!section)
+        return true;
+    if (!section.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; }))
+        return false;
+    auto value = [&](const char* child) { return tv::model::PriceNumber(XMLNodeText(section.child(child))); };
+    out.avg = value("avg");
+    out.max = value("max");
+    out.median = value("median");
+    out.min = value("min");
+    out.percentile = value("percentile");
+    out.stddev = value("stddev");
+    out.volume = value("volume");
+    return true;
+}
+
+} // namespace
+
+cEVECentral::cEVECentral()
+    : BaseURL(tv::api::ECBaseURL())
+    , TimeOuts(tv::api::EVECentralTimeOuts())
+{
+}
+
+QString cEVECentral::CheckPage(const pugi::xml_document& doc)
+{
+    const pugi::xml_node stats = doc.child("evec_api").child("marketstat");
+    if (!stats)
+        return QStringLiteral("the page is not an EVE Central market statistics page");
+    for (const pugi::xml_node& type : stats.children("type")) {
+        for (const char* name : Sections) {
+            cECFigures ignored;
+            if (!readSection(type, name, ignored))
+                return QStringLiteral("the section \"%1\" of type %2 holds no values")
+                    .arg(QLatin1String(name), QString::fromUtf8(type.attribute("id").value()));
+        }
+    }
+    return QString();
+}
+
+bool cEVECentral::GetXML(const QString& url, const QString& params, QString& xml)
+{
+    constexpr const char* tag = "cEVECentral:GetXML->";
+    Trace(tag, url, params);
+    xml.clear();
+    m_failure.clear();
+    try {
+        const cPriceReply reply = tv::api::PriceServiceRequest(true, url, params, TimeOuts);
+        if (reply.status != 200) {
+            m_failure = QStringLiteral("HTTP Error: %1, %2").arg(reply.status).arg(reply.statusText);
+            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url + QStringLiteral("\nParams: ") + params);
+            ShowStatusText(m_failure);
+            return false;
+        }
+        QString fault;
+        pugi::xml_document doc;
+        if (reply.body.trimmed().isEmpty())
+            fault = QStringLiteral("Server returned an empty page");
+        else if (!LoadXMLDocument(reply.body, doc))
+            fault = QStringLiteral("the page is not well-formed XML");
+        else
+            fault = CheckPage(doc);
+        if (!fault.isEmpty()) {
+            // Not handed on: the cache keeps no page that cannot be read.
+            m_failure = QStringLiteral("EVE Central API Error: ") + fault;
+            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url + QStringLiteral("\nParams: ") + params);
+            ShowStatusText(m_failure);
+            return false;
+        }
+        xml = reply.body;
+        return true;
+    } catch (const std::exception& e) {
+        m_failure = QString::fromUtf8(e.what());
+        WriteLog(cAppLog::XMLError, QLatin1String(tag) + QStringLiteral("0, cEVECentral, ") + m_failure);
+        return false;
+    }
+}
+
+bool cEVECentral::ParseXML(const QString& xml, int typeID)
+{
+    Trace("cEVECentral:ParseXML->", typeID);
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        All = Buy = Sell = cECFigures{};
+        m_found = false;
+        m_failure = QStringLiteral("the page is not well-formed XML");
+        return false;
+    }
+    return ParseXML(doc, typeID);
+}
+
+bool cEVECentral::ParseXML(const pugi::xml_document& doc, int typeID)
+{
+    m_failure.clear();
+    All = Buy = Sell = cECFigures{};
+    const std::string path = typeID == -1 ? std::string("//evec_api/marketstat/type")
+                                          : "//evec_api/marketstat/type[@id=" + std::to_string(typeID) + "]";
+    const pugi::xml_node type = doc.select_node(path.c_str()).node();
+    m_found = bool(type);
+    if (!type)
+        return true;
+    cECFigures* targets[] = {&All, &Buy, &Sell};
+    for (int i = 0; i < 3; ++i) {
+        if (!readSection(type, Sections[i], *targets[i])) {
+            All = Buy = Sell = cECFigures{};
+            m_failure = QStringLiteral("the section \"%1\" of type %2 holds no values").arg(QLatin1String(Sections[i])).arg(typeID);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+#include "model/FactionItemValues.h"
+
+#include "api/ApiSettings.h"
+#include "api/PriceRequest.h"
+#include "api/XMLUtil.h"
+#include "app/AppLog.h"
+#include "app/UserInterface.h"
+#include "model/PriceFigures.h"
+
+#include <QUrl>
+#include <exception>
+
+cFactionItemValues::cFactionItemValues()
+    : TimeOuts(tv::api::EVEApiTimeOuts())
+{
+}
+
+bool cFactionItemValues::GetXML(const QString& url, QString& xml)
+{
+    constexpr const char* tag = "cFactionItemValues:GetXML->";
+    Trace(tag, url);
+    xml.clear();
+    m_failure.clear();
+    try {
+        const cPriceReply reply = tv::api::PriceServiceRequest(false, url, QString(), TimeOuts);
+        if (reply.status != 200) {
+            m_failure = QStringLiteral("HTTP Error: %1, %2").arg(reply.status).arg(reply.statusText);
+            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url);
+            ShowStatusText(m_failure);
+            return false;
+        }
+        const QString host = QUrl(url).host();
+        QString fault;
+        pugi::xml_document doc;
+        if (reply.body.trimmed().isEmpty())
+            fault = QStringLiteral(" API Error: Server returned empty page");
+        else if (!LoadXMLDocument(reply.body, doc))
+            fault = QStringLiteral(" API Error: the page is not well-formed XML");
+        else if (!doc.child("eveapi").child("result"))
+            fault = QStringLiteral(" API Error: the page is not a faction price page");
+        if (!fault.isEmpty()) {
+            m_failure = host + fault;
+            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url);
+            ShowStatusText(m_failure);
+            return false;
+        }
+        xml = reply.body;
+        return true;
+    } catch (const std::exception& e) {
+        m_failure = QString::fromUtf8(e.what());
+        WriteLog(cAppLog::XMLError, QLatin1String(tag) + QStringLiteral("0, cFactionItemValues, ") + m_failure);
+        return false;
+    }
+}
+
+int cFactionItemValues::ParseXML(const QString& xml, int typeID)
+{
+    Trace("cFactionItemValues:ParseXML->", typeID);
+    Average = High = Median = Low = Money();
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc))
+        return 0;
+    // The service spells the attribute "typID".
+    const std::string path = typeID == -1 ? std::string("//eveapi/result/rowset/row")
+                                          : "//eveapi/result/rowset/row[@typID='" + std::to_string(typeID) + "']";
+    const pugi::xml_node row = doc.select_node(path.c_str()).node();
+    if (!row || !row.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; }))
+        return 0;
+    auto value = [&](const char* name) { return tv::model::PriceNumber(XMLNodeText(row.child(name))); };
+    Average = value("avg");
+    High = value("hi");
+    Median = value("median");
+    Low = value("lo");
+    return 1;
+}
