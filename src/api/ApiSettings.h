@@ -2,7 +2,7 @@
 // The settings the web clients read, from the application object when there is one and
 // from the built-in defaults otherwise (tools and tests that run without it).
 
-#include "app/Application.h"
+#include "model/Application.h"
 
 #include <QNetworkProxy>
 #include <QString>

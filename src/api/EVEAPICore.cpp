@@ -4,8 +4,8 @@
 #include "api/PageCheck.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "api/EVEAPIUtil.h"
 
 #include <QAuthenticator>

@@ -1,6 +1,6 @@
 #include "db/DBUtil.h"
 
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QDir>
 #include <QFile>

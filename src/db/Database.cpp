@@ -453,4 +453,12 @@ void Transaction::rollback()
     m_con.runIdleHook();
 }
 
+QString tvTraceText(const Statement& s, bool withValues)
+{
+    QString text = QStringLiteral("Command\nVarType: 9");
+    if (withValues && s.isValid())
+        text += u'\n' + s.expandedSql();
+    return text;
+}
+
 } // namespace tv::db

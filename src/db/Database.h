@@ -190,4 +190,8 @@ private:
     bool m_active = false;
 };
 
+// How a trace entry shows a statement: its SQL with the bound values only when the log is
+// told to record values (found by the log through argument-dependent lookup).
+QString tvTraceText(const Statement& s, bool withValues);
+
 } // namespace tv::db

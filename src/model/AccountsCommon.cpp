@@ -3,8 +3,8 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "model/WalletImportCommon.h"
 
 namespace tv::model {

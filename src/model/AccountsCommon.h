@@ -3,7 +3,7 @@
 // entries go, which connection they use, and the common ending of a statement (database
 // errors logged as events 104/105 and cleared).
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
-#include "app/AppLog.h"
-#include "app/CompanionLock.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/CompanionLock.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEMarketOrder.h"
 #include "model/EVEWalletJournals.h"

@@ -1,6 +1,6 @@
 #include "model/StaticDataConnection.h"
 
-#include "app/Application.h"
+#include "model/Application.h"
 #include "db/Database.h"
 
 namespace tv::model {

@@ -2,9 +2,9 @@
 
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "db/XMLCacheTable.h"

@@ -1,9 +1,8 @@
 #include "ui/frmMDIMain.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/CompanionLock.h"
-#include "app/Startup.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"

@@ -1,5 +1,4 @@
-#include "app/CompanionLock.h"
-#include "app/DemoBackend.h"
+#include "core/CompanionLock.h"
 #include "model/DemoAccounts.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"

@@ -1,4 +1,4 @@
-#include "app/CompanionLock.h"
+#include "core/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "support/AppTestEnv.h"
 #include "ui/frmMDIMain.h"

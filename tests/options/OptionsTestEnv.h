@@ -4,8 +4,9 @@
 // same database file installed as gobjApp. ShutDown() releases the application object as the
 // program's end does, which writes the configuration file.
 
-#include "app/Application.h"
-#include "app/IniFile.h"
+#include "model/Application.h"
+#include "db/LogTable.h"
+#include "core/IniFile.h"
 #include "db/Database.h"
 #include "model/DefaultSelection.h"
 #include "model/EVEAPIKey.h"
@@ -32,7 +33,7 @@ public:
         app->ConnectionString = cApplication::ConnectionStringFor(db.path());
         EXPECT_EQ(app->DBInit(), 0);
         // The log writes through the same connection, as in the program.
-        db.log().SetDbTarget({app->DBCon(), db.path()});
+        tv::db::SetLogDatabase(db.log(), app->DBCon(), db.path());
         app->CurrentAPIKey = std::make_unique<cEVEAPIKey>();
         app->CurrentChar = std::make_unique<cEVEChar>();
         app->TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
@@ -50,7 +51,7 @@ public:
     {
         if (!app)
             return;
-        db.log().SetDbTarget({&db.con(), db.path()});
+        tv::db::SetLogDatabase(db.log(), &db.con(), db.path());
         app.reset();
         gobjApp = m_previous;
     }

@@ -3,7 +3,8 @@
 // a scripted user interface and an application object on the same database file, installed
 // as gobjApp (the record classes and the XML cache use its connection).
 
-#include "app/Application.h"
+#include "model/Application.h"
+#include "db/LogTable.h"
 #include "db/Database.h"
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"
@@ -30,7 +31,7 @@ public:
         // The log writes through the same connection, as in the program, so entries written
         // inside a transaction do not wait for it.
         if (m_logThroughApp)
-            db.log().SetDbTarget({app.DBCon(), db.path()});
+            tv::db::SetLogDatabase(db.log(), app.DBCon(), db.path());
         m_previous = gobjApp;
         gobjApp = &app;
         app.TimeOutsEVEApi = cWebTimeOuts{0, 2000, 5000, 20000}; // generous: the test machine may be busy
@@ -38,7 +39,7 @@ public:
     ~AppEnv()
     {
         if (m_logThroughApp)
-            db.log().SetDbTarget({&db.con(), db.path()});
+            tv::db::SetLogDatabase(db.log(), &db.con(), db.path());
         gobjApp = m_previous;
     }
     AppEnv(const AppEnv&) = delete;

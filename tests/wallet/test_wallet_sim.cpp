@@ -6,7 +6,6 @@
 
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/DemoBackend.h"
 #include "model/DataRetrieval.h"
 #include "model/DemoAccounts.h"
 #include "model/WalletOwner.h"

@@ -1,7 +1,7 @@
 // The wallet transactions window on a small fixture: filters, fee-adjusted totals,
 // subtotals, SQL sorting from the header, popup actions, the date guard, the record view
 // and the row count.
-#include "app/Application.h"
+#include "model/Application.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
 #include "ui/frmDBRecord.h"

@@ -1,6 +1,5 @@
 // The transactions window on data retrieved from the simulator; with TV_WT_SCREENSHOT set
 // the window is saved as a PNG there (run under a real display server to look at it).
-#include "app/DemoBackend.h"
 #include "model/DemoAccounts.h"
 #include "model/CharSelection.h"
 #include "model/EVEChar.h"

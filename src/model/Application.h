@@ -3,7 +3,7 @@
 // configuration file as a member named like its key, the one database connection for the
 // run, and the start-up steps on the database. One instance, reachable as gobjApp.
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 
@@ -173,3 +173,10 @@ private:
 };
 
 extern cApplication* gobjApp;
+
+// True while the companion downloader (or another program's retrieval) holds the lock of
+// the application's database.
+bool CompanionDownloaderRunning();
+
+// True while the six-minute refresh may run.
+extern bool AutoRefresh;

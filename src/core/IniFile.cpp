@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QFile>
 #include <QSaveFile>

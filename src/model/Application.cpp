@@ -1,9 +1,11 @@
-#include "app/Application.h"
+#include "model/Application.h"
+#include "db/LogTable.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
+#include "core/CompanionLock.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 #include "db/Schema.h"
 #include "model/DefaultSelection.h"
 #include "model/EVEAPIKey.h"
@@ -16,6 +18,7 @@
 #include <QVariant>
 
 cApplication* gobjApp = nullptr;
+bool AutoRefresh = false;
 
 namespace {
 cApplication::DefaultSelector g_defaultSelector = nullptr;
@@ -62,7 +65,7 @@ cApplication::~cApplication()
     if (SaveOnExit)
         SaveSettings();
     if (m_log && m_log->LogType() == 0)
-        m_log->SetDbTarget({});
+        tv::db::SetLogDatabase(*m_log, nullptr, QString());
 }
 
 void cApplication::UseCurrentUserFolders()
@@ -338,14 +341,14 @@ int cApplication::DBInit()
         tv::db::UpdateStatistics(*m_con);
     m_con->clearErrors();
     if (m_log)
-        m_log->SetDbTarget({m_con.get(), source});
+        tv::db::SetLogDatabase(*m_log, m_con.get(), source);
     return 0;
 }
 
 void cApplication::CloseDatabase()
 {
     if (m_log)
-        m_log->SetDbTarget({nullptr, DataSource()});
+        tv::db::SetLogDatabase(*m_log, nullptr, DataSource());
     if (m_con)
         m_con->close();
 }
@@ -450,4 +453,9 @@ bool cApplication::SaveDatabaseLocation()
     if (!ok)
         LogError("cApplication:SaveDatabaseLocation->", 75, QStringLiteral("Tallyvane"), QStringLiteral("Cannot write the configuration file ") + IniFile);
     return ok;
+}
+
+bool CompanionDownloaderRunning()
+{
+    return gobjApp && gobjApp->DBCon() && cCompanionLock::IsHeld(gobjApp->DataSource());
 }
