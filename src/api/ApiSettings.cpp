@@ -6,34 +6,33 @@ namespace tv::api {
 
 QString EVEApiBaseURL()
 {
-    if (gobjApp)
-        return gobjApp->EVEApiBaseURL;
-    return QStringLiteral("https://api.eveonline.com");
+    return tv::core::Settings().EVEApiBaseURL;
 }
 
 cWebTimeOuts EVEApiTimeOuts()
 {
-    return gobjApp ? gobjApp->TimeOutsEVEApi : cWebTimeOuts{};
+    return tv::core::Settings().TimeOutsEVEApi;
 }
 
 bool UseAltMD5()
 {
-    return gobjApp && gobjApp->UseAltMD5;
+    return tv::core::Settings().UseAltMD5;
 }
 
 std::optional<QNetworkProxy> ConfiguredProxy()
 {
-    if (!gobjApp || !gobjApp->ProxyUse || gobjApp->ProxyServer.trimmed().isEmpty())
+    const cProxySettings& settings = tv::core::Settings().Proxy();
+    if (!settings.ProxyUse || settings.ProxyServer.trimmed().isEmpty())
         return std::nullopt;
-    QString server = gobjApp->ProxyServer.trimmed();
+    QString server = settings.ProxyServer.trimmed();
     // "host:port", optionally with a scheme in front.
     if (!server.contains(QLatin1String("://")))
         server.prepend(QLatin1String("http://"));
     const QUrl url(server);
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)));
-    if (gobjApp->ProxyAuthUse) {
-        proxy.setUser(gobjApp->ProxyUser);
-        proxy.setPassword(gobjApp->ProxyPW);
+    if (settings.ProxyAuthUse) {
+        proxy.setUser(settings.ProxyUser);
+        proxy.setPassword(settings.ProxyPW);
     }
     return proxy;
 }

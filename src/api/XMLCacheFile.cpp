@@ -84,7 +84,7 @@ Connection* cXMLCacheFile::con() const
 {
     if (m_con)
         return m_con;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 void cXMLCacheFile::SetClock(Clock clock)

@@ -453,6 +453,20 @@ void Transaction::rollback()
     m_con.runIdleHook();
 }
 
+namespace {
+ConnectionSource g_connectionSource = nullptr;
+} // namespace
+
+Connection* AppConnection()
+{
+    return g_connectionSource ? g_connectionSource() : nullptr;
+}
+
+void SetAppConnectionSource(ConnectionSource source)
+{
+    g_connectionSource = source;
+}
+
 QString tvTraceText(const Statement& s, bool withValues)
 {
     QString text = QStringLiteral("Command\nVarType: 9");

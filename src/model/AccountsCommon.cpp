@@ -3,7 +3,6 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "model/Application.h"
 #include "core/UserInterface.h"
 #include "model/WalletImportCommon.h"
 
@@ -13,7 +12,7 @@ tv::db::Connection* ConnectionOf(tv::db::Connection* own)
 {
     if (own)
         return own;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& log, const char* tag)

@@ -1,9 +1,14 @@
 #pragma once
-// The application object: the program's folders and files, every setting of the
-// configuration file as a member named like its key, the one database connection for the
-// run, and the start-up steps on the database. One instance, reachable as gobjApp.
+// The application object: the program's folders and files, the settings of the
+// configuration file (grouped by section in cSettings, each reachable by its key's name),
+// the one database connection for the run, the current account and character, and the
+// start-up steps on the database. One instance, reachable as gobjApp, for the windows,
+// start-up and tallyvane-fetch; the code below them reads the settings through
+// tv::core::Settings() and the connection through tv::db::AppConnection(), which this
+// object feeds.
 
 #include "core/IniFile.h"
+#include "core/Settings.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 
@@ -15,30 +20,12 @@ class cAppLog;
 class cEVEAPIKey;
 class cEVEChar;
 
-// The four time-outs (ms) of one web client.
-struct cWebTimeOuts {
-    int XMLResolveTO = 0;
-    int XMLConnectTO = 60;
-    int XMLSendTO = 300;
-    int XMLReceiveTO = 4800;
-};
-
-// One entry of the formatted-clipboard colour table.
-struct cClipboardColor {
-    qint32 ForeColor = 0;
-    qint32 BackColor = 16777215;
-    QString ForeColorHex = QStringLiteral("0");
-    QString BackColorHex = QStringLiteral("FFFFFF");
-    QString Name;
-};
-
-class cApplication final
+class cApplication final : public cSettings
 {
 public:
     static constexpr const char* ConnectionTemplate = "Provider=SQLite;Data Source=%DATASOURCE%;";
     static constexpr const char* DefaultDBFileName = "Tallyvane.sqlite";
     static constexpr const char* TemplateDBFileName = "TallyvaneDB.sqlite";
-    static constexpr int ClipboardColorCount = 6;
 
     // Creates the common data folder and its LOGS folder and points the log at them
     // (text mode until the database is open).
@@ -56,7 +43,6 @@ public:
     QString ConnectionString;
     int DBVersion = 0;
     bool UpdateRestart = false;
-    bool UseAltMD5 = false;
     // Whether the destructor writes the settings back. Cleared after a failed start and by
     // programs that never change settings, so that they leave the configuration file alone.
     bool SaveOnExit = true;
@@ -85,73 +71,6 @@ public:
     std::unique_ptr<cEVEAPIKey> CurrentAPIKey;
     std::unique_ptr<cEVEChar> CurrentChar;
 
-    // Settings (section General)
-    int TraceLevel = 0;
-    int AppLogMinRecords = 100;
-    bool AutoPurgeDBLog = false;
-    int LogType = 0;
-    bool MinimizeToSystemTray = false;
-    // EVEApi
-    QString EVEApiBaseURL = QStringLiteral("https://api.eveonline.com");
-    cWebTimeOuts TimeOutsEVEApi;
-    cWebTimeOuts TimeOutsEVECentral{0, 60, 300, 1200};
-    cWebTimeOuts TimeOutsEVEMarketdata{0, 60, 300, 1200};
-    // WalletOptions
-    int DefaultDateFrom = 3;
-    int WTImportFilter = 1;
-    bool WTSubtotalOnCustomer = true;
-    bool WTDisableClientFilter = false;
-    bool MOImportActiveOnly = false;
-    bool WTSubstractBrokerFees = true;
-    bool WTSubstractSalesTax = true;
-    bool WTColorAmounts = false;
-    bool WJColorAmounts = false;
-    bool WTOutline = false;
-    bool WJOutline = false;
-    bool MOOutline = false;
-    bool MAOutline = false;
-    bool AssetOutline = false;
-    bool MASubtotal = true;
-    bool MAShowBuy = true;
-    bool MAShowSell = true;
-    QString BSWJMarketOnlyRefTypeID = QStringLiteral("2,42,44,46,54");
-    qint32 MOBCActive = 16777215;
-    qint32 MOBCExpired = 16777215;
-    qint32 MOFloodVolume = 16777215;
-    qint32 WTBCCorporation = 16777215;
-    qint32 MABCBuy = 16777215;
-    qint32 MABCSell = 16777215;
-    // Proxy
-    bool ProxyUse = false;
-    QString ProxyServer;
-    bool ProxyAuthUse = false;
-    QString ProxyUser;
-    QString ProxyPW;
-    // AssetOptions
-    int ItemValueType = 3;
-    int ItemValueSource = 0;
-    bool ItemValueDoLimitRegion = false;
-    int ItemValueLimitRegion = -1;
-    // Dashboard
-    bool ShowDashboardOnStartup = false;
-    bool ShowTotalInRevChart = false;
-    int RevenuePastDays = 7;
-    int TopItems = 5;
-    int TopItemsPastDays = -1;
-    // Update
-    QString VersionBaseURL = QStringLiteral("https://updates.tallyvane.org");
-    QString VersionFile = QStringLiteral("/download/Tallyvane/Tallyvane2.txt");
-    QString VersionDBFile = QStringLiteral("/download/Tallyvane/QorDB.xml");
-    // ClipboardFormat
-    bool UseColors = false;
-    // Database
-    bool DBLogValues = false;
-
-    // Clipboard colours: kind 0 fore colour number, 1 fore colour hex text, 2 back colour
-    // number, 3 back colour hex text, 4 name. Indexes above 5 are ignored.
-    void SetClipboardColor(int kind, int index, const QVariant& value);
-    cClipboardColor ClipboardColor(int index) const;
-
     // 0 success, 1 the database failed to open, 2 no database file or no connection configured.
     int InitApplication(cAppLog* log);
     int DBInit();
@@ -169,7 +88,6 @@ private:
     void readSettings(const cIniFile& ini);
     cAppLog* m_log = nullptr;
     std::unique_ptr<tv::db::Connection> m_con;
-    std::array<cClipboardColor, ClipboardColorCount> m_clip;
 };
 
 extern cApplication* gobjApp;

@@ -4,7 +4,7 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLUtil.h"
 #include "core/AppLog.h"
-#include "model/Application.h"
+#include "core/Settings.h"
 #include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
@@ -298,7 +298,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
         return 0;
     }
     m_parseFailed = false;
-    const bool activeOnly = gobjApp && gobjApp->MOImportActiveOnly;
+    const bool activeOnly = tv::core::Settings().MOImportActiveOnly;
     const pugi::xpath_node_set rows =
         doc.select_nodes(activeOnly ? "//eveapi/result/rowset/row[@orderState=0]" : "//eveapi/result/rowset/row");
     if (rows.empty())

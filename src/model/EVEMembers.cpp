@@ -3,7 +3,6 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "model/Application.h"
 #include "core/UserInterface.h"
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
@@ -113,7 +112,7 @@ const cEVEChar* cEVEMembers::owner() const
 {
     if (Char)
         return Char;
-    return gobjApp ? gobjApp->CurrentChar.get() : nullptr;
+    return CurrentEVEChar();
 }
 
 int cEVEMembers::GetMembersXML(const cEVEAPIKey& key)

@@ -4,7 +4,7 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLUtil.h"
 #include "core/AppLog.h"
-#include "model/Application.h"
+#include "core/Settings.h"
 #include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DateTime.h"
@@ -43,7 +43,7 @@ QString ignoreFilter(const QString& condition, int wtIgnore)
 
 int importFilter()
 {
-    return gobjApp ? gobjApp->WTImportFilter : 1;
+    return tv::core::Settings().WTImportFilter;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
-#include "model/Application.h"
 #include "core/UserInterface.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
@@ -24,7 +23,7 @@ Connection* WalletConnection(Connection* own)
 {
     if (own)
         return own;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 namespace {
