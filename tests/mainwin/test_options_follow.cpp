@@ -159,7 +159,7 @@ protected:
         world = MakeWorld();
         server = std::make_unique<tv::sim::Server>(world);
         ASSERT_TRUE(server->start());
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
         QList<cDemoAccount> demo;
         for (size_t a = 0; a < 2; ++a) {
             const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];

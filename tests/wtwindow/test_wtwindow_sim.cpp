@@ -28,9 +28,9 @@ TEST(WTWindowSim, ShowsTheRetrievedTransactions)
     auto world = std::make_shared<tv::sim::World>(tv::sim::World::Generate(o));
     tv::sim::Server server(world);
     ASSERT_TRUE(server.start());
-    env.app.EVEApiBaseURL = QString::fromStdString(server.baseUrl());
-    env.app.DefaultDateFrom = 30;
-    env.app.WTColorAmounts = true;
+    env.app->EVEApiBaseURL = QString::fromStdString(server.baseUrl());
+    env.app->DefaultDateFrom = 30;
+    env.app->WTColorAmounts = true;
     QList<cDemoAccount> demo;
     for (size_t a = 0; a < world->accounts.size(); ++a) {
         const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];
