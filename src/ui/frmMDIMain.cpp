@@ -247,11 +247,6 @@ QAction* frmMDIMain::Action(const QString& actionName) const
     return m_actions.value(actionName);
 }
 
-QStringList frmMDIMain::ActionNames() const
-{
-    return m_actions.keys();
-}
-
 QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
