@@ -1,6 +1,6 @@
 // Cost of logging calls that write nothing: a Trace at level 0 and a filtered WriteLog
 // must be nearly free, since every operation of the program begins with a Trace.
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
 #include <benchmark/benchmark.h>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The item values of 5,000 asset types from the own transactions (200,000 transactions;
 // TV_BENCH_STATS_ROWS / TV_BENCH_STATS_TYPES change the sizes) against the set-based figures
 // alone, in this run: the calculation should cost at most twice the figures it is made of.
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "model/EVEItemValue.h"

@@ -8,7 +8,7 @@
 // never timed.
 
 #include "api/XMLCacheFile.h"
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "model/EVEWalletJournals.h"

@@ -2,7 +2,7 @@
 // of 5,000 types (TV_BENCH_STATS_ROWS / TV_BENCH_STATS_TYPES change the sizes): the
 // set-based statement against the single figures asked type by type, in this run. Reports
 // the ratio and checks that both give the same figures.
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "model/EVEWalletTransactions.h"

@@ -1,8 +1,8 @@
 // The wallet transactions window on 200,000 transactions of one character (set
 // TV_BENCH_WT_ROWS to change): opening the window and applying an item filter, each against
 // the bare grid query plus grid bind of the same rows, measured in this run (ratios).
-#include "app/AppLog.h"
-#include "app/Application.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
 #include "db/Schema.h"
 #include "model/CharSelection.h"
 #include "model/EVEChar.h"

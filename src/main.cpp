@@ -1,7 +1,7 @@
 // The desktop program: start-up through Main, then the event loop.
 #include "app/Startup.h"
 #include "model/DemoAccounts.h"
-#include "ui/DesktopShell.h"
+#include "app/DesktopShell.h"
 #include "ui/SignalShutdown.h"
 #include "ui/WidgetUi.h"
 

@@ -6,14 +6,12 @@ namespace tv::api {
 
 QString EVEApiBaseURL()
 {
-    if (gobjApp)
-        return gobjApp->EVEApiBaseURL;
-    return QStringLiteral("https://api.eveonline.com");
+    return tv::core::Settings().EVEApiBaseURL;
 }
 
 cWebTimeOuts EVEApiTimeOuts()
 {
-    return gobjApp ? gobjApp->TimeOutsEVEApi : cWebTimeOuts{};
+    return tv::core::Settings().TimeOutsEVEApi;
 }
 
 namespace {
@@ -29,54 +27,56 @@ QString withoutTrailingSlash(QString url)
 
 QString ECBaseURL()
 {
-    return withoutTrailingSlash(gobjApp ? gobjApp->ECBaseURL : QStringLiteral("https://api.eve-central.com"));
+    return withoutTrailingSlash(tv::core::Settings().ECBaseURL);
 }
 
 QString EMBaseURL()
 {
-    return withoutTrailingSlash(gobjApp ? gobjApp->EMBaseURL : QStringLiteral("https://api.eve-marketdata.com"));
+    return withoutTrailingSlash(tv::core::Settings().EMBaseURL);
 }
 
 QString FactionPriceURL()
 {
-    return gobjApp ? gobjApp->FactionPriceURL : QStringLiteral("https://api.eve-marketdata.com/api/factionprices.xml.aspx");
+    return tv::core::Settings().FactionPriceURL;
 }
 
 cWebTimeOuts EVECentralTimeOuts()
 {
-    return gobjApp ? gobjApp->TimeOutsEVECentral : cWebTimeOuts{0, 60, 300, 1200};
+    return tv::core::Settings().TimeOutsEVECentral;
 }
 
 cWebTimeOuts EVEMarketdataTimeOuts()
 {
-    return gobjApp ? gobjApp->TimeOutsEVEMarketdata : cWebTimeOuts{0, 60, 300, 1200};
+    return tv::core::Settings().TimeOutsEVEMarketdata;
 }
 
 int ItemValueRegionLimit()
 {
-    if (!gobjApp || !gobjApp->ItemValueDoLimitRegion)
+    const auto& s = tv::core::Settings();
+    if (!s.ItemValueDoLimitRegion)
         return -1;
-    return gobjApp->ItemValueLimitRegion;
+    return s.ItemValueLimitRegion;
 }
 
 bool UseAltMD5()
 {
-    return gobjApp && gobjApp->UseAltMD5;
+    return tv::core::Settings().UseAltMD5;
 }
 
 std::optional<QNetworkProxy> ConfiguredProxy()
 {
-    if (!gobjApp || !gobjApp->ProxyUse || gobjApp->ProxyServer.trimmed().isEmpty())
+    const cProxySettings& settings = tv::core::Settings().Proxy();
+    if (!settings.ProxyUse || settings.ProxyServer.trimmed().isEmpty())
         return std::nullopt;
-    QString server = gobjApp->ProxyServer.trimmed();
+    QString server = settings.ProxyServer.trimmed();
     // "host:port", optionally with a scheme in front.
     if (!server.contains(QLatin1String("://")))
         server.prepend(QLatin1String("http://"));
     const QUrl url(server);
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)));
-    if (gobjApp->ProxyAuthUse) {
-        proxy.setUser(gobjApp->ProxyUser);
-        proxy.setPassword(gobjApp->ProxyPW);
+    if (settings.ProxyAuthUse) {
+        proxy.setUser(settings.ProxyUser);
+        proxy.setPassword(settings.ProxyPW);
     }
     return proxy;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The settings the web clients read, from the application object when there is one and
-// from the built-in defaults otherwise (tools and tests that run without it).
+// The settings the web clients read (the program's settings, or the built-in defaults
+// in tools and tests that run without an application object).
 
-#include "app/Application.h"
+#include "core/Settings.h"
 
 #include <QNetworkProxy>
 #include <QString>

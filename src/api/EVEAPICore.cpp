@@ -5,8 +5,10 @@
 #include "api/QueryType.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/Settings.h"
+#include "core/Version.h"
+#include "core/UserInterface.h"
 #include "api/EVEAPIUtil.h"
 
 #include <QAuthenticator>
@@ -276,7 +278,7 @@ QString VCodeOfParams(const QString& params)
 void RegisterRequestSecrets(const QString& params, cAppLog* log)
 {
     const QString vCode = VCodeOfParams(params);
-    const QString proxyPW = gobjApp ? gobjApp->ProxyPW : QString();
+    const QString proxyPW = tv::core::Settings().ProxyPW;
     for (cAppLog* target : {gobjLog, log}) {
         if (!target)
             continue;
@@ -343,7 +345,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
 
     const QByteArray body = params.toUtf8();
-    const QByteArray agent = cApplication::UserAgent().toUtf8();
+    const QByteArray agent = tv::core::UserAgent().toUtf8();
     QNetworkRequest req{QUrl(url)};
     req.setRawHeader("USER-AGENT", agent);
     req.setRawHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");

@@ -8,7 +8,7 @@
 // Verification codes in the parameters are registered with the logs before anything is
 // written, so every entry shows them masked.
 
-#include "app/Application.h"
+#include "core/Settings.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "api/PriceRequest.h"
 
 #include "api/ApiSettings.h"
+#include "core/Version.h"
 
 #include <QAuthenticator>
 #include <QEventLoop>
@@ -29,7 +30,7 @@ cPriceReply PriceServiceRequest(bool post, const QString& url, const QString& pa
     }
     const QString target = post || params.isEmpty() ? url : url + u'?' + params;
     QNetworkRequest req{QUrl(target)};
-    req.setRawHeader("USER-AGENT", cApplication::UserAgent().toUtf8());
+    req.setRawHeader("USER-AGENT", tv::core::UserAgent().toUtf8());
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

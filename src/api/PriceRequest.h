@@ -5,7 +5,7 @@
 // user interface keeps running. It only fetches: what the answer means is the client's
 // business.
 
-#include "app/Application.h"
+#include "core/Settings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "api/WebGetPage.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

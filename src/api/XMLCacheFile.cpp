@@ -6,8 +6,8 @@
 #include "api/HashMD5.h"
 #include "api/PageCheck.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "db/XMLCacheTable.h"
@@ -84,7 +84,7 @@ Connection* cXMLCacheFile::con() const
 {
     if (m_con)
         return m_con;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 void cXMLCacheFile::SetClock(Clock clock)

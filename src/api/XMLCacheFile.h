@@ -14,7 +14,7 @@
 //         return false;                             // failure: status text and log written
 //     if (cache.FromCache())
 //         return true;                              // imported when it was downloaded
-//     tv::db::Transaction tx(*gobjApp->DBCon());
+//     tv::db::Transaction tx(*tv::db::AppConnection());
 //     ...parse cache.XMLFile, insert the rows...
 //     cache.SaveDownloaded();                       // the page row joins the transaction
 //     tx.commit();                                  // rows and page commit together

@@ -3,18 +3,12 @@
 // loopback port, whose printed accounts and keys the demo configuration uses. It is
 // stopped with the program.
 
+#include "model/DemoAccounts.h"
+
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <memory>
-
-struct cDemoAccount {
-    QString Name;
-    qint64 KeyIDChar = 0;
-    QString VCodeChar;
-    qint64 KeyIDCorp = 0;
-    QString VCodeCorp;
-};
 
 class cDemoBackend final
 {

@@ -1,11 +1,11 @@
 #include "app/Startup.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
 #include "app/CmdLine.h"
 #include "app/DemoBackend.h"
-#include "app/UserInterface.h"
-#include "db/FileUtil.h"
+#include "core/UserInterface.h"
+#include "core/FileUtil.h"
 #include "db/Schema.h"
 #include "model/EVEWalletTransactions.h"
 
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <memory>
 
-bool AutoRefresh = false;
 std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
 
 namespace {

@@ -42,7 +42,5 @@ struct cDemoAccount;
 // accounts code installs it); run once the database is open.
 extern std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
 
-// True while the six-minute refresh may run.
-extern bool AutoRefresh;
 // Where a new database is copied from on first start (the shipped template).
 QString FindTemplateDatabase();

@@ -13,10 +13,10 @@
 // succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
 // database; 3 another retrieval into the same database is running.
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/CompanionLock.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/CompanionLock.h"
+#include "core/UserInterface.h"
 #include "model/DataRetrieval.h"
 #include "model/EVEAsset.h"
 #include "model/WalletOwner.h"

@@ -2,7 +2,7 @@
 // Logging of database errors after an operation: event 104 with the operation's tag, one
 // event 105 per error, then the connection's error collection is cleared.
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 
 namespace tv::db {

@@ -1,6 +1,6 @@
 #include "db/DBUtil.h"
 
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,20 +169,6 @@ bool HasStatistics(Connection& con)
 {
     return TableExists(con, QStringLiteral("sqlite_stat1"))
         && con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1;")).value_or(0) > 0;
-}
-
-bool DBCreate(const QString& file)
-{
-    if (QFileInfo::exists(file))
-        return false;
-    {
-        Connection con;
-        if (!con.open(file, Connection::OpenMode::ReadWriteCreate))
-            return false;
-        con.exec(QStringLiteral("PRAGMA journal_mode=DELETE;"));
-    }
-    MakeOwnerOnly(file);
-    return QFileInfo::exists(file);
 }
 
 QString TableDef::createSql() const

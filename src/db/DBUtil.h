@@ -44,9 +44,6 @@ bool AddColumn(Connection& con, const QString& table, const QString& column, con
 bool UpdateStatistics(Connection& con);
 bool HasStatistics(Connection& con);
 
-// Creates a new empty database file (no tables); false if it exists or cannot be made.
-bool DBCreate(const QString& file);
-
 // A copy of one table's definition without its auto-increment column.
 struct ColumnDef {
     QString name;

@@ -468,4 +468,26 @@ void Transaction::rollback()
     m_con.runIdleHook();
 }
 
+namespace {
+ConnectionSource g_connectionSource = nullptr;
+} // namespace
+
+Connection* AppConnection()
+{
+    return g_connectionSource ? g_connectionSource() : nullptr;
+}
+
+void SetAppConnectionSource(ConnectionSource source)
+{
+    g_connectionSource = source;
+}
+
+QString tvTraceText(const Statement& s, bool withValues)
+{
+    QString text = QStringLiteral("Command\nVarType: 9");
+    if (withValues && s.isValid())
+        text += u'\n' + s.expandedSql();
+    return text;
+}
+
 } // namespace tv::db

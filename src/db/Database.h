@@ -193,4 +193,15 @@ private:
     bool m_active = false;
 };
 
+// The program's one connection, for code that works on "the" database (importers, the
+// page cache, static lookups); null when no database is set up. The application installs
+// where it comes from.
+Connection* AppConnection();
+using ConnectionSource = Connection* (*)();
+void SetAppConnectionSource(ConnectionSource source);
+
+// How a trace entry shows a statement: its SQL with the bound values only when the log is
+// told to record values (found by the log through argument-dependent lookup).
+QString tvTraceText(const Statement& s, bool withValues);
+
 } // namespace tv::db

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <utility>
+
 namespace tv::db {
 
 bool InsertLogEntry(Connection& con, const QDateTime& when, int eventId, const QString& text)
@@ -35,6 +37,95 @@ bool DeleteAllLogEntries(Connection& con)
 std::optional<qint64> MaxLogID(Connection& con)
 {
     return con.scalarInt(QStringLiteral("SELECT MAX(ID) AS MaxID FROM tApplicationLog;"));
+}
+
+LogTableStore::LogTableStore(Connection* connection, const QString& dataSource)
+    : m_con(connection)
+    , m_dataSource(dataSource)
+{
+}
+
+LogTableStore::~LogTableStore()
+{
+    flushPending();
+    if (m_con)
+        m_con->setIdleHook(nullptr);
+}
+
+void LogTableStore::Retarget(Connection* connection, const QString& dataSource)
+{
+    flushPending();
+    if (m_con && m_con != connection)
+        m_con->setIdleHook(nullptr);
+    m_con = connection;
+    m_dataSource = dataSource;
+}
+
+void LogTableStore::insert(Connection& con, const QDateTime& when, int eventId, const QString& text)
+{
+    // Database errors of the log itself are not reported; keep the caller's error list.
+    const QStringList before = con.errors();
+    InsertLogEntry(con, when, eventId, text);
+    con.clearErrors();
+    for (const QString& e : before)
+        con.addError(e);
+}
+
+void LogTableStore::flushPending()
+{
+    if (m_pending.isEmpty() || !m_con || !m_con->isOpen() || m_con->inTransaction())
+        return;
+    const QList<Pending> pending = std::exchange(m_pending, {});
+    for (const Pending& p : pending)
+        insert(*m_con, p.when, p.eventId, p.text);
+}
+
+void LogTableStore::Write(const QDateTime& when, int eventId, const QString& text)
+{
+    if (m_con && m_con->isOpen()) {
+        if (m_con->inTransaction()) {
+            m_pending.append({when, eventId, text});
+            m_con->setIdleHook([this] { flushPending(); });
+            return;
+        }
+        flushPending();
+        insert(*m_con, when, eventId, text);
+        return;
+    }
+    const QString source = m_con ? m_con->dataSource() : m_dataSource;
+    if (source.isEmpty())
+        return;
+    Connection temp;
+    if (temp.open(source))
+        insert(temp, when, eventId, text);
+}
+
+QList<cLogEntry> LogTableStore::Read(const QString& condition, bool withMessage)
+{
+    if (!m_con || !m_con->isOpen())
+        return {};
+    return ReadLogEntries(*m_con, condition, withMessage);
+}
+
+bool LogTableStore::Clear()
+{
+    return m_con && DeleteAllLogEntries(*m_con);
+}
+
+std::optional<qint64> LogTableStore::MaxID()
+{
+    if (!m_con)
+        return std::nullopt;
+    return MaxLogID(*m_con);
+}
+
+void SetLogDatabase(cAppLog& log, Connection* connection, const QString& dataSource)
+{
+    if (auto* store = dynamic_cast<LogTableStore*>(log.Store())) {
+        store->Retarget(connection, dataSource);
+        return;
+    }
+    log.SetStore(std::make_unique<LogTableStore>(connection, dataSource));
 }
 
 } // namespace tv::db

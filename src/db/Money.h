@@ -45,3 +45,9 @@ public:
 private:
     qint64 m_units = 0;
 };
+
+// How a trace entry shows an amount (found by the log through argument-dependent lookup).
+inline QString tvTraceText(const Money& v, bool)
+{
+    return v.toString(4) + QStringLiteral("\nVarType: 6");
+}

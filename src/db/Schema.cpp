@@ -1,7 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QFile>
 #include <QFileInfo>

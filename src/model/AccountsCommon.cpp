@@ -3,8 +3,7 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "model/WalletImportCommon.h"
 
 namespace tv::model {
@@ -13,7 +12,7 @@ tv::db::Connection* ConnectionOf(tv::db::Connection* own)
 {
     if (own)
         return own;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 tv::db::Connection* RequireConnection(tv::db::Connection* own, const LogTarget& log, const char* tag)

@@ -4,7 +4,7 @@
 // errors logged as events 104/105 and cleared).
 
 #include "api/QueryType.h"
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 
 #include <QString>

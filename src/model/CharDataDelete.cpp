@@ -1,6 +1,6 @@
 #include "model/CharDataDelete.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "model/CharSelection.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/EVEChar.h"
 
 QString WhereSQLChar(const cEVEChar& character, const QString& prefix)

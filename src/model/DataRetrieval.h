@@ -9,7 +9,7 @@
 //     cRetrievalResult r = RetrieveCharacterData(owner, RetrievalKind::Personal, cb);
 //     if (r.failed()) ...                               // r.failures names each failed download
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "model/WalletOwner.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "model/DefaultSelection.h"
 
-#include "app/Application.h"
+#include "model/Application.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 

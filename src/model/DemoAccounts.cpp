@@ -1,7 +1,6 @@
 #include "model/DemoAccounts.h"
 
-#include "app/AppLog.h"
-#include "app/DemoBackend.h"
+#include "core/AppLog.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 

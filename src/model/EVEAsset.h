@@ -10,7 +10,7 @@
 //     assets.GetAssetListCharXML(owner);
 //     if (!assets.LastFailure().isEmpty()) ...         // what went wrong, for the user
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 
 #include <QHash>

@@ -3,7 +3,6 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/Application.h"
 #include "model/AccountsCommon.h"
 #include "model/CharDataDelete.h"
 #include "model/EVEAPIKey.h"

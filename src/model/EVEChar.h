@@ -147,3 +147,6 @@ private:
     tv::db::Connection* m_con = nullptr;
     QString m_failure;
 };
+
+// The character the windows work on (the application's current one); null without one.
+const cEVEChar* CurrentEVEChar();

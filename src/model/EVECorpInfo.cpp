@@ -3,7 +3,7 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
 #include "model/ImportPages.h"

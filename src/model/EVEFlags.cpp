@@ -1,6 +1,6 @@
 #include "model/EVEFlags.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 bool cEVEFlags::Load(int id)

@@ -1,6 +1,6 @@
 #include "model/EVEItem.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 #include <cstring>

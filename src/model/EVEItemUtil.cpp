@@ -1,6 +1,6 @@
 #include "model/EVEItemUtil.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 using tv::model::FinishQuery;

@@ -3,10 +3,11 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/Settings.h"
+#include "core/UserInterface.h"
 #include "db/Columns.h"
+#include "model/Application.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "model/CharSelection.h"
@@ -290,7 +291,7 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
         return 0;
     }
     m_parseFailed = false;
-    const bool activeOnly = gobjApp && gobjApp->MOImportActiveOnly;
+    const bool activeOnly = tv::core::Settings().MOImportActiveOnly;
     const pugi::xpath_node_set rows =
         doc.select_nodes(activeOnly ? "//eveapi/result/rowset/row[@orderState=0]" : "//eveapi/result/rowset/row");
     if (rows.empty())

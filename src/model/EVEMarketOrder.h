@@ -10,7 +10,7 @@
 //     if (mos.GetMarketOrdersCharXML(owner)) ...       // true: a page was obtained
 //     if (!mos.LastFailure().isEmpty()) ...            // what went wrong, for the user
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "db/Money.h"
 #include "model/EVEItem.h"

@@ -3,9 +3,9 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "db/Columns.h"
+#include "model/Application.h"
 #include "model/AccountsCommon.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
@@ -116,7 +116,7 @@ const cEVEChar* cEVEMembers::owner() const
 {
     if (Char)
         return Char;
-    return gobjApp ? gobjApp->CurrentChar.get() : nullptr;
+    return CurrentEVEChar();
 }
 
 int cEVEMembers::GetMembersXML(const cEVEAPIKey& key)

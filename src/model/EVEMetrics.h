@@ -6,7 +6,7 @@
 // sides together.
 
 #include "api/XMLCacheFile.h"
-#include "app/Application.h"
+#include "model/Application.h"
 #include "db/Money.h"
 
 #include <QString>

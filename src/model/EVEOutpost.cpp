@@ -2,8 +2,8 @@
 
 #include "api/ApiSettings.h"
 #include "api/XMLCacheFile.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVESolarSystem.h"

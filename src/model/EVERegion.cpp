@@ -1,6 +1,6 @@
 #include "model/EVERegion.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 bool cEVERegion::Load(int id)

@@ -1,6 +1,6 @@
 #include "model/EVESolarSystem.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/EVERegion.h"
 #include "model/StaticDataCommon.h"
 

@@ -1,6 +1,6 @@
 #include "model/EVEStation.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 bool cEVEStation::Load(int id)

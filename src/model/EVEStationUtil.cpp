@@ -1,6 +1,6 @@
 #include "model/EVEStationUtil.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
 std::optional<cEVEStation> cEVEStationUtil::GetStationByID(int stationID)
 {

@@ -1,6 +1,6 @@
 #include "model/EVEWalletJournal.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Columns.h"
 #include "db/Database.h"

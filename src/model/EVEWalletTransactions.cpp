@@ -3,9 +3,9 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/Settings.h"
+#include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/DateTime.h"
 #include "model/EVEWalletJournals.h"
@@ -43,7 +43,7 @@ QString ignoreFilter(const QString& condition, int wtIgnore)
 
 int importFilter()
 {
-    return gobjApp ? gobjApp->WTImportFilter : tv::model::Stored(tv::model::TransactionFilter::All);
+    return tv::core::Settings().WTImportFilter;
 }
 
 } // namespace

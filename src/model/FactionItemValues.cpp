@@ -3,8 +3,8 @@
 #include "api/ApiSettings.h"
 #include "api/PriceRequest.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "model/PriceFigures.h"
 
 #include <QUrl>

@@ -3,7 +3,7 @@
 // items, fetched with a plain GET from a full address (the FactionPriceURL setting). Not
 // cached: it is asked for only on demand.
 
-#include "app/Application.h"
+#include "model/Application.h"
 #include "db/Money.h"
 
 #include <QString>

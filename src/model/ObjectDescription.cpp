@@ -1,6 +1,6 @@
 #include "model/ObjectDescription.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/StaticDataCommon.h"
 
 QString cObjectDescription::GetText(int valueGroup, int value)

@@ -1,6 +1,6 @@
 #include "model/SmallWindowData.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "db/Database.h"

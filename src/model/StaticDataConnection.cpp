@@ -1,14 +1,13 @@
 #include "model/StaticDataConnection.h"
 
-#include "app/Application.h"
 #include "db/Database.h"
 
 namespace tv::model {
 
 tv::db::Connection& AppConnection()
 {
-    if (gobjApp && gobjApp->DBCon())
-        return *gobjApp->DBCon();
+    if (tv::db::Connection* con = tv::db::AppConnection())
+        return *con;
     static tv::db::Connection closed;
     return closed;
 }

@@ -3,9 +3,8 @@
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "db/XMLCacheTable.h"
@@ -27,7 +26,7 @@ Connection* WalletConnection(Connection* own)
 {
     if (own)
         return own;
-    return gobjApp ? gobjApp->DBCon() : nullptr;
+    return tv::db::AppConnection();
 }
 
 namespace {

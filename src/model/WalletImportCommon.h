@@ -4,7 +4,7 @@
 // of the character's wallet and the corporation's divisions.
 
 #include "api/QueryType.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "db/Money.h"
 #include "model/RecordCodes.h"
 

@@ -1,7 +1,7 @@
 // The transaction statistics of cEVEWalletTransactions, and the set-based figures per item.
 #include "model/WalletStatistics.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
 #include "model/EVEWalletTransactions.h"

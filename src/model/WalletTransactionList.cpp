@@ -1,6 +1,6 @@
 #include "model/WalletTransactionList.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 

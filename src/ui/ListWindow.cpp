@@ -1,8 +1,8 @@
 #include "ui/ListWindow.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "db/DBUtil.h"
 #include "model/ListQuery.h"
 #include "ui/frmMDIMain.h"

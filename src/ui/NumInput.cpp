@@ -1,6 +1,6 @@
 #include "ui/NumInput.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "ui/SmallWindowUtil.h"
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QFileDialog>
 #include <QHeaderView>

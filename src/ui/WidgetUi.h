@@ -2,7 +2,7 @@
 // The desktop implementation of the core's user interface: message boxes, the open-file
 // dialog, the busy pointer and the status text (forwarded to the main window when present).
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <functional>
 

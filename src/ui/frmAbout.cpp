@@ -1,6 +1,6 @@
 #include "ui/frmAbout.h"
 
-#include "app/Application.h"
+#include "model/Application.h"
 #include "ui/SmallWindowUtil.h"
 
 #include <QApplication>

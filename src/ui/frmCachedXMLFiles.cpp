@@ -2,9 +2,9 @@
 
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "model/SmallWindowData.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridFile.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 
 #include <QApplication>
 #include <QCheckBox>

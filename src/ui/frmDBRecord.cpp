@@ -1,8 +1,8 @@
 #include "ui/frmDBRecord.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "model/SmallWindowData.h"
 #include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"

@@ -1,7 +1,7 @@
 #include "ui/frmLocations.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
 #include "ui/SmallWindowUtil.h"
 #include "ui/WindowPosition.h"
 

@@ -1,9 +1,8 @@
 #include "ui/frmMDIMain.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/CompanionLock.h"
-#include "app/Startup.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "ui/WindowPosition.h"
 #include "ui/grid/Grid.h"
@@ -246,11 +245,6 @@ void frmMDIMain::SetCommand(const QString& actionName, std::function<void()> com
 QAction* frmMDIMain::Action(const QString& actionName) const
 {
     return m_actions.value(actionName);
-}
-
-QStringList frmMDIMain::ActionNames() const
-{
-    return m_actions.keys();
 }
 
 QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)

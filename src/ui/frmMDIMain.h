@@ -30,7 +30,6 @@ public:
     // enables the entry.
     void SetCommand(const QString& actionName, std::function<void()> command);
     QAction* Action(const QString& actionName) const;
-    QStringList ActionNames() const;
 
     QMdiArea* MdiArea() const { return m_mdi; }
     // Adds a window to the MDI area and shows it at its stored place (kept for its

@@ -2,8 +2,8 @@
 // and the opener. The tabs' logic is in frmOptionsAccounts.cpp and frmOptionsSettings.cpp.
 #include "ui/frmOptions.h"
 
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "ui/NumInput.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"

@@ -3,9 +3,9 @@
 // back at once (the configuration file is written when the program ends).
 #include "ui/frmOptions.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "model/EVERegion.h"
 #include "model/ObjectDescription.h"
 

@@ -1,8 +1,8 @@
 #include "ui/frmWalletTransaction.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
 #include "model/CharSelection.h"
 #include "model/EVEAPIKey.h"

@@ -34,7 +34,7 @@ struct SimAccounts {
         world = std::make_shared<const tv::sim::World>(tv::sim::World::Generate(o));
         server = std::make_unique<tv::sim::Server>(world);
         EXPECT_TRUE(server->start());
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
         const auto& charKey = world->keys[size_t(account().characterKey)];
         const auto& corpKey = world->keys[size_t(account().corporationKey)];
         key.AccountName = QStringLiteral("sim");
@@ -230,14 +230,14 @@ TEST(AccountsSim, DefaultInitSelectsDefaultAccountAndCharacter)
     ASSERT_TRUE(second.Save(true));
 
     // No default account: both stay empty.
-    s.env.app.CurrentAPIKey = std::make_unique<cEVEAPIKey>();
-    s.env.app.CurrentChar = std::make_unique<cEVEChar>();
+    s.env.app->CurrentAPIKey = std::make_unique<cEVEAPIKey>();
+    s.env.app->CurrentChar = std::make_unique<cEVEChar>();
     // InitApplication installs the selection; the environment opened the database directly.
     cApplication::SetDefaultSelector(&tv::model::SelectDefaultAccountAndChar);
     ASSERT_TRUE(s.env.exec(QStringLiteral("UPDATE mvnav_tEVEAPIKeys SET DefaultAccount = 0;")));
-    ASSERT_TRUE(s.env.app.DefaultInit());
-    EXPECT_FALSE(s.env.app.CurrentAPIKey->IsValid());
-    EXPECT_FALSE(s.env.app.CurrentChar->IsValid());
+    ASSERT_TRUE(s.env.app->DefaultInit());
+    EXPECT_FALSE(s.env.app->CurrentAPIKey->IsValid());
+    EXPECT_FALSE(s.env.app->CurrentChar->IsValid());
 
     cEVEAPIKey k;
     ASSERT_TRUE(k.Load(s.key.IDAPIKey));
@@ -247,17 +247,17 @@ TEST(AccountsSim, DefaultInitSelectsDefaultAccountAndCharacter)
     ASSERT_TRUE(c.LoadByCharID(int(s.character(1).characterID)));
     c.SetDefaultChar(1);
     ASSERT_TRUE(c.Save(false));
-    ASSERT_TRUE(s.env.app.DefaultInit());
-    EXPECT_EQ(s.env.app.CurrentAPIKey->IDAPIKey, s.key.IDAPIKey);
-    EXPECT_EQ(s.env.app.CurrentAPIKey->VCodeChar, s.key.VCodeChar);
-    EXPECT_EQ(s.env.app.CurrentChar->EVECharID, int(s.character(1).characterID));
+    ASSERT_TRUE(s.env.app->DefaultInit());
+    EXPECT_EQ(s.env.app->CurrentAPIKey->IDAPIKey, s.key.IDAPIKey);
+    EXPECT_EQ(s.env.app->CurrentAPIKey->VCodeChar, s.key.VCodeChar);
+    EXPECT_EQ(s.env.app->CurrentChar->EVECharID, int(s.character(1).characterID));
 
     // Another account becomes the default: the current character no longer belongs to it.
     second.SetDefaultAccount(1);
     ASSERT_TRUE(second.Save(false));
-    ASSERT_TRUE(s.env.app.DefaultInit());
-    EXPECT_EQ(s.env.app.CurrentAPIKey->IDAPIKey, second.IDAPIKey);
-    EXPECT_FALSE(s.env.app.CurrentChar->IsValid());
+    ASSERT_TRUE(s.env.app->DefaultInit());
+    EXPECT_EQ(s.env.app->CurrentAPIKey->IDAPIKey, second.IDAPIKey);
+    EXPECT_FALSE(s.env.app->CurrentChar->IsValid());
     cApplication::SetDefaultSelector(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // Accounts: numbering, load/save/delete round trips, the default account, Null key ids.
 #include "AccountsTestEnv.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "model/EVEAPIKey.h"
 
 #include <gtest/gtest.h>

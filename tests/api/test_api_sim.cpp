@@ -37,7 +37,7 @@ TEST(ApiSim, CharactersAndPagedTransactionsThroughTheCache)
 {
     SimEnv sim;
     ApiEnv env;
-    env.app.EVEApiBaseURL = sim.base();
+    env.app->EVEApiBaseURL = sim.base();
     const auto& key = sim.characterKey();
     const QString vCode = QString::fromStdString(key.vCode);
 
@@ -99,7 +99,7 @@ TEST(ApiSim, FaultModes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         ApiEnv env;
-        env.app.EVEApiBaseURL = sim.base();
+        env.app->EVEApiBaseURL = sim.base();
         sim.server->clearFaults();
         tv::sim::FaultRule rule;
         ASSERT_TRUE(tv::sim::ParseFaultRule(c.rule, rule));

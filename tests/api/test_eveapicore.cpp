@@ -205,7 +205,7 @@ TEST(EVEAPICore, NoServerAndSlowServer)
             res.set_content(ApiPage("2016-06-07 12:00:00"), "text/xml");
         });
         ApiEnv env;
-        env.app.TimeOutsEVEApi = cWebTimeOuts{0, 20, 50, 60};
+        env.app->TimeOutsEVEApi = cWebTimeOuts{0, 20, 50, 60};
         cEVEAPICore api;
         cAppLog objectLog;
         api.Log = &objectLog;
@@ -227,7 +227,7 @@ TEST(EVEAPICore, ServerStatusBypassesTheCache)
         res.set_content(ApiPage("2016-06-07 12:00:00", "<result><serverOpen>True</serverOpen><onlinePlayers>38102</onlinePlayers></result>"), "text/xml");
     });
     ApiEnv env;
-    env.app.EVEApiBaseURL = server.base();
+    env.app->EVEApiBaseURL = server.base();
     cEVEAPICore api;
     EXPECT_TRUE(api.GetServerStatusAsXML());
     EXPECT_TRUE(api.GetServerStatusAsXML());
@@ -252,11 +252,11 @@ TEST(EVEAPICore, ProxyWithCredentials)
         res.set_content(ApiPage("2016-06-07 12:00:00"), "text/xml");
     });
     ApiEnv env;
-    env.app.ProxyUse = true;
-    env.app.ProxyServer = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
-    env.app.ProxyAuthUse = true;
-    env.app.ProxyUser = "puser";
-    env.app.ProxyPW = "ProxyPassw0rd!";
+    env.app->ProxyUse = true;
+    env.app->ProxyServer = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    env.app->ProxyAuthUse = true;
+    env.app->ProxyUser = "puser";
+    env.app->ProxyPW = "ProxyPassw0rd!";
     cEVEAPICore api;
     QString xml;
     EXPECT_TRUE(api.GetXML("http://api.invalid/account/Characters.xml.aspx", EVEApiParamText(1, VCode), xml));

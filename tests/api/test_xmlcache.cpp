@@ -85,7 +85,7 @@ TEST(XMLCache, KeyAndHash)
     const QString plain = cXMLCacheFile::KeyHash(key);
     EXPECT_EQ(plain, HashMD5(key));
     EXPECT_EQ(plain, plain.toUpper());
-    env.app.UseAltMD5 = true;
+    env.app->UseAltMD5 = true;
     EXPECT_EQ(cXMLCacheFile::KeyHash(key), plain);
 }
 
@@ -93,7 +93,7 @@ TEST(XMLCache, DownloadThenServeUntilExpiry)
 {
     PageServer pages;
     ApiEnv env;
-    env.app.EVEApiBaseURL = pages.server.base();
+    env.app->EVEApiBaseURL = pages.server.base();
     // Server says valid until 12:00 UTC: stored as that moment on the local clock.
     const QDateTime until = eveTimeOnLocalClock(12);
     ASSERT_EQ(until.timeSpec(), Qt::LocalTime);
@@ -435,7 +435,7 @@ TEST(XMLCache, CharactersThroughTheCache)
 {
     PageServer pages;
     ApiEnv env;
-    env.app.EVEApiBaseURL = pages.server.base();
+    env.app->EVEApiBaseURL = pages.server.base();
     FixedClock clock(eveTimeOnLocalClock(11)); // an hour before the pages expire
     cEVEAPICore api;
     EXPECT_FALSE(api.GetCharsAsXML(0, VCode));
@@ -445,7 +445,7 @@ TEST(XMLCache, CharactersThroughTheCache)
     EXPECT_EQ(pages.server.count(), 1u);
     EXPECT_EQ(pages.server.seen()[0].path, "/account/Characters.xml.aspx");
     EXPECT_EQ(GetXMLNodeText("//result/body", api.CharsXML), "keyID=12&vCode=" + VCode);
-    cXMLCacheFile row(env.app.DBCon());
+    cXMLCacheFile row(env.app->DBCon());
     EXPECT_TRUE(row.Load(HashMD5(pages.server.base() + "/account/Characters.xml.aspx?keyID=12&vCode=" + VCode)));
     EXPECT_EQ(row.XMLQueryType, 0);
 }

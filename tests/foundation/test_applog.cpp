@@ -1,4 +1,5 @@
-#include "app/AppLog.h"
+#include "core/AppLog.h"
+#include "db/LogTable.h"
 #include "db/Schema.h"
 #include "support/TestSupport.h"
 
@@ -52,12 +53,12 @@ TEST(AppLog, DatabaseModeOpensAClosedConnectionForItsInsert)
 {
     tv::test::TestDatabase db(false);
     tv::db::Connection closed;
-    db.log().SetDbTarget({&closed, db.path()});
+    tv::db::SetLogDatabase(db.log(), &closed, db.path());
     db.log().WriteLog(cAppLog::InfoMsg, QStringLiteral("while closed"));
     EXPECT_FALSE(closed.isOpen());
     EXPECT_EQ(*db.con().scalarText(QStringLiteral("SELECT LogMsg FROM tApplicationLog;")), QStringLiteral("while closed"));
     // No database at all: the entry is lost silently.
-    db.log().SetDbTarget({nullptr, QStringLiteral("/nonexistent/x.sqlite")});
+    tv::db::SetLogDatabase(db.log(), nullptr, QStringLiteral("/nonexistent/x.sqlite"));
     db.log().WriteLog(cAppLog::InfoMsg, QStringLiteral("lost"));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/nonexistent/x.sqlite")));
 }

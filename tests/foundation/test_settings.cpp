@@ -1,10 +1,10 @@
-#include "app/AppLog.h"
-#include "app/Application.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
 #include "db/DBUtil.h"
 #include "db/Schema.h"
 #include "support/TestSupport.h"
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <csignal>

@@ -1,5 +1,4 @@
-#include "app/CompanionLock.h"
-#include "app/DemoBackend.h"
+#include "core/CompanionLock.h"
 #include "model/DemoAccounts.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
@@ -42,7 +41,7 @@ TEST(CharacterPanel, EmptyDatabaseGivesTheFirstTimeAdviceOnce)
     frmMain panel;
     int optionsOpened = 0;
     panel.m_openOptions = [&] { ++optionsOpened; };
-    env.app.EVEApiBaseURL = QStringLiteral("http://127.0.0.1:1"); // nothing listens there
+    env.app->EVEApiBaseURL = QStringLiteral("http://127.0.0.1:1"); // nothing listens there
     panel.MainInit(true);
     ASSERT_EQ(env.ui.messages.size(), 1);
     EXPECT_EQ(env.ui.messages[0].title, QStringLiteral("First time user advice"));
@@ -83,7 +82,7 @@ protected:
         world = std::make_shared<tv::sim::World>(tv::sim::World::Generate(o));
         server = std::make_unique<tv::sim::Server>(world);
         ASSERT_TRUE(server->start());
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
         QList<cDemoAccount> demo;
         for (size_t a = 0; a < world->accounts.size(); ++a) {
             const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];

@@ -1,4 +1,4 @@
-#include "app/CompanionLock.h"
+#include "core/CompanionLock.h"
 #include "ui/ChildWindow.h"
 #include "support/AppTestEnv.h"
 #include "ui/frmMDIMain.h"
@@ -215,7 +215,7 @@ namespace {
 TEST(MainWindow, TraySettingIsTakenAtLoad)
 {
     tv::test::AppEnv env;
-    env.app.MinimizeToSystemTray = false;
+    env.app->MinimizeToSystemTray = false;
     frmMDIMain off;
     EXPECT_FALSE(off.ActivateSysTray());
     off.show();
@@ -224,10 +224,10 @@ TEST(MainWindow, TraySettingIsTakenAtLoad)
     EXPECT_EQ(off.SysTray(), nullptr) << "no tray icon without the setting";
     EXPECT_FALSE(off.isHidden()) << "minimised, still in the task bar";
 
-    env.app.MinimizeToSystemTray = true;
+    env.app->MinimizeToSystemTray = true;
     frmMDIMain on;
     EXPECT_TRUE(on.ActivateSysTray());
-    env.app.MinimizeToSystemTray = false; // a change now takes effect at the next start
+    env.app->MinimizeToSystemTray = false; // a change now takes effect at the next start
     EXPECT_TRUE(on.ActivateSysTray());
 }
 

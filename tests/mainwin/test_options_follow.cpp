@@ -1,7 +1,7 @@
 // Accounts, characters and the API address saved in the options window take effect at once
 // in the character panel: on a first start (database just created) and with accounts already
 // there. The real windows, offscreen, against the simulator on a loopback port.
-#include "app/Application.h"
+#include "model/Application.h"
 #include "app/DemoBackend.h"
 #include "app/Startup.h"
 #include "db/Schema.h"
@@ -13,7 +13,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"
 #include "ui/frmMain.h"
-#include "ui/DesktopShell.h"
+#include "app/DesktopShell.h"
 #include "ui/frmOptions.h"
 #include "ui/WidgetUi.h"
 
@@ -159,7 +159,7 @@ protected:
         world = MakeWorld();
         server = std::make_unique<tv::sim::Server>(world);
         ASSERT_TRUE(server->start());
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
         QList<cDemoAccount> demo;
         for (size_t a = 0; a < 2; ++a) {
             const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];

@@ -342,7 +342,7 @@ TEST(BadPages, EveryKindFailsWithItsFaultNamedAndChangesNothing)
         for (const Fault& f : faults()) {
             SCOPED_TRACE(std::string(k.name) + " / " + f.name);
             AppEnv env;
-            env.app.EVEApiBaseURL = QString::fromStdString(server.baseUrl());
+            env.app->EVEApiBaseURL = QString::fromStdString(server.baseUrl());
             // Something stored first: the good page imported (the replace-style lists hold a row).
             pages.write(k, k.good());
             QString message;
@@ -424,7 +424,7 @@ TEST(BadPages, MalformedValuesFailTheirPage)
     for (const PageCase& c : pageCases) {
         SCOPED_TRACE(std::string(c.attribute) + "=" + c.value.left(20).toStdString());
         AppEnv env;
-        env.app.EVEApiBaseURL = QString::fromStdString(server.baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server.baseUrl());
         pages.write(k, setValue(k, k.good(), c.attribute, c.value));
         QString message;
         EXPECT_TRUE(k.run(env, &message));
@@ -434,7 +434,7 @@ TEST(BadPages, MalformedValuesFailTheirPage)
     }
     // An unknown extra attribute and a missing optional one are fine; the id keeps its digits.
     AppEnv env;
-    env.app.EVEApiBaseURL = QString::fromStdString(server.baseUrl());
+    env.app->EVEApiBaseURL = QString::fromStdString(server.baseUrl());
     pages.write(k, without(k, setValue(k, k.good(), "typeName", QStringLiteral("Tritanium\" extraNew=\"x")), "clientID"));
     QString message;
     EXPECT_FALSE(k.run(env, &message)) << message.toStdString();

@@ -121,7 +121,7 @@ TEST(MarketOrders, FiltersByStateActiveSettingAndIssueDate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Orders t;
-        t.env.app.MOImportActiveOnly = c.activeOnly;
+        t.env.app->MOImportActiveOnly = c.activeOnly;
         t.mos.Now = c.now;
         const int examined = t.parse(page);
         EXPECT_EQ(examined, c.activeOnly ? 2 : 7); // nodes examined, stored or not

@@ -39,7 +39,7 @@ struct Sim {
         world = std::make_shared<const tv::sim::World>(tv::sim::World::Generate(o));
         server = std::make_unique<tv::sim::Server>(withWorld ? world : nullptr, options);
         EXPECT_TRUE(server->start());
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
     }
     ~Sim() { server->stop(); }
 

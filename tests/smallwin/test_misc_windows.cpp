@@ -1,6 +1,6 @@
 // Record view, storage locations and the about box.
 #include "SmallWinTestUtil.h"
-#include "app/Application.h"
+#include "model/Application.h"
 #include "db/DBUtil.h"
 #include "support/ScriptedUi.h"
 #include "ui/frmAbout.h"

@@ -3,7 +3,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/XMLCacheFile.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "model/EVEOutpost.h"
 #include "model/EVEStationUtil.h"
 #include "support/TestSupport.h"

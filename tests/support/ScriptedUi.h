@@ -2,7 +2,7 @@
 // A user interface for tests: answers message boxes from a queue (or a default), returns
 // a prepared file name from the open-file dialog, and records what the program showed.
 
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QList>
 #include <QString>

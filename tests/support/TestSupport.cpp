@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "db/LogTable.h"
 
 #include "db/Schema.h"
 
@@ -52,7 +53,7 @@ TestDatabase::TestDatabase(bool withStaticData)
         EXPECT_TRUE(m_con.exec(ReadTextFile(fixture))) << m_con.errors().join(u'\n').toStdString();
     }
     m_log = std::make_unique<cAppLog>();
-    m_log->SetDbTarget({&m_con, m_path});
+    tv::db::SetLogDatabase(*m_log, &m_con, m_path);
     m_previousLog = gobjLog;
     gobjLog = m_log.get();
 }

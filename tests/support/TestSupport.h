@@ -2,7 +2,7 @@
 // Shared helpers for the tests: a temporary folder, a fresh database with the full layout
 // and the static-data fixture, and the global log pointed at it.
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "db/Database.h"
 
 #include <QString>

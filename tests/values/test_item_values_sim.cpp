@@ -52,11 +52,11 @@ struct Sim {
         server = std::make_unique<tv::sim::Server>(world, options);
         EXPECT_TRUE(server->start());
         const QString base = QString::fromStdString(server->baseUrl());
-        env.app.ECBaseURL = base;
-        env.app.EMBaseURL = base;
-        env.app.FactionPriceURL = base + QStringLiteral("/api/factionprices.xml.aspx");
-        env.app.TimeOutsEVECentral = cWebTimeOuts{0, 2000, 5000, 20000}; // the test machine may be busy
-        env.app.TimeOutsEVEMarketdata = cWebTimeOuts{0, 2000, 5000, 20000};
+        env.app->ECBaseURL = base;
+        env.app->EMBaseURL = base;
+        env.app->FactionPriceURL = base + QStringLiteral("/api/factionprices.xml.aspx");
+        env.app->TimeOutsEVECentral = cWebTimeOuts{0, 2000, 5000, 20000}; // the test machine may be busy
+        env.app->TimeOutsEVEMarketdata = cWebTimeOuts{0, 2000, 5000, 20000};
     }
     ~Sim() { server->stop(); }
 
@@ -129,7 +129,7 @@ TEST(ItemValuesSim, PagesOfAHundredTypesAndNoRequestWithinTheHour)
         for (const auto& r : sim.requests(cEVEMetrics::ItemOrdersPath))
             EXPECT_EQ(r.method, "GET");
         const QString first = sim.env.con().scalarText(QStringLiteral("SELECT MIN(URL) FROM mvnav_tXMLCache WHERE XMLQueryType = 101;")).value_or(QString());
-        EXPECT_TRUE(first.startsWith(sim.env.app.EMBaseURL + "/api/item_orders2.xml?char_name=Velkarn&buysell=a&type_ids=20000,20001,"))
+        EXPECT_TRUE(first.startsWith(sim.env.app->EMBaseURL + "/api/item_orders2.xml?char_name=Velkarn&buysell=a&type_ids=20000,20001,"))
             << first.toStdString();
         EXPECT_TRUE(first.endsWith(",20099")) << first.toStdString();
         // Again within the hour: the pages come from the cache.
@@ -158,8 +158,8 @@ TEST(ItemValuesSim, RequestTextHoursAndRegionLimitInEveryLocale)
     for (const Case& c : cases) {
         Sim sim;
         sim.addAssets({35, 34});
-        sim.env.app.ItemValueDoLimitRegion = c.limit;
-        sim.env.app.ItemValueLimitRegion = c.region;
+        sim.env.app->ItemValueDoLimitRegion = c.limit;
+        sim.env.app->ItemValueLimitRegion = c.region;
         EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral({}, c.days), 2);
         const auto r = sim.requests(cEVECentral::MarketStatPath);
         ASSERT_EQ(r.size(), 1u);
@@ -167,7 +167,7 @@ TEST(ItemValuesSim, RequestTextHoursAndRegionLimitInEveryLocale)
         // The request key as the cache keeps it: the parameters in the order they were sent.
         QString key;
         sim.cachedPage(100, &key);
-        EXPECT_EQ(key, sim.env.app.ECBaseURL + "/api/marketstat" + QString::fromLatin1(c.params));
+        EXPECT_EQ(key, sim.env.app->ECBaseURL + "/api/marketstat" + QString::fromLatin1(c.params));
     }
     QLocale::setDefault(before);
 }
@@ -280,7 +280,7 @@ TEST(ItemValuesSim, UnusablePagesChangeNoPriceAndSayWhy)
             << c.name;
         const QString log = sim.env.allLogText();
         EXPECT_TRUE(log.contains(status)) << c.name;
-        EXPECT_TRUE(log.contains("URL: " + sim.env.app.ECBaseURL + "/api/marketstat")) << c.name;
+        EXPECT_TRUE(log.contains("URL: " + sim.env.app->ECBaseURL + "/api/marketstat")) << c.name;
     }
 }
 
@@ -397,7 +397,7 @@ TEST(ItemValuesSim, FactionPricesFromTheirPage)
     Sim sim;
     cFactionItemValues f;
     QString xml;
-    ASSERT_TRUE(f.GetXML(sim.env.app.FactionPriceURL + QStringLiteral("?typeid=34"), xml));
+    ASSERT_TRUE(f.GetXML(sim.env.app->FactionPriceURL + QStringLiteral("?typeid=34"), xml));
     EXPECT_EQ(f.ParseXML(xml, 34), 1);
     EXPECT_EQ(f.Average, isk("5.5")); // the simulator's base price of Tritanium
     EXPECT_GE(f.High, f.Median);
@@ -407,7 +407,7 @@ TEST(ItemValuesSim, FactionPricesFromTheirPage)
     tv::sim::FaultRule fault;
     fault.kind = tv::sim::FaultKind::EmptyBody;
     sim.server->addFault(fault);
-    EXPECT_FALSE(f.GetXML(sim.env.app.FactionPriceURL, xml));
+    EXPECT_FALSE(f.GetXML(sim.env.app->FactionPriceURL, xml));
     EXPECT_EQ(sim.env.ui.statusTexts.last(), "127.0.0.1 API Error: Server returned empty page");
 }
 

@@ -2,7 +2,7 @@
 // Shared set-up of the wallet tests: a fresh database with static data, an application
 // object (for the settings the importers read) and a scripted user interface.
 
-#include "app/Application.h"
+#include "model/Application.h"
 #include "model/WalletOwner.h"
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"

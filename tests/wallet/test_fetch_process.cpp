@@ -4,8 +4,8 @@
 // verification code in any file, and nothing stored twice.
 
 #include "FakeApi.h"
-#include "app/Application.h"
-#include "app/CompanionLock.h"
+#include "model/Application.h"
+#include "core/CompanionLock.h"
 #include "model/DataRetrieval.h"
 #include "model/WalletOwner.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,6 @@
 
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
-#include "app/DemoBackend.h"
 #include "model/DataRetrieval.h"
 #include "model/DemoAccounts.h"
 #include "model/WalletOwner.h"
@@ -81,7 +80,7 @@ protected:
         o.corpTransactionsPerCorporation = 400;
         full = std::make_shared<World>(World::Generate(o));
         // Pages of 2560 rows take a while on a busy machine; a timeout is not what is tested.
-        env.app.TimeOutsEVEApi = cWebTimeOuts{0, 10000, 10000, 60000};
+        env.app->TimeOutsEVEApi = cWebTimeOuts{0, 10000, 10000, 60000};
         // The market orders have their own tests; this run looks at the wallets only.
         SetMarketOrderRetrieval([](const cWalletOwner&, RetrievalKind, QString*) { return false; }, {});
     }
@@ -107,7 +106,7 @@ protected:
         ASSERT_TRUE(server->start());
         if (options.port != 0)
             return;
-        env.app.EVEApiBaseURL = QString::fromStdString(server->baseUrl());
+        env.app->EVEApiBaseURL = QString::fromStdString(server->baseUrl());
         QList<cDemoAccount> demo;
         for (size_t a = 0; a < world->accounts.size(); ++a) {
             const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];
@@ -430,7 +429,7 @@ TEST_F(WalletSim, AnAnswerAskingForAPauseStopsTheRetrievalUntilTheTimeItNames)
         EXPECT_TRUE(r.stopMessage.contains(QStringLiteral("retry after"))) << r.stopMessage.toStdString();
         EXPECT_TRUE(env.ui.statusTexts.contains(r.stopMessage));
         // The error page's cache time (an hour) is the pause.
-        const QDateTime until = cEVEAPICore::StopAskingUntil(env.app.EVEApiBaseURL);
+        const QDateTime until = cEVEAPICore::StopAskingUntil(env.app->EVEApiBaseURL);
         EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().secsTo(until)), 3600.0, 120.0);
 
         // Within the pause no retrieval sends a request.

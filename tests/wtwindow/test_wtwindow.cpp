@@ -1,7 +1,7 @@
 // The wallet transactions window on a small fixture: filters, fee-adjusted totals,
 // subtotals, SQL sorting from the header, popup actions, the date guard, the record view
 // and the row count.
-#include "app/Application.h"
+#include "model/Application.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
 #include "ui/frmDBRecord.h"
@@ -44,10 +44,10 @@ class WTWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        env.app.DefaultDateFrom = 30;
-        env.app.WTSubtotalOnCustomer = true;
-        env.app.WTSubstractBrokerFees = false;
-        env.app.WTSubstractSalesTax = false;
+        env.app->DefaultDateFrom = 30;
+        env.app->WTSubtotalOnCustomer = true;
+        env.app->WTSubstractBrokerFees = false;
+        env.app->WTSubstractSalesTax = false;
         setChar(3, 4);
         // id 1..: Tritanium buy 2 @ 100 (hostile client), Tritanium sell 10 @ 150, Pyerite sell
         // 3 @ 1500 (other station), Pyerite buy 1 @ 999.99 ignored, another character's row,
@@ -86,7 +86,7 @@ protected:
         c->EVECorpName = QStringLiteral("Ann Corp");
         c->SLBrokerRelations = qint16(brokerRelations);
         c->SLAccounting = qint16(accounting);
-        env.app.CurrentChar = std::move(c);
+        env.app->CurrentChar = std::move(c);
     }
     std::unique_ptr<frmWalletTransaction> open(int walletType = 0)
     {
@@ -133,8 +133,8 @@ protected:
 TEST_F(WTWindow, CaptionLeavesOutEmptyParts)
 {
     // A virtual character has no corporation: no ", ," in the caption.
-    env.app.CurrentChar->EVECharName = QStringLiteral("Alt Combined");
-    env.app.CurrentChar->EVECorpName.clear();
+    env.app->CurrentChar->EVECharName = QStringLiteral("Alt Combined");
+    env.app->CurrentChar->EVECorpName.clear();
     auto w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Alt Combined, Wallet transactions  - Personal wallet"));
 }
@@ -237,8 +237,8 @@ TEST_F(WTWindow, FeeAdjustedTotalsAreExactForTheFourSettings)
         {true, false, 0, 0, {{1, "-202"}}, nullptr},
     };
     for (const Case& c : cases) {
-        env.app.WTSubstractBrokerFees = c.broker;
-        env.app.WTSubstractSalesTax = c.tax;
+        env.app->WTSubstractBrokerFees = c.broker;
+        env.app->WTSubstractSalesTax = c.tax;
         setChar(c.br, c.acc);
         auto w = open();
         const auto& m = w->fgrdWalletTransaction->Model();
@@ -265,7 +265,7 @@ TEST_F(WTWindow, FeeAdjustedTotalsAreExactForTheFourSettings)
 TEST_F(WTWindow, SubtotalsPerCustomerFollowTheSetting)
 {
     for (bool perClient : {true, false}) {
-        env.app.WTSubtotalOnCustomer = perClient;
+        env.app->WTSubtotalOnCustomer = perClient;
         auto w = open();
         const auto& m = w->fgrdWalletTransaction->Model();
         EXPECT_EQ(m.LevelCount(), perClient ? 3 : 2) << perClient;
@@ -286,7 +286,7 @@ TEST_F(WTWindow, SubtotalsPerCustomerFollowTheSetting)
 
 TEST_F(WTWindow, HeaderClickSortsInSqlAndNeverInTheView)
 {
-    env.app.WTSubtotalOnCustomer = false;
+    env.app->WTSubtotalOnCustomer = false;
     auto w = open();
     w->resize(1200, 600);
     w->show();
@@ -384,7 +384,7 @@ TEST_F(WTWindow, DateGuardMovesTheStartBackToTheLastTradingDay)
 {
     env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionDateTime = '%1 15:30:00'")
                  .arg(QDate::currentDate().addDays(-21).toString(QStringLiteral("yyyy-MM-dd"))));
-    env.app.DefaultDateFrom = 7;
+    env.app->DefaultDateFrom = 7;
     auto w = open();
     EXPECT_EQ(w->dtpDateFrom->dateTime(), QDateTime(QDate::currentDate().addDays(-21), QTime(0, 0)));
     EXPECT_EQ(w->EntryCount, 4);
@@ -444,7 +444,7 @@ TEST_F(WTWindow, TypeAheadCompletesAndSelects)
 
 TEST_F(WTWindow, CorporationViewAndDisabledClientFilter)
 {
-    env.app.WTDisableClientFilter = true;
+    env.app->WTDisableClientFilter = true;
     auto w = open(1);
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Corporation wallet")));
     EXPECT_EQ(idSet(*w), (std::set<qint64>{6}));
@@ -460,7 +460,7 @@ TEST_F(WTWindow, PriceAndTotalSortByTheSignedAmountsAndASecondClickReverses)
 {
     // Two purchases: -100 x 2 and -150 x 10; sales 1500 x 3 and 2000 x 1.
     ASSERT_TRUE(env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionType = 2 WHERE ID = 2;")));
-    env.app.WTSubtotalOnCustomer = false;
+    env.app->WTSubtotalOnCustomer = false;
     auto w = open();
     w->resize(1200, 600);
     w->show();
@@ -497,10 +497,10 @@ TEST_F(WTWindow, PriceAndTotalSortByTheSignedAmountsAndASecondClickReverses)
 
 TEST_F(WTWindow, ItemSubtotalPriceIsTotalOverQuantity)
 {
-    env.app.WTSubtotalOnCustomer = false;
+    env.app->WTSubtotalOnCustomer = false;
     for (bool fees : {false, true}) {
-        env.app.WTSubstractBrokerFees = fees;
-        env.app.WTSubstractSalesTax = fees;
+        env.app->WTSubstractBrokerFees = fees;
+        env.app->WTSubstractSalesTax = fees;
         auto w = open();
         const auto& m = w->fgrdWalletTransaction->Model();
         int checked = 0;

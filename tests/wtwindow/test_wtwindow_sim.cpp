@@ -1,6 +1,5 @@
 // The transactions window on data retrieved from the simulator; with TV_WT_SCREENSHOT set
 // the window is saved as a PNG there (run under a real display server to look at it).
-#include "app/DemoBackend.h"
 #include "model/DemoAccounts.h"
 #include "model/CharSelection.h"
 #include "model/EVEChar.h"
@@ -29,9 +28,9 @@ TEST(WTWindowSim, ShowsTheRetrievedTransactions)
     auto world = std::make_shared<tv::sim::World>(tv::sim::World::Generate(o));
     tv::sim::Server server(world);
     ASSERT_TRUE(server.start());
-    env.app.EVEApiBaseURL = QString::fromStdString(server.baseUrl());
-    env.app.DefaultDateFrom = 30;
-    env.app.WTColorAmounts = true;
+    env.app->EVEApiBaseURL = QString::fromStdString(server.baseUrl());
+    env.app->DefaultDateFrom = 30;
+    env.app->WTColorAmounts = true;
     QList<cDemoAccount> demo;
     for (size_t a = 0; a < world->accounts.size(); ++a) {
         const auto& ck = world->keys[size_t(world->accounts[a].characterKey)];

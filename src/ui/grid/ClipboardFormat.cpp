@@ -1,7 +1,7 @@
 #include "ui/grid/ClipboardFormat.h"
 #include "ui/grid/GridModel.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 
 namespace tv::grid {
 

@@ -1,8 +1,8 @@
 #include "ui/grid/GridExport.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridFile.h"
-#include "app/AppLog.h"
-#include "app/UserInterface.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 
 #include <QApplication>
 #include <QClipboard>

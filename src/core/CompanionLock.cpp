@@ -1,6 +1,4 @@
-#include "app/CompanionLock.h"
-
-#include "app/Application.h"
+#include "core/CompanionLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,9 +101,4 @@ void cCompanionLock::Release()
         heldLocks().erase(it);
     }
     m_path.clear();
-}
-
-bool CompanionDownloaderRunning()
-{
-    return gobjApp && gobjApp->DBCon() && cCompanionLock::IsHeld(gobjApp->DataSource());
 }

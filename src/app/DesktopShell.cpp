@@ -1,7 +1,7 @@
-#include "ui/DesktopShell.h"
+#include "app/DesktopShell.h"
 
-#include "app/AppLog.h"
-#include "app/Application.h"
+#include "core/AppLog.h"
+#include "model/Application.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 #include "model/GameDataUpdate.h"
@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {

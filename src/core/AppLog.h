@@ -3,8 +3,9 @@
 // in the log folder, by log type. Trace entries record each operation with its arguments
 // while tracing is on; at trace level 0 a Trace call costs one comparison.
 // Registered secrets (verification codes, the proxy password) are masked in every entry.
-
-#include "db/Money.h"
+// The log knows no database: the database layer installs the store that writes the table
+// (tv::db::SetLogDatabase), and values of its types render through tvTraceText overloads
+// found beside those types.
 
 #include <QDateTime>
 #include <QFile>
@@ -12,9 +13,28 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
-namespace tv::db { class Connection; class Statement; }
+// One entry of the log table as read back.
+struct cLogEntry {
+    qint64 ID = 0;
+    QDateTime LogDate;
+    int LogEvent = 0;
+    QString LogMsg;
+};
+
+// Where database-mode entries go.
+class ILogStore
+{
+public:
+    virtual ~ILogStore() = default;
+    virtual void Write(const QDateTime& when, int eventId, const QString& text) = 0;
+    // condition: a WHERE clause written by the program, or empty.
+    virtual QList<cLogEntry> Read(const QString& condition, bool withMessage) = 0;
+    virtual bool Clear() = 0;
+    virtual std::optional<qint64> MaxID() = 0;
+};
 
 class cAppLog final
 {
@@ -33,12 +53,6 @@ public:
         ApplicationError = 1001,
         InfoMsg = 9001,
         ApplicationEnd = 10001,
-    };
-
-    // Where a database-mode entry goes: the open connection, or a file it opens briefly.
-    struct DbTarget {
-        tv::db::Connection* connection = nullptr;
-        QString dataSource; // used when the connection is closed
     };
 
     cAppLog();
@@ -62,9 +76,9 @@ public:
     QString LogFolder() const;
     void SetLogFolder(const QString& folder);
     QString LogFileName() const { return m_logFileName; }
-    // Entries written while a transaction is open on the target connection are held back
-    // and written when it ends, so a rolled-back import keeps the log of what went wrong.
-    void SetDbTarget(DbTarget target);
+    // The store of database-mode entries; without one they are dropped.
+    void SetStore(std::unique_ptr<ILogStore> store);
+    ILogStore* Store() const { return m_store.get(); }
 
     // Masks this text wherever it would appear in an entry.
     void AddSecret(const QString& secret);
@@ -117,30 +131,18 @@ private:
             appendTraceValue(parts, QString::number(v), 14);
         else if constexpr (std::is_floating_point_v<T>)
             appendTraceValue(parts, QString::number(v, 'g', 15), 5);
-        else if constexpr (std::is_same_v<T, Money>)
-            appendTraceValue(parts, v.toString(4), 6);
+        else if constexpr (requires { tvTraceText(v, m_dbLogValues); })
+            parts.append(tvTraceText(v, m_dbLogValues));
         else if constexpr (std::is_same_v<T, QDateTime>)
             appendTraceValue(parts, v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 7);
         else if constexpr (std::is_convertible_v<T, QString>)
             appendTraceString(parts, QString(v));
-        else if constexpr (std::is_same_v<T, tv::db::Statement>)
-            appendTraceStatement(parts, v);
         else
             appendTraceObject(parts, typeid(T).name());
     }
     void appendTraceString(QStringList& parts, const QString& s);
-    void appendTraceStatement(QStringList& parts, const tv::db::Statement& s);
     void appendTraceObject(QStringList& parts, const char* typeName);
     void writeText(int eventId, const QString& text);
-    void writeDb(int eventId, const QString& text);
-    void insertDb(tv::db::Connection& con, const QDateTime& when, int eventId, const QString& text);
-    void flushPending();
-    struct Pending {
-        QDateTime when;
-        int eventId;
-        QString text;
-    };
-    QList<Pending> m_pending;
 
     int m_logType = 0;
     int m_traceLevel = 0;
@@ -148,7 +150,7 @@ private:
     QString m_logFolder;
     QString m_logFileName;
     std::unique_ptr<QFile> m_file;
-    DbTarget m_db;
+    std::unique_ptr<ILogStore> m_store;
     QStringList m_secrets;
 };
 

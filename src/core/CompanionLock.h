@@ -32,7 +32,3 @@ public:
 private:
     QString m_path;
 };
-
-// True while the companion downloader (or another program's retrieval) holds the lock of
-// the application's database.
-bool CompanionDownloaderRunning();

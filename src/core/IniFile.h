@@ -31,7 +31,6 @@ public:
     bool IsChanged() const { return m_changed; }
 
     bool HasKey(const QString& section, const QString& key) const;
-    bool HasSection(const QString& section) const;
     QString GetString(const QString& section, const QString& key, const QString& def = QString()) const;
     int GetInt(const QString& section, const QString& key, int def) const;
     // Flags: the absolute value of the integer held as a byte; set when non-zero.
@@ -41,7 +40,6 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInt(const QString& section, const QString& key, qint64 value) { WriteString(section, key, QString::number(value)); }
 
-    QStringList Lines() const;
     // The file's bytes as Save writes them.
     QByteArray Bytes() const;
 

@@ -1,4 +1,4 @@
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -87,14 +87,6 @@ bool cIniFile::Load(const QString& path)
     return true;
 }
 
-QStringList cIniFile::Lines() const
-{
-    QStringList out;
-    for (const Line& l : m_lines)
-        out.append(l.text);
-    return out;
-}
-
 QByteArray cIniFile::Bytes() const
 {
     QByteArray out;
@@ -175,11 +167,6 @@ int cIniFile::findKey(int sectionLine, const QString& key) const
             return i;
     }
     return -1;
-}
-
-bool cIniFile::HasSection(const QString& section) const
-{
-    return findSection(section) >= 0;
 }
 
 bool cIniFile::HasKey(const QString& section, const QString& key) const

@@ -1,9 +1,12 @@
-#include "app/Application.h"
+#include "model/Application.h"
+#include "db/LogTable.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
+#include "core/CompanionLock.h"
+#include "core/Version.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
-#include "db/FileUtil.h"
+#include "core/FileUtil.h"
 #include "db/Schema.h"
 #include "model/DefaultSelection.h"
 #include "model/EVEAPIKey.h"
@@ -16,14 +19,10 @@
 #include <QVariant>
 
 cApplication* gobjApp = nullptr;
+bool AutoRefresh = false;
 
 namespace {
 cApplication::DefaultSelector g_defaultSelector = nullptr;
-
-QString hexOf(qint32 v)
-{
-    return QString::number(quint32(v), 16).toUpper();
-}
 
 QString folderPart(const QString& path)
 {
@@ -41,13 +40,15 @@ void makeFolder(const QString& path)
 cApplication::cApplication(cAppLog* log)
     : m_log(log)
 {
+    // The layers below read the settings and the connection of whichever application
+    // object is gobjApp.
+    tv::core::SetSettingsSource([]() -> const cSettings* { return gobjApp; });
+    tv::db::SetAppConnectionSource([]() -> tv::db::Connection* { return gobjApp ? gobjApp->DBCon() : nullptr; });
     AppDataPath = tv::WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + QStringLiteral("Tallyvane/");
     makeFolder(AppDataPath);
     IniFile = AppDataPath + QStringLiteral("Tallyvane.ini");
     LogPath = AppDataPath + QStringLiteral("LOGS/");
     makeFolder(LogPath);
-    for (int i = 0; i < ClipboardColorCount; ++i)
-        m_clip[size_t(i)].Name = QStringLiteral("Color %1").arg(i);
     if (m_log) {
         m_log->SetLogType(1);
         m_log->SetLogFolder(LogPath);
@@ -62,7 +63,7 @@ cApplication::~cApplication()
     if (SaveOnExit)
         SaveSettings();
     if (m_log && m_log->LogType() == 0)
-        m_log->SetDbTarget({});
+        tv::db::SetLogDatabase(*m_log, nullptr, QString());
 }
 
 void cApplication::UseCurrentUserFolders()
@@ -85,12 +86,12 @@ void cApplication::UseDemoFolders()
 
 QString cApplication::AppVersion()
 {
-    return QStringLiteral("%1.%2.%3").arg(TV_VERSION_MAJOR).arg(TV_VERSION_MINOR).arg(TV_VERSION_PATCH);
+    return tv::core::AppVersion();
 }
 
 QString cApplication::UserAgent()
 {
-    return QStringLiteral("Tallyvane ") + AppVersion();
+    return tv::core::UserAgent();
 }
 
 QString cApplication::WindowPositionKey()
@@ -127,124 +128,14 @@ QString cApplication::DBFileName() const
     return ds.mid(ds.lastIndexOf(u'/') + 1);
 }
 
-void cApplication::SetClipboardColor(int kind, int index, const QVariant& value)
-{
-    if (index < 0 || index >= ClipboardColorCount)
-        return;
-    cClipboardColor& c = m_clip[size_t(index)];
-    switch (kind) {
-    case 0:
-        c.ForeColor = qint32(value.toLongLong());
-        c.ForeColorHex = hexOf(c.ForeColor);
-        break;
-    case 1:
-        c.ForeColorHex = value.toString();
-        c.ForeColor = qint32(quint32(c.ForeColorHex.toUInt(nullptr, 16)));
-        break;
-    case 2:
-        c.BackColor = qint32(value.toLongLong());
-        c.BackColorHex = hexOf(c.BackColor);
-        break;
-    case 3:
-        c.BackColorHex = value.toString();
-        c.BackColor = qint32(quint32(c.BackColorHex.toUInt(nullptr, 16)));
-        break;
-    case 4:
-        c.Name = value.toString();
-        break;
-    default:
-        break;
-    }
-}
-
-cClipboardColor cApplication::ClipboardColor(int index) const
-{
-    if (index < 0 || index >= ClipboardColorCount)
-        return cClipboardColor();
-    return m_clip[size_t(index)];
-}
-
 void cApplication::readSettings(const cIniFile& ini)
 {
-    const QString G = QStringLiteral("General"), D = QStringLiteral("Dashboard"), E = QStringLiteral("EVEApi"),
-                  W = QStringLiteral("WalletOptions"), P = QStringLiteral("Proxy"), A = QStringLiteral("AssetOptions"),
-                  U = QStringLiteral("Update"), C = QStringLiteral("ClipboardFormat"), B = QStringLiteral("Database");
-    auto str = [&](const QString& sec, const char* key, QString& target) {
-        const QString v = ini.GetString(sec, QString::fromLatin1(key));
-        if (!v.isEmpty())
-            target = v;
-    };
-    auto num = [&](const QString& sec, const char* key, int& target) { target = ini.GetInt(sec, QString::fromLatin1(key), target); };
-    auto flag = [&](const QString& sec, const char* key, bool& target) { target = ini.GetFlag(sec, QString::fromLatin1(key), target); };
-    auto color = [&](const QString& sec, const char* key, qint32& target) { target = ini.GetInt(sec, QString::fromLatin1(key), target); };
-
-    num(G, "TraceLevel", TraceLevel);
-    num(G, "AppLogMinRecords", AppLogMinRecords);
-    flag(G, "AutoPurgeDBLog", AutoPurgeDBLog);
-    num(G, "LogType", LogType);
-    flag(D, "ShowDashboardOnStartup", ShowDashboardOnStartup);
-    flag(D, "ShowTotalInRevChart", ShowTotalInRevChart);
-    num(D, "RevenuePastDays", RevenuePastDays);
-    num(D, "TopItems", TopItems);
-    num(D, "TopItemsPastDays", TopItemsPastDays);
-    str(E, "EVEApiBaseURL", EVEApiBaseURL);
-    str(E, "ECBaseURL", ECBaseURL);
-    str(E, "EMBaseURL", EMBaseURL);
-    str(E, "FactionPriceURL", FactionPriceURL);
-    for (cWebTimeOuts* t : {&TimeOutsEVEApi, &TimeOutsEVECentral, &TimeOutsEVEMarketdata}) {
-        num(E, "XMLResolveTO", t->XMLResolveTO);
-        num(E, "XMLConnectTO", t->XMLConnectTO);
-        num(E, "XMLSendTO", t->XMLSendTO);
-        num(E, "XMLReceiveTO", t->XMLReceiveTO);
-    }
-    num(W, "DefaultDateFrom", DefaultDateFrom);
-    num(W, "WTImportFilter", WTImportFilter);
-    if (WTImportFilter < 1 || WTImportFilter > 3)
-        WTImportFilter = 1;
-    flag(W, "WTSubtotalOnCustomer", WTSubtotalOnCustomer);
-    flag(W, "WTDisableClientFilter", WTDisableClientFilter);
-    flag(W, "MOImportActiveOnly", MOImportActiveOnly);
-    flag(W, "WTSubstractBrokerFees", WTSubstractBrokerFees);
-    flag(W, "WTSubstractSalesTax", WTSubstractSalesTax);
-    flag(W, "WTColorAmounts", WTColorAmounts);
-    flag(W, "WJColorAmounts", WJColorAmounts);
-    flag(W, "WTOutline", WTOutline);
-    flag(W, "WJOutline", WJOutline);
-    flag(W, "MOOutline", MOOutline);
-    flag(W, "MAOutline", MAOutline);
-    flag(W, "AssetOutline", AssetOutline);
-    flag(W, "MASubtotal", MASubtotal);
-    flag(W, "MAShowBuy", MAShowBuy);
-    flag(W, "MAShowSell", MAShowSell);
-    str(W, "BSWJMarketOnlyRefTypeID", BSWJMarketOnlyRefTypeID);
-    color(W, "MOBCActive", MOBCActive);
-    color(W, "MOBCExpired", MOBCExpired);
-    color(W, "MOFloodVolume", MOFloodVolume);
-    color(W, "WTBCCorporation", WTBCCorporation);
-    color(W, "MABCBuy", MABCBuy);
-    color(W, "MABCSell", MABCSell);
-    flag(G, "MinimizeToSystemTray", MinimizeToSystemTray);
-    flag(P, "ProxyUse", ProxyUse);
-    str(P, "ProxyServer", ProxyServer);
-    flag(P, "ProxyAuthUse", ProxyAuthUse);
-    str(P, "ProxyUser", ProxyUser);
-    str(P, "ProxyPW", ProxyPW);
+    ReadSettings(ini);
     if (m_log)
         m_log->AddSecret(ProxyPW);
-    num(A, "ItemValueType", ItemValueType);
-    num(A, "ItemValueSource", ItemValueSource);
-    flag(A, "ItemValueDoLimitRegion", ItemValueDoLimitRegion);
-    num(A, "ItemValueLimitRegion", ItemValueLimitRegion);
-    str(U, "VersionBaseURL", VersionBaseURL);
-    str(U, "VersionFile", VersionFile);
-    str(U, "VersionDBFile", VersionDBFile);
-    flag(C, "UseColors", UseColors);
-    for (int i = 0; i < ClipboardColorCount; ++i) {
-        SetClipboardColor(2, i, ini.GetInt(C, QStringLiteral("BC%1").arg(i), m_clip[size_t(i)].BackColor));
-        SetClipboardColor(0, i, ini.GetInt(C, QStringLiteral("FC%1").arg(i), m_clip[size_t(i)].ForeColor));
-    }
-    flag(B, "DBLogValues", DBLogValues);
-    str(B, "Connection", ConnectionString);
+    const QString v = ini.GetString(QStringLiteral("Database"), QStringLiteral("Connection"));
+    if (!v.isEmpty())
+        ConnectionString = v;
 }
 
 int cApplication::InitApplication(cAppLog* log)
@@ -344,14 +235,14 @@ int cApplication::DBInit()
         tv::db::UpdateStatistics(*m_con);
     m_con->clearErrors();
     if (m_log)
-        m_log->SetDbTarget({m_con.get(), source});
+        tv::db::SetLogDatabase(*m_log, m_con.get(), source);
     return 0;
 }
 
 void cApplication::CloseDatabase()
 {
     if (m_log)
-        m_log->SetDbTarget({nullptr, DataSource()});
+        tv::db::SetLogDatabase(*m_log, nullptr, DataSource());
     if (m_con)
         m_con->close();
 }
@@ -382,62 +273,13 @@ bool cApplication::SaveSettings()
     Trace("cApplication:SaveSettings->");
     cIniFile ini;
     ini.Load(IniFile);
-    const QString G = QStringLiteral("General"), D = QStringLiteral("Dashboard"), E = QStringLiteral("EVEApi"),
-                  W = QStringLiteral("WalletOptions"), P = QStringLiteral("Proxy"), A = QStringLiteral("AssetOptions"),
-                  U = QStringLiteral("Update"), C = QStringLiteral("ClipboardFormat"), B = QStringLiteral("Database");
+    const QString B = QStringLiteral("Database");
     auto s = [&](const QString& sec, const char* key, const QString& v) { ini.WriteString(sec, QString::fromLatin1(key), v); };
     auto n = [&](const QString& sec, const char* key, qint64 v) { ini.WriteInt(sec, QString::fromLatin1(key), v); };
     n(B, "Version", DBVersion);
     s(B, "Connection", ConnectionString);
     s(B, "DatabasePath", DBPath);
-    s(U, "VersionBaseURL", VersionBaseURL);
-    s(U, "VersionFile", VersionFile);
-    s(U, "VersionDBFile", VersionDBFile);
-    n(W, "DefaultDateFrom", DefaultDateFrom);
-    n(W, "WTDisableClientFilter", WTDisableClientFilter);
-    n(W, "WTImportFilter", WTImportFilter);
-    n(W, "WTSubtotalOnCustomer", WTSubtotalOnCustomer);
-    n(W, "MASubtotal", MASubtotal);
-    n(W, "WTSubstractBrokerFees", WTSubstractBrokerFees);
-    n(W, "WTSubstractSalesTax", WTSubstractSalesTax);
-    n(W, "WTColorAmounts", WTColorAmounts);
-    n(W, "WJColorAmounts", WJColorAmounts);
-    n(W, "WTOutline", WTOutline);
-    n(W, "WJOutline", WJOutline);
-    n(W, "MOOutline", MOOutline);
-    n(W, "MAOutline", MAOutline);
-    n(W, "AssetOutline", AssetOutline);
-    s(W, "BSWJMarketOnlyRefTypeID", BSWJMarketOnlyRefTypeID);
-    n(W, "MOBCActive", MOBCActive);
-    n(W, "MOBCExpired", MOBCExpired);
-    n(W, "MOFloodVolume", MOFloodVolume);
-    n(W, "MOImportActiveOnly", MOImportActiveOnly);
-    n(W, "MABCBuy", MABCBuy);
-    n(W, "MABCSell", MABCSell);
-    n(W, "WTBCCorporation", WTBCCorporation);
-    n(W, "MAShowBuy", MAShowBuy);
-    n(W, "MAShowSell", MAShowSell);
-    n(G, "MinimizeToSystemTray", MinimizeToSystemTray);
-    n(P, "ProxyUse", ProxyUse);
-    s(P, "ProxyServer", ProxyServer);
-    n(P, "ProxyAuthUse", ProxyAuthUse);
-    s(P, "ProxyUser", ProxyUser);
-    s(P, "ProxyPW", ProxyPW);
-    n(A, "ItemValueType", ItemValueType);
-    n(A, "ItemValueSource", ItemValueSource);
-    n(A, "ItemValueLimitRegion", ItemValueLimitRegion);
-    n(A, "ItemValueDoLimitRegion", ItemValueDoLimitRegion);
-    n(D, "ShowDashboardOnStartup", ShowDashboardOnStartup);
-    n(D, "ShowTotalInRevChart", ShowTotalInRevChart);
-    n(D, "RevenuePastDays", RevenuePastDays);
-    n(D, "TopItems", TopItems);
-    n(D, "TopItemsPastDays", TopItemsPastDays);
-    s(E, "EVEApiBaseURL", EVEApiBaseURL);
-    n(C, "UseColors", UseColors);
-    for (int i = 0; i < ClipboardColorCount; ++i) {
-        ini.WriteInt(C, QStringLiteral("BC%1").arg(i), m_clip[size_t(i)].BackColor);
-        ini.WriteInt(C, QStringLiteral("FC%1").arg(i), m_clip[size_t(i)].ForeColor);
-    }
+    WriteSettings(ini);
     const bool ok = ini.Save(IniFile);
     if (!ok)
         LogError("cApplication:SaveSettings->", 75, QStringLiteral("Tallyvane"), QStringLiteral("Cannot write the configuration file ") + IniFile);
@@ -456,4 +298,14 @@ bool cApplication::SaveDatabaseLocation()
     if (!ok)
         LogError("cApplication:SaveDatabaseLocation->", 75, QStringLiteral("Tallyvane"), QStringLiteral("Cannot write the configuration file ") + IniFile);
     return ok;
+}
+
+bool CompanionDownloaderRunning()
+{
+    return gobjApp && gobjApp->DBCon() && cCompanionLock::IsHeld(gobjApp->DataSource());
+}
+
+const cEVEChar* CurrentEVEChar()
+{
+    return gobjApp ? gobjApp->CurrentChar.get() : nullptr;
 }

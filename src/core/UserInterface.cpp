@@ -1,4 +1,4 @@
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,6 @@
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
-#include "db/Database.h"
-#include "db/FileUtil.h"
-#include "db/LogTable.h"
+#include "core/FileUtil.h"
 
 #include <QDir>
 #include <utility>
@@ -13,9 +11,7 @@ cAppLog::cAppLog() = default;
 
 cAppLog::~cAppLog()
 {
-    flushPending();
-    if (m_db.connection)
-        m_db.connection->setIdleHook(nullptr);
+    m_store.reset();
     if (m_file)
         m_file->close();
 }
@@ -89,8 +85,11 @@ void cAppLog::WriteLog(int eventId, const QString& text)
     const QString safe = m_secrets.isEmpty() ? text : Masked(text);
     if (m_logType != 0)
         writeText(eventId, safe);
-    else
-        writeDb(eventId, safe);
+    else {
+        LogEvent = eventId;
+        if (m_store)
+            m_store->Write(QDateTime::currentDateTime(), eventId, safe);
+    }
 }
 
 void cAppLog::writeText(int eventId, const QString& text)
@@ -119,53 +118,9 @@ void cAppLog::writeText(int eventId, const QString& text)
     m_file->flush();
 }
 
-void cAppLog::SetDbTarget(DbTarget target)
+void cAppLog::SetStore(std::unique_ptr<ILogStore> store)
 {
-    flushPending();
-    if (m_db.connection && m_db.connection != target.connection)
-        m_db.connection->setIdleHook(nullptr);
-    m_db = target;
-}
-
-void cAppLog::insertDb(tv::db::Connection& con, const QDateTime& when, int eventId, const QString& text)
-{
-    // Database errors of the log itself are not reported; keep the caller's error list.
-    const QStringList before = con.errors();
-    tv::db::InsertLogEntry(con, when, eventId, text);
-    con.clearErrors();
-    for (const QString& e : before)
-        con.addError(e);
-}
-
-void cAppLog::flushPending()
-{
-    if (m_pending.isEmpty() || !m_db.connection || !m_db.connection->isOpen() || m_db.connection->inTransaction())
-        return;
-    const QList<Pending> pending = std::exchange(m_pending, {});
-    for (const Pending& p : pending)
-        insertDb(*m_db.connection, p.when, p.eventId, p.text);
-}
-
-void cAppLog::writeDb(int eventId, const QString& text)
-{
-    LogEvent = eventId;
-    const QDateTime now = QDateTime::currentDateTime();
-    if (m_db.connection && m_db.connection->isOpen()) {
-        if (m_db.connection->inTransaction()) {
-            m_pending.append({now, eventId, text});
-            m_db.connection->setIdleHook([this] { flushPending(); });
-            return;
-        }
-        flushPending();
-        insertDb(*m_db.connection, now, eventId, text);
-        return;
-    }
-    const QString source = m_db.connection ? m_db.connection->dataSource() : m_db.dataSource;
-    if (source.isEmpty())
-        return;
-    tv::db::Connection temp;
-    if (temp.open(source))
-        insertDb(temp, now, eventId, text);
+    m_store = std::move(store);
 }
 
 void cAppLog::appendTraceValue(QStringList& parts, const QString& value, int varType)
@@ -186,15 +141,6 @@ void cAppLog::appendTraceObject(QStringList& parts, const char* typeName)
     parts.append(QString::fromLatin1(typeName) + QStringLiteral("\nVarType: 9"));
 }
 
-void cAppLog::appendTraceStatement(QStringList& parts, const tv::db::Statement& s)
-{
-    QString text = QStringLiteral("Command\nVarType: 9");
-    if (m_dbLogValues && s.isValid()) {
-        text += u'\n' + s.expandedSql();
-    }
-    parts.append(text);
-}
-
 void cAppLog::AppendMsg(const QString& text, int eventId)
 {
     if (LogMsg.isEmpty())
@@ -208,10 +154,9 @@ QList<std::shared_ptr<cAppLog>> cAppLog::GetLogEntries(const QString& condition,
 {
     Trace("cAppLog:GetLogEntries->", condition);
     QList<std::shared_ptr<cAppLog>> result;
-    tv::db::Connection* con = m_db.connection;
-    if (!con || !con->isOpen())
+    if (!m_store)
         return result;
-    for (const tv::db::LogRow& row : tv::db::ReadLogEntries(*con, condition, withMessage)) {
+    for (const cLogEntry& row : m_store->Read(condition, withMessage)) {
         auto e = std::make_shared<cAppLog>();
         e->ID = row.ID;
         e->LogDate = row.LogDate;
@@ -225,15 +170,15 @@ QList<std::shared_ptr<cAppLog>> cAppLog::GetLogEntries(const QString& condition,
 bool cAppLog::EmptyLog()
 {
     Trace("cAppLog:EmptyLog->");
-    return m_db.connection && tv::db::DeleteAllLogEntries(*m_db.connection);
+    return m_store && m_store->Clear();
 }
 
 int cAppLog::IDDigits()
 {
     Trace("cAppLog:IDDigits->");
-    if (!m_db.connection)
+    if (!m_store)
         return 1;
-    const auto maxId = tv::db::MaxLogID(*m_db.connection);
+    const auto maxId = m_store->MaxID();
     if (!maxId || *maxId <= 0)
         return 1;
     return int(QString::number(*maxId).size());
