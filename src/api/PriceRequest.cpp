@@ -1,7 +1,12 @@
 #include "api/PriceRequest.h"
 
 #include "api/ApiSettings.h"
+#include "api/XMLUtil.h"
+#include "core/AppLog.h"
+#include "core/UserInterface.h"
 #include "core/Version.h"
+
+#include <pugixml.hpp>
 
 #include <QAuthenticator>
 #include <QEventLoop>
@@ -78,6 +83,37 @@ cPriceReply PriceServiceRequest(bool post, const QString& url, const QString& pa
     }
     reply->deleteLater();
     return out;
+}
+
+bool FetchPricePage(bool post, const QString& url, const QString& params, const cWebTimeOuts& timeOuts,
+                    const QString& service, const QString& emptyPageText,
+                    const std::function<QString(const pugi::xml_document&)>& check, QString& xml, QString& failure)
+{
+    xml.clear();
+    failure.clear();
+    const QString where = QStringLiteral("\nURL: ") + url + (params.isEmpty() ? QString() : QStringLiteral("\nParams: ") + params);
+    const cPriceReply reply = PriceServiceRequest(post, url, params, timeOuts);
+    if (reply.status != 200) {
+        failure = QStringLiteral("HTTP Error: %1, %2").arg(reply.status).arg(reply.statusText);
+    } else {
+        QString fault;
+        pugi::xml_document doc;
+        if (reply.body.trimmed().isEmpty())
+            fault = emptyPageText;
+        else if (!LoadXMLDocument(reply.body, doc))
+            fault = QStringLiteral("the page is not well-formed XML");
+        else if (check)
+            fault = check(doc);
+        if (fault.isEmpty()) {
+            xml = reply.body;
+            return true;
+        }
+        // Not handed on: the cache keeps no page that cannot be read.
+        failure = service + QStringLiteral(" API Error: ") + fault;
+    }
+    WriteLog(cAppLog::XMLError, failure + where);
+    ShowStatusText(failure);
+    return false;
 }
 
 } // namespace tv::api

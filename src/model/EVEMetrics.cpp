@@ -55,32 +55,9 @@ bool cEVEMetrics::GetXML(const QString& url, const QString& params, QString& xml
 {
     constexpr const char* tag = "cEVEMetrics:GetXML->";
     Trace(tag, url, params);
-    xml.clear();
-    m_failure.clear();
     try {
-        const cPriceReply reply = tv::api::PriceServiceRequest(false, url, params, TimeOuts);
-        if (reply.status != 200) {
-            m_failure = QStringLiteral("HTTP Error: %1, %2").arg(reply.status).arg(reply.statusText);
-            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url + QStringLiteral("\nParams: ") + params);
-            ShowStatusText(m_failure);
-            return false;
-        }
-        QString fault;
-        pugi::xml_document doc;
-        if (reply.body.trimmed().isEmpty())
-            fault = QStringLiteral("Server returned an empty page");
-        else if (!LoadXMLDocument(reply.body, doc))
-            fault = QStringLiteral("the page is not well-formed XML");
-        else
-            fault = CheckPage(doc);
-        if (!fault.isEmpty()) {
-            m_failure = QStringLiteral("EVE Marketdata API Error: ") + fault;
-            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url + QStringLiteral("\nParams: ") + params);
-            ShowStatusText(m_failure);
-            return false;
-        }
-        xml = reply.body;
-        return true;
+        return tv::api::FetchPricePage(false, url, params, TimeOuts, QStringLiteral("EVE Marketdata"),
+                                       QStringLiteral("Server returned an empty page"), &CheckPage, xml, m_failure);
     } catch (const std::exception& e) {
         m_failure = QString::fromUtf8(e.what());
         WriteLog(cAppLog::XMLError, QLatin1String(tag) + QStringLiteral("0, cEVEMetrics, ") + m_failure);

@@ -19,33 +19,15 @@ bool cFactionItemValues::GetXML(const QString& url, QString& xml)
 {
     constexpr const char* tag = "cFactionItemValues:GetXML->";
     Trace(tag, url);
-    xml.clear();
-    m_failure.clear();
     try {
-        const cPriceReply reply = tv::api::PriceServiceRequest(false, url, QString(), TimeOuts);
-        if (reply.status != 200) {
-            m_failure = QStringLiteral("HTTP Error: %1, %2").arg(reply.status).arg(reply.statusText);
-            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url);
-            ShowStatusText(m_failure);
-            return false;
-        }
-        const QString host = QUrl(url).host();
-        QString fault;
-        pugi::xml_document doc;
-        if (reply.body.trimmed().isEmpty())
-            fault = QStringLiteral(" API Error: Server returned empty page");
-        else if (!LoadXMLDocument(reply.body, doc))
-            fault = QStringLiteral(" API Error: the page is not well-formed XML");
-        else if (!doc.child("eveapi").child("result"))
-            fault = QStringLiteral(" API Error: the page is not a faction price page");
-        if (!fault.isEmpty()) {
-            m_failure = host + fault;
-            WriteLog(cAppLog::XMLError, m_failure + QStringLiteral("\nURL: ") + url);
-            ShowStatusText(m_failure);
-            return false;
-        }
-        xml = reply.body;
-        return true;
+        // Its messages name the server it asked.
+        return tv::api::FetchPricePage(false, url, QString(), TimeOuts, QUrl(url).host(), QStringLiteral("Server returned empty page"),
+                                       [](const pugi::xml_document& doc) {
+                                           return doc.child("eveapi").child("result")
+                                                      ? QString()
+                                                      : QStringLiteral("the page is not a faction price page");
+                                       },
+                                       xml, m_failure);
     } catch (const std::exception& e) {
         m_failure = QString::fromUtf8(e.what());
         WriteLog(cAppLog::XMLError, QLatin1String(tag) + QStringLiteral("0, cFactionItemValues, ") + m_failure);
