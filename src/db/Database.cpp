@@ -271,7 +271,9 @@ bool Connection::open(const QString& path, OpenMode mode)
             return false;
         }
     }
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // A connection is used by one thread at a time: SQLite's own locking of every call would
+    // only cost time (several per cent of an import).
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -304,6 +306,10 @@ bool Connection::open(const QString& path, OpenMode mode)
     if (!isReadOnly()) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+        // An import commits once per downloaded page and rewrites the same index pages in every
+        // commit; copying them back into the database every 4 MB of log (the default) wrote the
+        // hot pages and synced the file a hundred times per 100k rows. 32 MB between copies.
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=8192;"));
         m_errors.clear();
     }
     registerFunctions();
