@@ -192,6 +192,11 @@ int main(int argc, char** argv)
         return 3;
     }
 
+    // An import touches each page of the growing tables a few times, then no more: a small page
+    // cache keeps this program's memory the same whatever the size of the wallets (items and
+    // stations it looks up are held by the importers themselves).
+    owned.app->DBCon()->setCacheSizeKiB(8192);
+
     const auto owners = LoadWalletOwners(*owned.app->DBCon(), account, character);
     if (!owners) {
         say(QStringLiteral("tallyvane-fetch: the characters could not be read from the database."));

@@ -302,7 +302,7 @@ bool Connection::open(const QString& path, OpenMode mode)
     }
     // Room for the static tables (about 20 MB): random item and station lookups then stay in
     // memory instead of reading pages from the file on every call.
-    exec(QStringLiteral("PRAGMA cache_size=-32768;"));
+    setCacheSizeKiB(32768);
     if (!isReadOnly()) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
@@ -330,6 +330,24 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void Connection::setCacheSizeKiB(int kib)
+{
+    if (m_db && kib > 0)
+        exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib));
+}
+
+int Connection::cacheSizeKiB()
+{
+    const auto n = scalarInt(QStringLiteral("PRAGMA cache_size;"));
+    if (!n)
+        return 0;
+    // Negative: KiB; positive: pages.
+    if (*n < 0)
+        return int(-*n);
+    const auto pageSize = scalarInt(QStringLiteral("PRAGMA page_size;"));
+    return int(*n * pageSize.value_or(4096) / 1024);
 }
 
 void Connection::setBusyTimeout(int ms)

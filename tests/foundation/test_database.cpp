@@ -246,3 +246,17 @@ TEST(DateText, StoredTextsReadAsTheGeneralParserReadsThem)
     }
     EXPECT_EQ(tv::ToSqlText(tv::FromSqlText(QStringLiteral("2024-05-06 12:34:56"))), QStringLiteral("2024-05-06 12:34:56"));
 }
+
+// The page cache limit reads back in KiB whichever form SQLite holds it in.
+TEST(Database, PageCacheLimitReadsBackInKiB)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    EXPECT_EQ(con.cacheSizeKiB(), 32768);
+    con.setCacheSizeKiB(8192);
+    EXPECT_EQ(con.cacheSizeKiB(), 8192);
+    ASSERT_TRUE(con.exec(QStringLiteral("PRAGMA cache_size=100;")));
+    EXPECT_EQ(con.cacheSizeKiB(), 100 * *con.scalarInt(QStringLiteral("PRAGMA page_size;")) / 1024);
+    con.setCacheSizeKiB(0); // refused: the limit stays
+    EXPECT_EQ(con.cacheSizeKiB(), 100 * *con.scalarInt(QStringLiteral("PRAGMA page_size;")) / 1024);
+}
