@@ -259,6 +259,7 @@ cWalkResult cPageWalk::Run()
         }
         cXMLCacheFile cache(c);
         cache.DeferSave = true;
+        cache.CachedTextWanted = false;
         cache.Schema = schema;
         cache.OnAPIError = [&](const QString& reason, int) {
             if (onAPIError)
@@ -401,6 +402,7 @@ bool DownloadReplacingPage(Connection& con, const QString& url, const QString& p
 {
     cXMLCacheFile cache(&con);
     cache.DeferSave = true;
+    cache.CachedTextWanted = false;
     cache.Schema = &schema;
     cache.OnCacheState = [&importPage](int state) { importPage = state != 1; };
     if (!cache.GetXML(url, params, queryType)) {
