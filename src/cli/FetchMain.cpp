@@ -119,9 +119,11 @@ struct Owned {
 int main(int argc, char** argv)
 {
 #if defined(__GLIBC__)
-    // Each download runs on the thread of its own network manager, and glibc gives such threads
-    // arenas of their own that keep the pages they freed: without a limit the memory grew with
-    // the number of pages downloaded (350 MB for a million rows instead of 50 MB).
+    // Downloaded pages pass through buffers of a few MB, on the threads of the network managers
+    // too. glibc raises its threshold for mapping such blocks after the first ones are freed and
+    // then keeps them in arenas, one per thread, that only grow: the memory grew with the number
+    // of pages downloaded. Large blocks mapped always, and few arenas, keep it flat.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
 #endif
     QCoreApplication qapp(argc, argv);
