@@ -121,14 +121,20 @@ def bare_insert(retrieved, path):
     con = sqlite3.connect(path, isolation_level=None)
     con.execute("PRAGMA journal_mode=WAL")
     con.execute("PRAGMA synchronous=NORMAL")
-    started = time.monotonic()
+    started, cpu = time.monotonic(), time.process_time()
     con.execute("BEGIN")
     for t, cols, rows in tables:
         con.executemany("INSERT INTO %s (%s) VALUES (%s)" % (t, ", ".join(cols), ", ".join("?" * len(cols))), rows)
     con.execute("COMMIT")
-    elapsed = time.monotonic() - started
+    elapsed, cpu = time.monotonic() - started, time.process_time() - cpu
     con.close()
-    return elapsed, sum(len(r) for _, _, r in tables)
+    return elapsed, sum(len(r) for _, _, r in tables), cpu
+
+
+def process_cpu(pid):
+    """Processor seconds a running process has used so far."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def one_size(build, source, scale, work):
@@ -146,7 +152,9 @@ def one_size(build, source, scale, work):
             f.write("[Database]\r\nConnection=Provider=SQLite;Data Source=%s;\r\n[EVEApi]\r\nEVEApiBaseURL=%s\r\n" % (db, base))
         env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=os.path.join(folder, "run"),
                    XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        sim_before = process_cpu(sim.pid)
         first, peak, code, cpu = run_fetch(build, ini, env)
+        sim_cpu = process_cpu(sim.pid) - sim_before
         second, _, code2, _ = run_fetch(build, ini, env)
     finally:
         sim.terminate()
@@ -156,11 +164,11 @@ def one_size(build, source, scale, work):
     transactions = con.execute("SELECT COUNT(*) FROM mvnav_tWalletTransactions").fetchone()[0]
     cache = con.execute("SELECT COALESCE(SUM(LENGTH(XMLFile)), 0), COUNT(*) FROM mvnav_tXMLCache").fetchone()
     con.close()
-    bare_s, rows = bare_insert(db, bare)
+    bare_s, rows, bare_cpu = bare_insert(db, bare)
     base_size = os.path.getsize(empty)
     size, bare_size = file_size(db) - base_size, file_size(bare) - base_size
     return {
-        "scale": scale, "transactions": transactions, "wallet": wallet, "rows": rows, "first": first, "cpu": cpu,
+        "scale": scale, "transactions": transactions, "wallet": wallet, "rows": rows, "first": first, "cpu": cpu, "sim_cpu": sim_cpu, "bare_cpu": bare_cpu,
         "bare": bare_s, "peak": peak, "size": size, "bare_size": bare_size, "cache": cache, "second": second,
         "ok": code == 0 and code2 == 0,
     }
@@ -187,13 +195,16 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
         else:
             print("databases kept in " + work, file=sys.stderr)
-    print("| wallet transactions (wallet rows / all rows) | retrieval | cpu | rows/s | bare insert | x bare | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    # Beside the elapsed times, the processor time of each side: on a busy machine the elapsed
+    # ratio mostly measures the other programs; "client x bare cpu" compares the downloader's
+    # own work with the bare insert's, the simulator's generation and compression apart.
+    print("| wallet transactions (wallet rows / all rows) | retrieval | cpu | simulator cpu | rows/s | bare insert (cpu) | x bare | client x bare cpu | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for r in results:
-        print("| %dk (%dk / %dk) | %.2f s | %.2f s | %.1fk | %.2f s | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
-            r["transactions"] // 1000, r["wallet"] // 1000, r["rows"] // 1000, r["first"], r["cpu"], r["rows"] / r["first"] / 1000,
-            r["bare"], r["first"] / r["bare"], r["peak"] / 1e6, r["size"] / 1e6, r["size"] / max(r["bare_size"], 1),
-            r["cache"][0] / 1e6, r["cache"][1], r["second"], "ok" if r["ok"] else "FAILED"))
+        print("| %dk (%dk / %dk) | %.2f s | %.2f s | %.2f s | %.1fk | %.2f s (%.2f s) | %.2fx | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
+            r["transactions"] // 1000, r["wallet"] // 1000, r["rows"] // 1000, r["first"], r["cpu"], r["sim_cpu"], r["rows"] / r["first"] / 1000,
+            r["bare"], r["bare_cpu"], r["first"] / r["bare"], r["cpu"] / max(r["bare_cpu"], 1e-9), r["peak"] / 1e6, r["size"] / 1e6,
+            r["size"] / max(r["bare_size"], 1), r["cache"][0] / 1e6, r["cache"][1], r["second"], "ok" if r["ok"] else "FAILED"))
     if len(results) > 1:
         rates = [r["rows"] / r["first"] for r in results]
         print("\nrows/s spread: %+.0f %% from the smallest to the largest size" % ((rates[-1] / rates[0] - 1) * 100))

@@ -180,7 +180,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         }
         if (count > 0) {
             m_urlHash = hash;
-            if (Load() && DateCachedUntil >= Now()) {
+            if (Load(QString(), CachedTextWanted) && DateCachedUntil >= Now()) {
                 m_fromCache = true;
                 raiseCacheState(1);
                 return true;
@@ -284,14 +284,14 @@ bool cXMLCacheFile::storePage(bool priceService)
     return saved;
 }
 
-bool cXMLCacheFile::Load(const QString& hash)
+bool cXMLCacheFile::Load(const QString& hash, bool withText)
 {
     Trace("cXMLCacheFile:Load->", hash);
     const QString h = (hash.isEmpty() ? m_urlHash : hash).toUpper();
     Connection* c = con();
     if (!c || !c->isOpen())
         return false;
-    const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, h);
+    const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, h, withText);
     if (row) {
         m_requestKey.clear();
         URL = row->URL;

@@ -89,6 +89,10 @@ public:
     // Keep a downloaded page in memory until SaveDownloaded() (so the caller can store it in
     // the transaction of the rows imported from it).
     bool DeferSave = false;
+    // Whether a page answered from the cache is read into XMLFile. Importers that stored the
+    // page's rows when it was downloaded only need to know that it was: unpacking a full page
+    // would be most of the work of a retrieval that finds nothing new.
+    bool CachedTextWanted = true;
     // Price-service client for this instance (overrides the process-wide one).
     IPriceServiceClient* PriceClient = nullptr;
 
@@ -102,7 +106,7 @@ public:
     // request); true when the row is written.
     bool SaveDownloaded();
 
-    bool Load(const QString& hash = QString());
+    bool Load(const QString& hash = QString(), bool withText = true);
     bool Save();
     bool Delete(const QString& hash = QString());
     // Removes the rows of at most `count` expired keys of the query type (-1: any type) and

@@ -27,6 +27,9 @@
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -127,6 +130,14 @@ struct Owned {
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Downloaded pages pass through buffers of a few MB, on the threads of the network managers
+    // too. glibc raises its threshold for mapping such blocks after the first ones are freed and
+    // then keeps them in arenas, one per thread, that only grow: the memory grew with the number
+    // of pages downloaded. Large blocks mapped always, and few arenas, keep it flat.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QCoreApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallyvane"));
 
@@ -203,6 +214,11 @@ int main(int argc, char** argv)
         SetUi(nullptr);
         return 3;
     }
+
+    // An import touches each page of the growing tables a few times, then no more: a small page
+    // cache keeps this program's memory the same whatever the size of the wallets (items and
+    // stations it looks up are held by the importers themselves).
+    owned.app->DBCon()->setCacheSizeKiB(8192);
 
     const auto owners = LoadWalletOwners(*owned.app->DBCon(), account, character);
     if (!owners) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace tv::db {
 
@@ -163,6 +164,26 @@ bool UpdateStatistics(Connection& con)
 {
     // A full pass: sampled statistics misjudge indexes whose first columns barely vary.
     return con.exec(QStringLiteral("ANALYZE;"));
+}
+
+bool UpdateStatisticsIfGrown(Connection& con, const QString& table)
+{
+    const QString t = SQLIdentifier(table);
+    if (t.isEmpty())
+        return false;
+    qint64 analyzed = 0;
+    if (TableExists(con, QStringLiteral("sqlite_stat1"))) {
+        // The first number of an index's statistics is the number of rows it held.
+        Statement s = con.prepare(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = ?;"));
+        s.bind(1, table);
+        while (s.step())
+            analyzed = std::max(analyzed, s.text(0).section(u' ', 0, 0).toLongLong());
+    }
+    const qint64 rows = con.scalarInt(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1;").arg(t)).value_or(0);
+    con.clearErrors();
+    if (analyzed > 0 && rows * 4 < analyzed * 5)
+        return false;
+    return con.exec(QStringLiteral("ANALYZE %1;").arg(t));
 }
 
 bool HasStatistics(Connection& con)

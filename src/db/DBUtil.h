@@ -43,6 +43,11 @@ bool AddColumn(Connection& con, const QString& table, const QString& column, con
 // that filters use the most selective index. Run after imports and when none exist yet.
 bool UpdateStatistics(Connection& con);
 bool HasStatistics(Connection& con);
+// Gathers the statistics of the table again once it has grown by a quarter since they were
+// last gathered (or it has none): gathering reads every row, so doing it after each retrieval
+// would cost in proportion to the whole history. Its rows are counted by the highest ID (ids
+// are never reused; deleted rows only bring the refresh forward). True when gathered.
+bool UpdateStatisticsIfGrown(Connection& con, const QString& table);
 
 // A copy of one table's definition without its auto-increment column.
 struct ColumnDef {

@@ -271,7 +271,9 @@ bool Connection::open(const QString& path, OpenMode mode)
             return false;
         }
     }
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // A connection is used by one thread at a time: SQLite's own locking of every call would
+    // only cost time (several per cent of an import).
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -300,10 +302,14 @@ bool Connection::open(const QString& path, OpenMode mode)
     }
     // Room for the static tables (about 20 MB): random item and station lookups then stay in
     // memory instead of reading pages from the file on every call.
-    exec(QStringLiteral("PRAGMA cache_size=-32768;"));
+    setCacheSizeKiB(32768);
     if (!isReadOnly()) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+        // An import commits once per downloaded page and rewrites the same index pages in every
+        // commit; copying them back into the database every 4 MB of log (the default) wrote the
+        // hot pages and synced the file a hundred times per 100k rows. 32 MB between copies.
+        exec(QStringLiteral("PRAGMA wal_autocheckpoint=8192;"));
         m_errors.clear();
     }
     registerFunctions();
@@ -324,6 +330,24 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void Connection::setCacheSizeKiB(int kib)
+{
+    if (m_db && kib > 0)
+        exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib));
+}
+
+int Connection::cacheSizeKiB()
+{
+    const auto n = scalarInt(QStringLiteral("PRAGMA cache_size;"));
+    if (!n)
+        return 0;
+    // Negative: KiB; positive: pages.
+    if (*n < 0)
+        return int(-*n);
+    const auto pageSize = scalarInt(QStringLiteral("PRAGMA page_size;"));
+    return int(*n * pageSize.value_or(4096) / 1024);
 }
 
 void Connection::setBusyTimeout(int ms)

@@ -156,6 +156,10 @@ public:
 
     // Milliseconds to wait for a lock held by another process.
     void setBusyTimeout(int ms);
+    // Most memory SQLite keeps for pages of this connection, in KiB (pages beyond it are read
+    // from the file again); 32 MB when opened.
+    void setCacheSizeKiB(int kib);
+    int cacheSizeKiB();
 
     // True while a transaction is open on this connection.
     bool inTransaction() const;

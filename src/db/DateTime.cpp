@@ -17,8 +17,41 @@ QString ToSqlText(const QDateTime& dt)
     return (dt.isValid() ? dt : ZeroDate()).toString(QLatin1StringView(SqlDateTimeFormat));
 }
 
+namespace {
+
+int digits(const QChar* c, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < u'0' || u > u'9')
+            return -1;
+        v = v * 10 + (u - u'0');
+    }
+    return v;
+}
+
+} // namespace
+
 QDateTime FromSqlText(const QString& text)
 {
+    // Every stored date has this one form: read straight, without the general parser, which
+    // asks the operating system for the time zone several times per value.
+    const QChar* c = text.constData();
+    if (text.size() == 19 && c[4] == u'-' && c[7] == u'-' && c[10] == u' ' && c[13] == u':' && c[16] == u':') {
+        const int y = digits(c, 4), mo = digits(c + 5, 2), d = digits(c + 8, 2);
+        const int h = digits(c + 11, 2), mi = digits(c + 14, 2), se = digits(c + 17, 2);
+        if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && se >= 0) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, se);
+            if (!date.isValid() || !time.isValid())
+                return QDateTime();
+            const QDateTime dt(date, time);
+            // A local time the clock skipped reads as the general parser reads it.
+            if (dt.isValid() && dt.time() == time && dt.date() == date)
+                return dt;
+        }
+    }
     QDateTime dt = QDateTime::fromString(text, QLatin1StringView(SqlDateTimeFormat));
     if (!dt.isValid() && text.size() == 10)
         dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));

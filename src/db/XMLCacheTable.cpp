@@ -20,14 +20,17 @@ qint64 XMLCacheCountByHash(Connection& con, const QString& hash)
     return n;
 }
 
-std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& hash)
+std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& hash, bool withText)
 {
-    Statement& s = con.cached(QStringLiteral(
-        "SELECT URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+    Statement& s = con.cached(withText ? QStringLiteral("SELECT URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, URLHash "
+                                                        "FROM mvnav_tXMLCache WHERE URLHash = ?;")
+                                       : QStringLiteral("SELECT URL, NULL, DateCachedUntil, XMLQueryType, ImportFile, URLHash "
+                                                        "FROM mvnav_tXMLCache WHERE URLHash = ?;"));
     s.bind(1, hash);
     std::optional<XMLCacheRow> row;
     if (s.step())
-        row = XMLCacheRow{s.text(0), XMLCachePageText(s, 1), s.dateTime(2), s.integer(3), s.isNull(4) ? 0 : s.integer(4), s.text(5)};
+        row = XMLCacheRow{s.text(0), withText ? XMLCachePageText(s, 1) : QString(), s.dateTime(2), s.integer(3),
+                          s.isNull(4) ? 0 : s.integer(4), s.text(5)};
     s.reset();
     return row;
 }

@@ -27,7 +27,9 @@ struct XMLCacheRow {
 // The insert statement (as the log shows it).
 const char* XMLCacheInsertSql();
 qint64 XMLCacheCountByHash(Connection& con, const QString& hash);
-std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& hash);
+// The row of the hash; without the page text (XMLFile left empty) when withText is false,
+// which spares unpacking a page whose rows were imported when it was downloaded.
+std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& hash, bool withText = true);
 bool XMLCacheInsert(Connection& con, const XMLCacheRow& row);
 // Sets the validity of the rows of the hash.
 bool XMLCacheSetCachedUntil(Connection& con, const QString& hash, const QDateTime& cachedUntil);

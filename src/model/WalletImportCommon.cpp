@@ -261,6 +261,7 @@ cWalkResult cPageWalk::Run()
         }
         cXMLCacheFile cache(c);
         cache.DeferSave = true;
+        cache.CachedTextWanted = false;
         cache.Schema = schema;
         cache.OnAPIError = [&](const QString& reason, int) {
             if (onAPIError)
@@ -396,6 +397,7 @@ bool DownloadReplacingPage(Connection& con, const QString& url, const QString& p
 {
     cXMLCacheFile cache(&con);
     cache.DeferSave = true;
+    cache.CachedTextWanted = false;
     cache.Schema = &schema;
     cache.OnCacheState = [&importPage](int state) { importPage = state != 1; };
     if (!cache.GetXML(url, params, tv::api::Stored(queryType))) {

@@ -419,8 +419,10 @@ void frmMain::cmdGetWalletChar_Click()
             for (const QString& f : result.failures)
                 WriteLog(cAppLog::InfoMsg, QStringLiteral("frmMain:cmdGetWalletChar_Click->") + f);
             // New rows change which index serves the list windows' filters best.
-            if (result.transactionsAdded + result.journalAdded > 0)
-                tv::db::UpdateStatistics(*gobjApp->DBCon());
+            if (result.transactionsAdded > 0)
+                tv::db::UpdateStatisticsIfGrown(*gobjApp->DBCon(), QStringLiteral("mvnav_tWalletTransactions"));
+            if (result.journalAdded > 0)
+                tv::db::UpdateStatisticsIfGrown(*gobjApp->DBCon(), QStringLiteral("mvnav_tWalletJournal"));
         }
         if (!failed)
             ShowStatusText(QStringLiteral("Done retrieving data."));

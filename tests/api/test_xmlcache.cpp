@@ -449,3 +449,47 @@ TEST(XMLCache, CharactersThroughTheCache)
     EXPECT_TRUE(row.Load(HashMD5(pages.server.base() + "/account/Characters.xml.aspx?keyID=12&vCode=" + VCode)));
     EXPECT_EQ(row.XMLQueryType, 0);
 }
+
+// A caller that only needs to know a page was stored gets the answer without the page text;
+// an expired page is fetched again and read whole either way.
+TEST(XMLCache, CachedAnswerWithoutItsText)
+{
+    ApiEnv env;
+    FakePriceClient client;
+    const QDateTime now(QDate(2016, 6, 7), QTime(12, 0, 0));
+    FixedClock clock(now);
+    const QString url = "http://central.invalid/api/marketstat";
+    const QString page = "<evec_api><marketstat><type id=\"34\"/></marketstat></evec_api>";
+    {
+        cXMLCacheFile cache(&env.db.con());
+        cache.PriceClient = &client;
+        ASSERT_TRUE(cache.GetXML(url, "typeid=34", 100));
+    }
+    {
+        cXMLCacheFile cache(&env.db.con());
+        cache.PriceClient = &client;
+        cache.CachedTextWanted = false;
+        ASSERT_TRUE(cache.GetXML(url, "typeid=34", 100));
+        EXPECT_TRUE(cache.FromCache());
+        EXPECT_TRUE(cache.XMLFile.isEmpty());
+        EXPECT_EQ(cache.DateCachedUntil, now.addSecs(3600));
+        EXPECT_EQ(client.calls, 1);
+    }
+    {
+        cXMLCacheFile cache(&env.db.con());
+        cache.PriceClient = &client;
+        ASSERT_TRUE(cache.GetXML(url, "typeid=34", 100));
+        EXPECT_TRUE(cache.FromCache());
+        EXPECT_EQ(cache.XMLFile, page);
+    }
+    FixedClock later(now.addSecs(7200));
+    {
+        cXMLCacheFile cache(&env.db.con());
+        cache.PriceClient = &client;
+        cache.CachedTextWanted = false;
+        ASSERT_TRUE(cache.GetXML(url, "typeid=34", 100));
+        EXPECT_FALSE(cache.FromCache());
+        EXPECT_EQ(cache.XMLFile, page);
+        EXPECT_EQ(client.calls, 2);
+    }
+}

@@ -1,5 +1,6 @@
 #include "api/XMLCacheFile.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 #include "db/Schema.h"
 #include "support/TestSupport.h"
 
@@ -216,3 +217,46 @@ TEST(Schema, CacheLayoutStepKeepsEveryCachedPage)
 }
 
 } // namespace
+
+// Stored date texts read as the general parser reads them, in whatever time zone the test
+// runs: valid values, impossible ones, the date-only form, local times a clock change skips
+// and texts of another form.
+TEST(DateText, StoredTextsReadAsTheGeneralParserReadsThem)
+{
+    const char* texts[] = {
+        "2024-05-06 12:34:56", "1899-12-30 00:00:00", "2024-02-29 23:59:59", "9999-12-31 23:59:59",
+        "2023-02-29 12:00:00", "2024-13-01 00:00:00", "2024-01-01 24:00:00", "2024-01-01 12:60:00",
+        "2024-01-01 12:00:60", "2024-03-31 02:30:00", "2024-03-10 02:30:00", "2024-10-27 02:30:00",
+        "2024-05-06", "2024-05-06T12:34:56", "2024-05-06 12:34", "2024-O5-06 12:34:56", "-024-05-06 12:34:56",
+        " 2024-05-06 12:34:5", "", "garbage text here!!",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromLatin1(t);
+        QDateTime general = QDateTime::fromString(text, QLatin1StringView(tv::SqlDateTimeFormat));
+        if (!general.isValid() && text.size() == 10)
+            general = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        const QDateTime read = tv::FromSqlText(text);
+        EXPECT_EQ(read.isValid(), general.isValid());
+        if (general.isValid()) {
+            EXPECT_EQ(read, general);
+            EXPECT_EQ(read.timeSpec(), general.timeSpec());
+            EXPECT_EQ(tv::ToSqlText(read), tv::ToSqlText(general));
+        }
+    }
+    EXPECT_EQ(tv::ToSqlText(tv::FromSqlText(QStringLiteral("2024-05-06 12:34:56"))), QStringLiteral("2024-05-06 12:34:56"));
+}
+
+// The page cache limit reads back in KiB whichever form SQLite holds it in.
+TEST(Database, PageCacheLimitReadsBackInKiB)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    EXPECT_EQ(con.cacheSizeKiB(), 32768);
+    con.setCacheSizeKiB(8192);
+    EXPECT_EQ(con.cacheSizeKiB(), 8192);
+    ASSERT_TRUE(con.exec(QStringLiteral("PRAGMA cache_size=100;")));
+    EXPECT_EQ(con.cacheSizeKiB(), 100 * *con.scalarInt(QStringLiteral("PRAGMA page_size;")) / 1024);
+    con.setCacheSizeKiB(0); // refused: the limit stays
+    EXPECT_EQ(con.cacheSizeKiB(), 100 * *con.scalarInt(QStringLiteral("PRAGMA page_size;")) / 1024);
+}

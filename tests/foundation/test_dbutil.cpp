@@ -123,3 +123,39 @@ TEST(DBUtil, CompactKeepsDataAndABackup)
 }
 
 } // namespace
+
+// Statistics are gathered when a table has none, then again only once it has grown by a
+// quarter; the growth counts from the last gathering, over any number of retrievals.
+TEST(DBUtil, StatisticsRefreshOnlyAfterAQuartersGrowth)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    const QString table = QStringLiteral("mvnav_tWalletJournal");
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(con.exec(QStringLiteral("INSERT INTO mvnav_tWalletJournal (refID) VALUES (%1);").arg(i)));
+    };
+    auto analyzedRows = [&] {
+        return con.scalarInt(QStringLiteral("SELECT MAX(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = 'mvnav_tWalletJournal';")).value_or(-1);
+    };
+    add(100);
+    EXPECT_TRUE(UpdateStatisticsIfGrown(con, table)); // none yet
+    EXPECT_EQ(analyzedRows(), 100);
+    struct Step {
+        int added;
+        bool gathered;
+        qint64 rowsAfter;
+    } steps[] = {
+        {0, false, 100}, {10, false, 100}, {10, false, 100}, // 120 rows: a fifth more
+        {5, true, 125},                                       // a quarter more, over three retrievals
+        {20, false, 125}, {12, true, 157},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.added);
+        add(s.added);
+        EXPECT_EQ(UpdateStatisticsIfGrown(con, table), s.gathered);
+        EXPECT_EQ(analyzedRows(), s.rowsAfter);
+    }
+    EXPECT_FALSE(UpdateStatisticsIfGrown(con, QStringLiteral("mvnav_tWalletJournal; DROP TABLE mvnav_tAssets")));
+    EXPECT_TRUE(TableExists(con, QStringLiteral("mvnav_tAssets")));
+}

@@ -130,3 +130,40 @@ TEST(GridWidget, OutlineBarTogglesGroupsAndCallbackStaysLazy)
     g.Outline(-1);
     EXPECT_EQ(g.Model().rowCount(), 20201);
 }
+
+// The column fits its widest text, however long or short that text is: a few wide letters
+// can outmeasure many narrow ones, and a bold subtotal outmeasures the same text plain.
+TEST(GridWidget, AutoSizeFitsTheWidestTextWhateverItsLength)
+{
+    struct Case {
+        const char* name;
+        QStringList texts;
+    };
+    const std::vector<Case> cases = {
+        {"short wide among long narrow", {QStringLiteral("iiiiiiiiiiiiiiiiiiii"), QStringLiteral("WWWWWWWWWWWWWW"), QStringLiteral("l.l.l.l.l.l.l.l.l.l.l")}},
+        {"widest last of many", [] {
+             QStringList t;
+             for (int i = 0; i < 300; ++i)
+                 t << QString::number(1000 + i);
+             t << QStringLiteral("MMMM MMMM");
+             return t;
+         }()},
+        {"numbers of one length", {QStringLiteral("1,111.11"), QStringLiteral("8,888.88"), QStringLiteral("4,444.44")}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        cGrid g;
+        g.SetCols(1);
+        g.SetRows(int(tc.texts.size()) + 1);
+        g.SetTextMatrix(0, 0, QStringLiteral("x"));
+        for (int r = 0; r < tc.texts.size(); ++r)
+            g.SetTextMatrix(r + 1, 0, tc.texts[r]);
+        g.AutoSize(0, 0, 0);
+        const QFontMetrics fm(g.font());
+        int widest = 0;
+        for (const QString& t : tc.texts)
+            widest = std::max(widest, fm.horizontalAdvance(t));
+        EXPECT_GE(g.columnWidth(0), widest + 6);
+        EXPECT_LE(g.columnWidth(0), widest + 6 + fm.horizontalAdvance(QStringLiteral("x")) + 12);
+    }
+}

@@ -1,12 +1,16 @@
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridExport.h"
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace tv::grid {
 
@@ -147,33 +151,81 @@ void cGrid::SetOutlineBar(bool on)
         m_bar->setFixedWidth(m_bar->sizeHint().width());
 }
 
+namespace {
+
+// The width of a text as the sum of its characters' advances, each measured once. Shaping a
+// whole text is what costs; the sum ranks texts closely enough (kerning moves a text by a pixel
+// or two) to pick the few that need exact measuring.
+class cAdvanceSum
+{
+public:
+    explicit cAdvanceSum(const QFontMetrics& fm) : m_fm(fm) { m_ascii.fill(-1); }
+    int operator()(const QString& text)
+    {
+        int sum = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < m_ascii.size()) {
+                int& w = m_ascii[u];
+                if (w < 0)
+                    w = m_fm.horizontalAdvance(ch);
+                sum += w;
+            } else {
+                auto it = m_other.constFind(u);
+                if (it == m_other.constEnd())
+                    it = m_other.insert(u, m_fm.horizontalAdvance(ch));
+                sum += *it;
+            }
+        }
+        return sum;
+    }
+
+private:
+    const QFontMetrics& m_fm;
+    std::array<int, 128> m_ascii;
+    QHash<char16_t, int> m_other;
+};
+
+} // namespace
+
 void cGrid::AutoSize(int c1, int c2, int extraTwips)
 {
     const int extra = TwipsToPx(extraTwips);
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics fm(font()), fb(bold), fh(horizontalHeader()->font());
+    cAdvanceSum sumPlain(fm), sumBold(fb);
     // Measuring every row of a million-row result would stall; the first rows, the
     // visible ones and the subtotal rows give the width the user sees.
     const int rows = m_model->rowCount();
     const int sample = std::min(rows, 2000);
-    std::vector<std::pair<QString, bool>> texts; // text, bold
-    texts.reserve(size_t(sample));
+    struct Candidate {
+        int estimate;
+        int row;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(sample));
+    // Exactly measured: the widest few by the summed advances and any close to them (a short
+    // text of wide letters can be wider than a long one of narrow letters).
+    constexpr size_t MinMeasured = 4, MaxMeasured = 16;
     for (int c = std::max(c1, 0); c <= std::min(c2, Cols() - 1); ++c) {
         int w = fh.horizontalAdvance(m_model->ColHeader(c)) + 12;
-        // Measuring is the expensive part: only texts near the longest can be the widest.
-        texts.clear();
-        qsizetype longest = 0;
+        candidates.clear();
         for (int r = 0; r < sample; ++r) {
             const int row = m_model->GridRowOfModelRow(r);
-            QString t = m_model->TextMatrix(row, c);
-            longest = std::max(longest, t.size());
-            texts.emplace_back(std::move(t), m_model->IsSubtotal(row));
+            const QString t = m_model->TextMatrix(row, c);
+            if (!t.isEmpty())
+                candidates.push_back({(m_model->IsSubtotal(row) ? sumBold : sumPlain)(t), row});
         }
-        const qsizetype threshold = longest * 3 / 4;
-        for (const auto& [t, isBold] : texts)
-            if (t.size() >= threshold)
-                w = std::max(w, (isBold ? fb : fm).horizontalAdvance(t) + 6);
+        const size_t measured = std::min(candidates.size(), MaxMeasured);
+        std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(measured), candidates.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.estimate > b.estimate; });
+        for (size_t i = 0; i < measured; ++i) {
+            if (i >= MinMeasured && candidates[i].estimate * 10 < candidates[0].estimate * 9)
+                break;
+            const int row = candidates[i].row;
+            w = std::max(w, (m_model->IsSubtotal(row) ? fb : fm).horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
+        }
         setColumnWidth(c, w + extra);
     }
     StoreWidths();
