@@ -9,12 +9,12 @@
 // The database (e.g. one kept by `bench/e2e_retrieval.py --keep --scales 240`, about 1M rows) is
 // copied twice into a temporary folder first; the original is not changed. Goal: the large
 // start within 0.5 s. Not run by ctest.
-#include "app/Application.h"
+#include "model/Application.h"
 #include "app/Startup.h"
 #include "model/EVEChar.h"
-#include "app/UserInterface.h"
+#include "core/UserInterface.h"
 #include "db/Database.h"
-#include "ui/DesktopShell.h"
+#include "app/DesktopShell.h"
 #include "ui/WidgetUi.h"
 #include "ui/frmMDIMain.h"
 
