@@ -1,4 +1,5 @@
 #include "model/EVEChar.h"
+#include "model/FeeEstimate.h"
 
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
@@ -611,4 +612,14 @@ int cEVEChars::GetIDByCharID(int eveCharID)
     if (log.dbErrors(*con, tag))
         return -1;
     return id;
+}
+
+Money cEVEChar::FeeFactor(int kind, const cWalletSettings& settings) const
+{
+    return tv::model::FeeFactor(kind, SLBrokerRelations, SLAccounting, settings);
+}
+
+Money cEVEChar::ApplyFeeEstimate(Money amount, int kind, const cWalletSettings& settings) const
+{
+    return tv::model::ApplyFeeEstimate(amount, kind, true, SLBrokerRelations, SLAccounting, settings);
 }

@@ -14,6 +14,7 @@
 
 class cAppLog;
 class cEVEAPIKey;
+struct cWalletSettings;
 namespace tv::db { class Connection; }
 
 class cEVEChar final
@@ -54,6 +55,11 @@ public:
     bool IsVirtualChar() const { return IsVirtual != 0; }
     // A stored character (loaded or saved).
     bool IsValid() const { return ID > 0; }
+
+    // The fee estimates with this character's skills (see model/FeeEstimate.h); kind 1 sale,
+    // 2 purchase.
+    Money FeeFactor(int kind, const cWalletSettings& settings) const;
+    Money ApplyFeeEstimate(Money amount, int kind, const cWalletSettings& settings) const;
 
     // "CHAR" + EVECharID; "VCHR" + ID for a virtual character.
     QString ColID() const;
