@@ -600,7 +600,7 @@ void cListWindow::mouseUp(Qt::MouseButton button, int row, int col)
     Q_UNUSED(col);
     GridMouseRow = row;
     if (button == Qt::RightButton && row >= 1) {
-        UpdatePopup();
+        PreparePopup();
         m_popup->popup(QCursor::pos());
     }
 }
@@ -611,6 +611,41 @@ QAction* cListWindow::AddPopupAction(QMenu* menu, const QString& name, const QSt
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
     return a;
+}
+
+void cListWindow::AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int)> typeOfRow)
+{
+    using K = frmMDIMain::ItemCommand;
+    static const struct { const char* name; const char* caption; K kind; } items[] = {
+        {"ItemDetails", "&Item details", K::ItemDetails},   {"ItemChart", "Item c&hart", K::ItemChart},
+        {"MarketInfo", "&EVE market info", K::MarketInfo}, {"BuyOrders", "Market &buy orders", K::BuyOrders},
+        {"SellOrders", "Market &sell orders", K::SellOrders}};
+    m_itemOfRow = std::move(typeOfRow);
+    for (const auto& it : items) {
+        const K kind = it.kind;
+        QAction* a = AddPopupAction(menu, prefix + QLatin1String(it.name), tr(it.caption), [this, kind] {
+            frmMDIMain* main = MainWindow();
+            const int typeID = IsDataRow(GridMouseRow) && m_itemOfRow ? m_itemOfRow(GridMouseRow) : 0;
+            if (main && typeID > 0)
+                main->RunItemCommand(kind, typeID);
+        });
+        m_itemActions.append({a, int(kind)});
+    }
+    updateItemActions();
+}
+
+void cListWindow::PreparePopup()
+{
+    updateItemActions();
+    UpdatePopup();
+}
+
+void cListWindow::updateItemActions()
+{
+    frmMDIMain* main = MainWindow();
+    const bool row = GridMouseRow >= 1 && IsDataRow(GridMouseRow) && m_itemOfRow && m_itemOfRow(GridMouseRow) > 0;
+    for (const auto& [action, kind] : std::as_const(m_itemActions))
+        action->setEnabled(row && main && main->HasItemCommand(frmMDIMain::ItemCommand(kind)));
 }
 
 QAction* cListWindow::PopupAction(const QString& name) const

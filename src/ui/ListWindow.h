@@ -77,6 +77,9 @@ public:
     void HeaderClicked(int pos);
     // Sets the popup items' enabled state (before it opens).
     virtual void UpdatePopup() {}
+    // What a right click on a data row does before the popup opens: the item entries'
+    // state, then UpdatePopup.
+    void PreparePopup();
 
     // The common controls (null when the window has none).
     QCheckBox* chkMergeCells = nullptr;
@@ -177,6 +180,13 @@ protected:
     void SetRowCount(int count);
     QMenu* m_popup = nullptr;
     QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);
+    // The item entries "&Item details", "Item c&hart", "&EVE market info", "Market &buy orders"
+    // and "Market &sell orders", named prefix + ItemDetails / ItemChart / MarketInfo /
+    // BuyOrders / SellOrders; each opens its window (through the main window's item
+    // commands) for the type id typeOfRow gives for GridMouseRow. The base enables them
+    // before the popup opens: an entry whose window is not registered, or a row without an
+    // item, stays disabled.
+    void AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int row)> typeOfRow);
 
     QGroupBox* m_frame = nullptr;
     tv::grid::cGrid* m_grid = nullptr;
@@ -210,5 +220,8 @@ private:
     int m_sortColId = -1; // the column whose header click set the order; -1 none
     bool m_synthetic = false;
     int m_tipRow = -1;
+    std::function<int(int)> m_itemOfRow;
+    QList<QPair<QAction*, int>> m_itemActions;
+    void updateItemActions();
     QString m_tip;
 };

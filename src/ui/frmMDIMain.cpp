@@ -235,6 +235,23 @@ void frmMDIMain::buildEditCommands()
     });
 }
 
+void frmMDIMain::SetItemCommand(ItemCommand kind, std::function<void(int)> command)
+{
+    m_itemCommands.insert(int(kind), std::move(command));
+}
+
+bool frmMDIMain::HasItemCommand(ItemCommand kind) const
+{
+    const auto it = m_itemCommands.constFind(int(kind));
+    return it != m_itemCommands.constEnd() && *it;
+}
+
+void frmMDIMain::RunItemCommand(ItemCommand kind, int typeID)
+{
+    if (typeID > 0 && HasItemCommand(kind))
+        m_itemCommands.value(int(kind))(typeID);
+}
+
 void frmMDIMain::SetCommand(const QString& actionName, std::function<void()> command)
 {
     m_commands.insert(actionName, std::move(command));

@@ -31,6 +31,13 @@ public:
     void SetCommand(const QString& actionName, std::function<void()> command);
     QAction* Action(const QString& actionName) const;
 
+    // What the item entries of the windows' popups open for an item (type id): each item
+    // window registers its opener here, so a popup offers only what exists.
+    enum class ItemCommand { ItemDetails, ItemChart, MarketInfo, BuyOrders, SellOrders };
+    void SetItemCommand(ItemCommand kind, std::function<void(int typeID)> command);
+    bool HasItemCommand(ItemCommand kind) const;
+    void RunItemCommand(ItemCommand kind, int typeID);
+
     QMdiArea* MdiArea() const { return m_mdi; }
     // Adds a window to the MDI area and shows it at its stored place (kept for its
     // objectName when it closes).
@@ -98,4 +105,5 @@ private:
     bool m_closePending = false;
     QHash<QString, QAction*> m_actions;
     QHash<QString, std::function<void()>> m_commands;
+    QHash<int, std::function<void(int)>> m_itemCommands;
 };

@@ -369,12 +369,7 @@ void frmWalletTransaction::buildPopup()
     p->setObjectName(QStringLiteral("mnuWalletPopup"));
     AddPopupAction(p, QStringLiteral("mnuWPCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
     p->addSeparator();
-    // The item windows come with their own windows; until then the entries stay disabled.
-    const char* items[][2] = {{"mnuWPItemDetails", "&Item details"}, {"mnuWPItemChart", "Item c&hart"},
-                              {"mnuWPMarketInfo", "&EVE market info"}, {"mnuWPBuyOrders", "Market &buy orders"},
-                              {"mnuWPSellOrders", "Market &sell orders"}};
-    for (auto& it : items)
-        AddPopupAction(p, QLatin1String(it[0]), tr(it[1]), [] {})->setEnabled(false);
+    AddItemPopupActions(p, QStringLiteral("mnuWP"), [this](int row) { return int(CellInt(row, ColItemID)); });
     p->addSeparator();
     AddPopupAction(p, QStringLiteral("mnuWPExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
     AddPopupAction(p, QStringLiteral("mnuWPCollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });

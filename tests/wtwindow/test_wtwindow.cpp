@@ -643,3 +643,26 @@ TEST_F(WTWindow, FilterListsComeFromTheSelectionsVisibleRowsInNameOrder)
     EXPECT_EQ(texts(w->cboTransType), (QStringList{QStringLiteral("<All>"), QStringLiteral("Sell"), QStringLiteral("Buy")}));
     EXPECT_EQ(texts(w->cboTransFor), (QStringList{QStringLiteral("<All>"), QStringLiteral("Personal"), QStringLiteral("Corporation")}));
 }
+
+TEST_F(WTWindow, ItemEntriesOpenTheRegisteredItemWindowsForTheRowsItem)
+{
+    frmMDIMain main;
+    frmWalletTransaction* w = OpenWalletTransactions(&main);
+    ASSERT_TRUE(w);
+    std::vector<int> opened;
+    main.SetItemCommand(frmMDIMain::ItemCommand::ItemDetails, [&](int typeID) { opened.push_back(typeID); });
+    const int row = gridRowOf(*w, 2);
+    const int typeID = int(w->fgrdWalletTransaction->Model().Data().intValue(
+        w->fgrdWalletTransaction->Model().DataRowOfGridRow(row), frmWalletTransaction::ColItemID));
+    w->GridMouseRow = row;
+    w->PreparePopup();
+    // Only the registered window is offered.
+    EXPECT_TRUE(w->PopupAction(QStringLiteral("mnuWPItemDetails"))->isEnabled());
+    EXPECT_FALSE(w->PopupAction(QStringLiteral("mnuWPItemChart"))->isEnabled());
+    w->PopupAction(QStringLiteral("mnuWPItemDetails"))->trigger();
+    EXPECT_EQ(opened, std::vector<int>{typeID});
+    // Outside the data rows nothing is offered.
+    w->GridMouseRow = 0;
+    w->PreparePopup();
+    EXPECT_FALSE(w->PopupAction(QStringLiteral("mnuWPItemDetails"))->isEnabled());
+}
