@@ -1,4 +1,5 @@
 #include "api/XMLCacheFile.h"
+#include "api/QueryType.h"
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
@@ -16,6 +17,14 @@
 #include <exception>
 
 using tv::db::Connection;
+
+namespace {
+
+// Pages of the price services: never from the EVE API, kept until they expire.
+constexpr int PriceCentral = tv::api::Stored(tv::api::QueryType::EVECentral);
+constexpr int PriceMarketdata = tv::api::Stored(tv::api::QueryType::EVEMarketdata);
+
+} // namespace
 
 namespace {
 
@@ -131,7 +140,7 @@ QDateTime cXMLCacheFile::TQTime2SystemTime(const QString& eveTime)
 void cXMLCacheFile::SetDateCachedUntilText(const QString& text)
 {
     m_dateCachedUntilText = text;
-    if (XMLQueryType < QTEVECentral) {
+    if (XMLQueryType < PriceCentral) {
         DateCachedUntil = TQTime2SystemTime(text);
     } else {
         const QDateTime local = ParseEVETime(text, Qt::LocalTime);
@@ -189,7 +198,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             raiseCacheState(0);
         }
 
-        if (queryType < QTEVECentral) {
+        if (queryType < PriceCentral) {
             cEVEAPICore api;
             api.Log = Log;
             QString xml;
@@ -223,7 +232,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
                 storePage(false);
             return true;
         }
-        if (queryType == QTEVECentral || queryType == QTEVEMarketdata) {
+        if (queryType == PriceCentral || queryType == PriceMarketdata) {
             IPriceServiceClient* client = PriceClient ? PriceClient : DefaultPriceClient(queryType);
             QString xml;
             if (!client || !client->GetXML(url, params, xml)) {
@@ -256,7 +265,7 @@ bool cXMLCacheFile::SaveDownloaded()
 {
     if (!m_unsaved)
         return false;
-    return storePage(XMLQueryType >= QTEVECentral);
+    return storePage(XMLQueryType >= PriceCentral);
 }
 
 bool cXMLCacheFile::storePage(bool priceService)
@@ -275,7 +284,7 @@ bool cXMLCacheFile::storePage(bool priceService)
         // Expired rows are removed once per retrieval (PruneXMLCache), not with every page.
     } else {
         ShowProgress({cProgress::Kind::Saving, 0,
-                      (XMLQueryType == QTEVECentral ? QStringLiteral("Saving downloaded EVE Central API file ")
+                      (XMLQueryType == PriceCentral ? QStringLiteral("Saving downloaded EVE Central API file ")
                                                     : QStringLiteral("Saving downloaded EVE Marketdata API file "))
                           + shownKey(URL) + QStringLiteral(" ...")});
         saved = Save();
@@ -397,7 +406,7 @@ int cXMLCacheFile::PruneXMLCache(Connection& con, int maxKeys)
     const QDateTime longAgo = now.addDays(-90);
     QStringList doomed;
     for (const tv::db::XMLCacheKey& k : tv::db::XMLCacheExpiredKeys(con, now, maxKeys)) {
-        if (k.XMLQueryType >= QTEVECentral || k.DateCachedUntil < longAgo || IsDeeperWalkPage(k.URL))
+        if (k.XMLQueryType >= PriceCentral || k.DateCachedUntil < longAgo || IsDeeperWalkPage(k.URL))
             doomed.append(k.URLHash);
     }
     if (tv::db::LogDBErrors(con, tag))

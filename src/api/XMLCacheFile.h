@@ -44,12 +44,6 @@ public:
 class cXMLCacheFile final
 {
 public:
-    enum QueryType {
-        QTCharacters = 0,
-        QTEVECentral = 100,
-        QTEVEMarketdata = 101,
-    };
-
     // con: the database holding the cache; null uses the application's connection.
     explicit cXMLCacheFile(tv::db::Connection* con = nullptr);
     cXMLCacheFile(const cXMLCacheFile&) = delete;

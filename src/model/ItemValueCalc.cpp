@@ -3,6 +3,7 @@
 #include "model/EVEItemValue.h"
 
 #include "api/ApiSettings.h"
+#include "api/QueryType.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "core/AppLog.h"
@@ -166,7 +167,7 @@ int cEVEItemValues::CalculateIVFromEVECentral(const cIVProgress& progress, int d
         Ui().ProcessEvents();
         cXMLCacheFile cache(c);
         cache.PriceClient = &central;
-        if (cache.GetXML(path, params, cXMLCacheFile::QTEVECentral)) {
+        if (cache.GetXML(path, params, tv::api::Stored(tv::api::QueryType::EVECentral))) {
             xml[b] = cache.XMLFile;
             anyPage = true;
         } else {
@@ -238,7 +239,7 @@ int cEVEItemValues::CalculateIVFromEVEMetrics(const cIVProgress& progress)
         Ui().ProcessEvents();
         cXMLCacheFile cache(c);
         cache.PriceClient = &metrics;
-        if (!cache.GetXML(path, params, cXMLCacheFile::QTEVEMarketdata)) {
+        if (!cache.GetXML(path, params, tv::api::Stored(tv::api::QueryType::EVEMarketdata))) {
             ShowStatusText(QStringLiteral("Unable to retrieve EVE Marketdata data."));
             WriteLog(cAppLog::InfoMsg, QStringLiteral("Unable to retrieve EVE Marketdata data (URL, Param String): ") + path
                                            + QStringLiteral(", ") + params);

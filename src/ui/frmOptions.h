@@ -27,6 +27,7 @@ class QWidget;
 class cEVEAPIKey;
 class cEVEChars;
 class clsNumInput;
+struct cSettings;
 
 // What the dialog asks of the rest of the program when accounts or characters change.
 struct cOptionsHooks {
@@ -84,7 +85,18 @@ public:
     void cmdGetChars_Click();
     void cmdCharSave_Click();
 
-    // --- Settings tabs
+    // --- Settings tabs: each shows and takes back the settings of its sections. Fill*Tab
+    // shows the given settings; Read*Tab checks the fields (a refusal says why in the message
+    // line and returns false, changing nothing) and writes them into the given settings. The
+    // *Fill and *_Click commands do the same with the application's settings.
+    void FillWalletTab(const cSettings& settings);
+    bool ReadWalletTab(cSettings& settings);
+    void FillAppearanceTab(const cSettings& settings);
+    bool ReadAppearanceTab(cSettings& settings);
+    void FillProxyTab(const cSettings& settings);
+    bool ReadProxyTab(cSettings& settings);
+    void FillQBTab(const cSettings& settings);
+    bool ReadQBTab(cSettings& settings);
     void OptionsTabWalletFill();
     void cmdWalletSave_Click();
     void OptionsTabAppearanceFill();

@@ -53,9 +53,12 @@ bool WholeAbs(const QLineEdit* field, int& out)
 void frmOptions::OptionsTabWalletFill()
 {
     Trace("frmOptionsHelper:OptionsTabWalletFill->");
-    if (!gobjApp)
-        return;
-    const cApplication& a = *gobjApp;
+    if (gobjApp)
+        FillWalletTab(*gobjApp);
+}
+
+void frmOptions::FillWalletTab(const cSettings& a)
+{
     txtWalletOptionsNumDays->setText(QString::number(a.DefaultDateFrom));
     optWTImportType[size_t(qBound(1, a.WTImportFilter, 3) - 1)]->setChecked(true);
     chkWalletBrokerFees->setChecked(a.WTSubstractBrokerFees);
@@ -80,9 +83,12 @@ void frmOptions::OptionsTabWalletFill()
 void frmOptions::cmdWalletSave_Click()
 {
     Trace("frmOptions:cmdWalletSave_Click->");
-    if (!gobjApp)
-        return;
-    cApplication& a = *gobjApp;
+    if (gobjApp)
+        ReadWalletTab(*gobjApp);
+}
+
+bool frmOptions::ReadWalletTab(cSettings& a)
+{
     const QString days = txtWalletOptionsNumDays->text().trimmed();
     if (!days.isEmpty())
         a.DefaultDateFrom = days.toInt();
@@ -102,6 +108,7 @@ void frmOptions::cmdWalletSave_Click()
     a.ItemValueDoLimitRegion = chkItemValueRegionLimit->isChecked();
     if (cboRegion->currentIndex() >= 0)
         a.ItemValueLimitRegion = cboRegion->currentData().toInt();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -131,9 +138,12 @@ void frmOptions::chooseColor(int box)
 void frmOptions::OptionsTabAppearanceFill()
 {
     Trace("frmOptionsHelper:OptionsTabAppearanceFill->");
-    if (!gobjApp)
-        return;
-    const cApplication& a = *gobjApp;
+    if (gobjApp)
+        FillAppearanceTab(*gobjApp);
+}
+
+void frmOptions::FillAppearanceTab(const cSettings& a)
+{
     chkWalletOptionsSubtotalOnCustomer->setChecked(a.WTSubtotalOnCustomer);
     chkWalletOptionsColorWTAmounts->setChecked(a.WTColorAmounts);
     chkWalletOptionsColorWJAmounts->setChecked(a.WJColorAmounts);
@@ -154,9 +164,12 @@ void frmOptions::OptionsTabAppearanceFill()
 void frmOptions::cmdAppearanceSave_Click()
 {
     Trace("frmOptions:cmdAppearanceSave_Click->");
-    if (!gobjApp)
-        return;
-    cApplication& a = *gobjApp;
+    if (gobjApp)
+        ReadAppearanceTab(*gobjApp);
+}
+
+bool frmOptions::ReadAppearanceTab(cSettings& a)
+{
     a.WTSubtotalOnCustomer = chkWalletOptionsSubtotalOnCustomer->isChecked();
     a.WTColorAmounts = chkWalletOptionsColorWTAmounts->isChecked();
     a.WJColorAmounts = chkWalletOptionsColorWJAmounts->isChecked();
@@ -173,6 +186,7 @@ void frmOptions::cmdAppearanceSave_Click()
     a.WTBCCorporation = color(WTBCCorporation);
     a.MABCBuy = color(MABCBuy);
     a.MABCSell = color(MABCSell);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -206,9 +220,12 @@ QString frmOptions::NormalizedApiBaseURL(const QString& text)
 void frmOptions::OptionsTabroxyFill()
 {
     Trace("frmOptionsHelper:OptionsTabroxyFill->");
-    if (!gobjApp)
-        return;
-    const cApplication& a = *gobjApp;
+    if (gobjApp)
+        FillProxyTab(*gobjApp);
+}
+
+void frmOptions::FillProxyTab(const cSettings& a)
+{
     txtEVEApiBaseURL->setText(a.EVEApiBaseURL);
     chkProxyUseProxy->setChecked(a.ProxyUse);
     txtProxyServer->setText(a.ProxyServer);
@@ -222,13 +239,22 @@ void frmOptions::cmdProxySave_Click()
 {
     // The password is never passed to the log.
     Trace("frmOptions:cmdProxySave_Click->");
-    if (!gobjApp)
+    if (!gobjApp || !ReadProxyTab(*gobjApp))
         return;
+    if (gobjLog && !gobjApp->ProxyPW.isEmpty())
+        gobjLog->AddSecret(gobjApp->ProxyPW);
+    // In force from the next request on; what is on show is asked for again now.
+    if (m_hooks.ApiSettingsSaved)
+        m_hooks.ApiSettingsSaved();
+}
+
+bool frmOptions::ReadProxyTab(cSettings& a)
+{
     const QString entered = txtEVEApiBaseURL->text().trimmed();
     if (entered.isEmpty()) {
         ShowOptionsMessage(QStringLiteral("Please enter the base address of the EVE API server."), true);
         txtEVEApiBaseURL->setFocus();
-        return;
+        return false;
     }
     const QString base = NormalizedApiBaseURL(entered);
     if (base.isEmpty()) {
@@ -236,21 +262,16 @@ void frmOptions::cmdProxySave_Click()
                            true);
         txtEVEApiBaseURL->setFocus();
         txtEVEApiBaseURL->selectAll();
-        return;
+        return false;
     }
     txtEVEApiBaseURL->setText(base);
-    cApplication& a = *gobjApp;
     a.EVEApiBaseURL = base;
     a.ProxyUse = chkProxyUseProxy->isChecked();
     a.ProxyServer = txtProxyServer->text();
     a.ProxyAuthUse = chkProxyAuth->isChecked();
     a.ProxyUser = txtProxyUser->text();
     a.ProxyPW = txtProxyPW->text();
-    if (gobjLog && !a.ProxyPW.isEmpty())
-        gobjLog->AddSecret(a.ProxyPW);
-    // In force from the next request on; what is on show is asked for again now.
-    if (m_hooks.ApiSettingsSaved)
-        m_hooks.ApiSettingsSaved();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -264,9 +285,12 @@ void frmOptions::qbTopItemsEnable()
 void frmOptions::OptionsTabQBFill()
 {
     Trace("frmOptionsHelper:OptionsTabQBFill->");
-    if (!gobjApp)
-        return;
-    const cApplication& a = *gobjApp;
+    if (gobjApp)
+        FillQBTab(*gobjApp);
+}
+
+void frmOptions::FillQBTab(const cSettings& a)
+{
     chkQBShowOnStartup->setChecked(a.ShowDashboardOnStartup);
     chkQBShowRevenueTotal->setChecked(a.ShowTotalInRevChart);
     txtQBDaysBack->setText(QString::number(a.RevenuePastDays));
@@ -284,8 +308,12 @@ void frmOptions::OptionsTabQBFill()
 void frmOptions::cmdQBSave_Click()
 {
     Trace("frmOptions:cmdQBSave_Click->");
-    if (!gobjApp)
-        return;
+    if (gobjApp)
+        ReadQBTab(*gobjApp);
+}
+
+bool frmOptions::ReadQBTab(cSettings& a)
+{
     int daysBack = 0, topItems = 0, topDays = -1;
     QLineEdit* bad = nullptr;
     if (!WholeAbs(txtQBDaysBack, daysBack))
@@ -298,12 +326,12 @@ void frmOptions::cmdQBSave_Click()
         ShowOptionsMessage(QStringLiteral("Please enter a number."), true);
         bad->setFocus();
         bad->selectAll();
-        return;
+        return false;
     }
-    cApplication& a = *gobjApp;
     a.ShowDashboardOnStartup = chkQBShowOnStartup->isChecked();
     a.ShowTotalInRevChart = chkQBShowRevenueTotal->isChecked();
     a.RevenuePastDays = daysBack;
     a.TopItems = topItems;
     a.TopItemsPastDays = optQBTopItemsPastDays[0]->isChecked() ? -1 : topDays;
+    return true;
 }

@@ -880,3 +880,92 @@ TEST(OptionsWindow, EveryTabFitsAndGrowsWithTheWindow)
     EXPECT_GT(w.lvwApiKey->height(), listHeight);
     EXPECT_GT(w.txtApiKey[3]->width(), nameWidth);
 }
+
+// Each settings tab shows a given set of settings and takes it back unchanged, without the
+// application's settings being touched: the tabs work on settings values, not on gobjApp.
+TEST(OptionsWindow, SettingsTabsShowAndTakeBackGivenSettings)
+{
+    OptionsEnv env;
+    frmOptions w;
+    w.FillAll();
+    cSettings given;
+    given.DefaultDateFrom = 12;
+    given.WTImportFilter = 3;
+    given.WTSubstractBrokerFees = false;
+    given.WTSubstractSalesTax = false;
+    given.WTDisableClientFilter = true;
+    given.MOImportActiveOnly = false;
+    given.MAShowBuy = false;
+    given.ItemValueSource = 1;
+    given.ItemValueType = 5;
+    given.ItemValueDoLimitRegion = true;
+    given.ItemValueLimitRegion = 10000002;
+    given.WTSubtotalOnCustomer = false;
+    given.WTColorAmounts = true;
+    given.AssetOutline = true;
+    given.MinimizeToSystemTray = true;
+    given.MOBCActive = 0x00123456;
+    given.MABCSell = 0x00654321;
+    given.EVEApiBaseURL = QStringLiteral("http://127.0.0.1:8080");
+    given.ProxyUse = true;
+    given.ProxyServer = QStringLiteral("proxy:3128");
+    given.ProxyAuthUse = true;
+    given.ProxyUser = QStringLiteral("ann");
+    given.ProxyPW = QStringLiteral("pw");
+    given.ShowDashboardOnStartup = true;
+    given.RevenuePastDays = 14;
+    given.TopItems = 9;
+    given.TopItemsPastDays = 30;
+    const cSettings before = *env.app;
+
+    w.FillWalletTab(given);
+    w.FillAppearanceTab(given);
+    w.FillProxyTab(given);
+    w.FillQBTab(given);
+    cSettings back;
+    EXPECT_TRUE(w.ReadWalletTab(back));
+    EXPECT_TRUE(w.ReadAppearanceTab(back));
+    EXPECT_TRUE(w.ReadProxyTab(back));
+    EXPECT_TRUE(w.ReadQBTab(back));
+
+    EXPECT_EQ(back.DefaultDateFrom, 12);
+    EXPECT_EQ(back.WTImportFilter, 3);
+    EXPECT_FALSE(back.WTSubstractBrokerFees);
+    EXPECT_FALSE(back.WTSubstractSalesTax);
+    EXPECT_TRUE(back.WTDisableClientFilter);
+    EXPECT_FALSE(back.MOImportActiveOnly);
+    EXPECT_FALSE(back.MAShowBuy);
+    EXPECT_EQ(back.ItemValueSource, 1);
+    EXPECT_EQ(back.ItemValueType, 5);
+    EXPECT_TRUE(back.ItemValueDoLimitRegion);
+    EXPECT_EQ(back.ItemValueLimitRegion, 10000002);
+    EXPECT_FALSE(back.WTSubtotalOnCustomer);
+    EXPECT_TRUE(back.WTColorAmounts);
+    EXPECT_TRUE(back.AssetOutline);
+    EXPECT_TRUE(back.MinimizeToSystemTray);
+    EXPECT_EQ(back.MOBCActive, 0x00123456);
+    EXPECT_EQ(back.MABCSell, 0x00654321);
+    EXPECT_EQ(back.EVEApiBaseURL, QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_TRUE(back.ProxyUse);
+    EXPECT_EQ(back.ProxyServer, QStringLiteral("proxy:3128"));
+    EXPECT_TRUE(back.ProxyAuthUse);
+    EXPECT_EQ(back.ProxyUser, QStringLiteral("ann"));
+    EXPECT_EQ(back.ProxyPW, QStringLiteral("pw"));
+    EXPECT_TRUE(back.ShowDashboardOnStartup);
+    EXPECT_EQ(back.RevenuePastDays, 14);
+    EXPECT_EQ(back.TopItems, 9);
+    EXPECT_EQ(back.TopItemsPastDays, 30);
+
+    // The application's settings stayed as they were.
+    EXPECT_EQ(env.app->DefaultDateFrom, before.DefaultDateFrom);
+    EXPECT_EQ(env.app->EVEApiBaseURL, before.EVEApiBaseURL);
+    EXPECT_EQ(env.app->TopItems, before.TopItems);
+    EXPECT_EQ(env.app->WTSubstractBrokerFees, before.WTSubstractBrokerFees);
+
+    // A refusal changes nothing in the given settings.
+    w.txtQBTopItems->setText(QStringLiteral("ab"));
+    cSettings refused;
+    EXPECT_FALSE(w.ReadQBTab(refused));
+    EXPECT_EQ(refused.TopItems, cSettings().TopItems);
+    EXPECT_EQ(refused.ShowDashboardOnStartup, cSettings().ShowDashboardOnStartup);
+}
