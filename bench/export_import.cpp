@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -73,18 +74,39 @@ World& world()
     return w;
 }
 
-qint64 timeIt(const std::function<void()>& f)
+// Wall and processor time of one run, in ns. The machine may be shared: the processor time
+// shows the work itself when other programs hold the cores.
+struct Times {
+    qint64 wall = INT64_MAX;
+    qint64 cpu = INT64_MAX;
+};
+
+qint64 cpuNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000000LL + (qint64(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000LL;
+}
+
+// Keeps the fastest of the rounds.
+void timeIt(Times& best, const std::function<void()>& f)
 {
     QElapsedTimer t;
+    const qint64 c0 = cpuNow();
     t.start();
     f();
-    return t.nsecsElapsed();
+    best.wall = std::min(best.wall, t.nsecsElapsed());
+    best.cpu = std::min(best.cpu, cpuNow() - c0);
 }
 
 // The bare copy out: the same rows into a new table of a new file.
 void bareExport(tv::db::Connection& con, const QString& file)
 {
     QFile::remove(file);
+    // The program's connection may not create files: an empty file is a new database.
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.close();
     tv::db::Statement a = con.prepare(QStringLiteral("ATTACH DATABASE ? AS bare;"));
     a.bind(1, file);
     a.exec();
@@ -122,11 +144,11 @@ void BM_ExportImportVsBareCopy(benchmark::State& state)
     const QString exportFile = w.dir.filePath(QStringLiteral("export.sqlite"));
     const QString bareFile = w.dir.filePath(QStringLiteral("bare.sqlite"));
     for (auto _ : state) {
-        qint64 exp = INT64_MAX, expBare = INT64_MAX, imp = INT64_MAX, impBare = INT64_MAX;
+        Times exp, expBare, imp, impBare;
         for (int r = 0; r < kRounds; ++r) {
-            expBare = std::min(expBare, timeIt([&] { bareExport(w.con, bareFile); }));
+            timeIt(expBare, [&] { bareExport(w.con, bareFile); });
             QFile::remove(exportFile);
-            exp = std::min(exp, timeIt([&] { tv::tools::DBIEExportData(w.con, alpha, 0, true, false, exportFile); }));
+            timeIt(exp, [&] { tv::tools::DBIEExportData(w.con, alpha, 0, true, false, exportFile); });
 
             // Each import goes into a fresh database for another character.
             for (bool bare : {true, false}) {
@@ -139,25 +161,27 @@ void BM_ExportImportVsBareCopy(benchmark::State& state)
                 t.open(target);
                 addOwner(t, 3, 7007, "Gamma Trader");
                 if (bare) {
-                    impBare = std::min(impBare, timeIt([&] { bareImport(t, exportFile); }));
+                    timeIt(impBare, [&] { bareImport(t, exportFile); });
                 } else {
                     cEVEChar gamma(&t);
                     gamma.Load(1);
                     QList<tv::tools::cQorExportSet> sets;
                     tv::tools::DBIEImportFileCheck(exportFile, &sets);
                     qint64 imported = 0;
-                    imp = std::min(imp, timeIt([&] { imported = tv::tools::DBIEImportData(t, gamma, exportFile, sets, false, false).imported; }));
+                    timeIt(imp, [&] { imported = tv::tools::DBIEImportData(t, gamma, exportFile, sets, false, false).imported; });
                     if (imported != kRows)
                         state.SkipWithError("the import did not write every row");
                 }
             }
         }
-        state.counters["export_ms"] = double(exp) / 1e6;
-        state.counters["export_bare_ms"] = double(expBare) / 1e6;
-        state.counters["export_ratio"] = double(exp) / double(expBare);
-        state.counters["import_ms"] = double(imp) / 1e6;
-        state.counters["import_bare_ms"] = double(impBare) / 1e6;
-        state.counters["import_ratio"] = double(imp) / double(impBare);
+        state.counters["export_ms"] = double(exp.wall) / 1e6;
+        state.counters["export_bare_ms"] = double(expBare.wall) / 1e6;
+        state.counters["export_ratio"] = double(exp.wall) / double(expBare.wall);
+        state.counters["export_cpu_ratio"] = double(exp.cpu) / double(expBare.cpu);
+        state.counters["import_ms"] = double(imp.wall) / 1e6;
+        state.counters["import_bare_ms"] = double(impBare.wall) / 1e6;
+        state.counters["import_ratio"] = double(imp.wall) / double(impBare.wall);
+        state.counters["import_cpu_ratio"] = double(imp.cpu) / double(impBare.cpu);
     }
     SetUi(nullptr);
 }

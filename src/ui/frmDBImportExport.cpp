@@ -23,6 +23,17 @@ using tv::tools::cIECheck;
 using tv::tools::cQorExportSet;
 
 namespace {
+// Tab order along the list (Qt before 6.6 has no list form).
+void chainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 enum { ColImport, ColCharacter, ColCorporation, ColSource, ColContents, ColRecords };
 constexpr int SetRole = Qt::UserRole;
 
@@ -132,8 +143,8 @@ frmDBImportExport::frmDBImportExport(tv::db::Connection& con, const cEVEChar& ch
     lay->addLayout(buttons);
     resize(tv::ui::Twips(this, 9600), tv::ui::Twips(this, 6600));
 
-    setTabOrder({chkDBExport[0], chkDBExport[1], txtDBExportFile, cmdDBExportBrowse, cmdExport, cmdClose});
-    setTabOrder({txtDBImportFile, cmdDBImportBrowse, chkDBImport[0], chkDBImport[1], lvwDBImport, cmdImport, cmdClose});
+    chainTabOrder({chkDBExport[0], chkDBExport[1], txtDBExportFile, cmdDBExportBrowse, cmdExport, cmdClose});
+    chainTabOrder({txtDBImportFile, cmdDBImportBrowse, chkDBImport[0], chkDBImport[1], lvwDBImport, cmdImport, cmdClose});
 
     connect(cmdExport, &QPushButton::clicked, this, [this] { cmdExport_Click(); });
     connect(cmdImport, &QPushButton::clicked, this, [this] { cmdImport_Click(); });
@@ -161,7 +172,7 @@ void frmDBImportExport::DBIOLVWHeaderFill()
     lvwDBImport->setColumnWidth(ColCharacter, tv::ui::Twips(this, 1900));
     lvwDBImport->setColumnWidth(ColCorporation, tv::ui::Twips(this, 1900));
     lvwDBImport->setColumnWidth(ColSource, tv::ui::Twips(this, 1200));
-    lvwDBImport->setColumnWidth(ColContents, tv::ui::Twips(this, 1700));
+    lvwDBImport->setColumnWidth(ColContents, tv::ui::Twips(this, 2100));
 }
 
 void frmDBImportExport::DBIOLVWFill(const QList<cQorExportSet>& sets)

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,17 @@
 using namespace tv::tools;
 
 namespace {
+// Tab order along the list (Qt before 6.6 has no list form).
+void chainTabOrder(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 constexpr int IDRole = Qt::UserRole;
 
 int selectedID(const QListWidget* list)
@@ -46,6 +58,7 @@ frmDBMoveData::frmDBMoveData(tv::db::Connection& con, QWidget* parent)
         auto* list = new QListWidget(fraChars);
         list->setObjectName(QStringLiteral("lstChars%1").arg(i));
         list->setSortingEnabled(true);
+        list->setMinimumHeight(tv::ui::Twips(this, 900));
         auto* label = new QLabel(QString::fromUtf8(captions[i]), fraChars);
         label->setBuddy(list);
         chars->addWidget(label, 0, i);
@@ -59,11 +72,16 @@ frmDBMoveData::frmDBMoveData(tv::db::Connection& con, QWidget* parent)
     lblDBMoveData->setObjectName(QStringLiteral("lblDBMoveData"));
     lblDBMoveData->setWordWrap(true);
     // Only the frame's caption is red; its text keeps the normal colour.
-    const QPalette normal = palette();
-    QPalette red = normal;
+    const QColor text = palette().color(QPalette::WindowText);
+    QPalette red = palette();
     red.setColor(QPalette::WindowText, Qt::red);
     fraWarning->setPalette(red);
-    lblDBMoveData->setPalette(normal);
+    QPalette plain = lblDBMoveData->palette();
+    plain.setColor(QPalette::WindowText, text);
+    lblDBMoveData->setPalette(plain);
+    // The whole text stays readable when the dialog is made small: the lists give way.
+    lblDBMoveData->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    lblDBMoveData->installEventFilter(this);
     (new QVBoxLayout(fraWarning))->addWidget(lblDBMoveData);
     lblDBMoveData->setText(QStringLiteral(
         "Due to the way Tallyvane stores its data, moving corporation data around might also impact other characters than the "
@@ -94,17 +112,30 @@ frmDBMoveData::frmDBMoveData(tv::db::Connection& con, QWidget* parent)
     opt->setColumnStretch(1, 1);
 
     auto* lay = new QVBoxLayout(this);
+    lay->setSizeConstraint(QLayout::SetMinimumSize);
     lay->addWidget(fraChars, 1);
     lay->addWidget(fraWarning);
     lay->addWidget(fraOptions);
     resize(tv::ui::Twips(this, 8400), tv::ui::Twips(this, 7800));
 
-    setTabOrder({lstChars[0], lstChars[1], chkTable[0], chkTable[1], chkTable[2], chkTable[3], optMoveOptions[0],
+    chainTabOrder({lstChars[0], lstChars[1], chkTable[0], chkTable[1], chkTable[2], chkTable[3], optMoveOptions[0],
                  optMoveOptions[1], optMoveOptions[2], cmdMoveData});
     connect(cmdMoveData, &QPushButton::clicked, this, [this] { cmdMoveData_Click(); });
     tv::ui::AddCloseKeys(this);
 
     DBMDFillListbox();
+}
+
+bool frmDBMoveData::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wrapped label asks for the height of its current width (group boxes do not pass the
+    // height-for-width on), so the warning is never cut off.
+    if (watched == lblDBMoveData && event->type() == QEvent::Resize) {
+        const int needed = lblDBMoveData->heightForWidth(lblDBMoveData->width());
+        if (needed > 0 && needed != lblDBMoveData->minimumHeight())
+            lblDBMoveData->setMinimumHeight(needed);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmDBMoveData::DBMDFillListbox()

@@ -34,6 +34,9 @@ public:
     // Selects the list entry carrying this character row id (tests, remembered choices).
     void SelectChar(int list, int id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     tv::db::Connection* m_con;
 };

@@ -9,6 +9,7 @@
 #include "ui/frmDBMoveData.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -124,9 +125,11 @@ TEST_F(ToolsWindows, ExportThenImportThroughTheDialog)
     shoot(in, QStringLiteral("frmDBImportExport-import-small"), {420, 300});
 
     // A file that is no export.
-    in.txtDBImportFile->setText(db.path());
+    const QString notes = dir.file(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteTextFile(notes, QStringLiteral("not a database")));
+    in.txtDBImportFile->setText(notes);
     in.cmdImport_Click();
-    EXPECT_EQ(ui.statusTexts.last(), QStringLiteral("File %1 is not a valid Qor export.").arg(db.path()));
+    EXPECT_EQ(ui.statusTexts.last(), QStringLiteral("File %1 is not a valid Qor export.").arg(notes));
 }
 
 TEST_F(ToolsWindows, MoveDataDialog)
