@@ -62,9 +62,11 @@ cIECheck DBIEValidateExport(const cEVEChar& character, bool transactions, bool j
     return {};
 }
 
-cIECheck DBIEValidateImport(const QString& file, int checkedCount)
+cIECheck DBIEValidateImport(const cEVEChar& character, const QString& file, int checkedCount)
 {
     Trace(TagValidate, false);
+    if (character.IsVirtualChar())
+        return {QStringLiteral("Unable to import data into a virtual character."), cIECheck::Focus::None};
     if (!isExistingFile(file))
         return {QStringLiteral("File %1 not found.").arg(file), cIECheck::Focus::File};
     if (DBIEImportFileCheck(file, nullptr) != QorFileIsExport)

@@ -60,8 +60,9 @@ struct cIECheck {
     bool ok() const { return message.isEmpty(); }
 };
 cIECheck DBIEValidateExport(const cEVEChar& character, bool transactions, bool journal, const QString& file);
-// The checks of the import tab (the file and the catalogue are tested again).
-cIECheck DBIEValidateImport(const QString& file, int checkedCount);
+// The checks of the import tab (the file and the catalogue are tested again). A virtual
+// character owns no rows: nothing can be imported for it.
+cIECheck DBIEValidateImport(const cEVEChar& character, const QString& file, int checkedCount);
 
 // Writes the chosen sets of the character's personal (walletType 0) or corporation
 // (walletType 1) data into the file, creating it when it does not exist. All sets of one run

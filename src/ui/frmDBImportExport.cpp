@@ -153,6 +153,9 @@ frmDBImportExport::frmDBImportExport(tv::db::Connection& con, const cEVEChar& ch
     for (int i = 0; i < 2; ++i)
         connect(chkDBImport[size_t(i)], &QCheckBox::clicked, this, [this, i](bool on) { chkDBImport_Click(i, on); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The list belongs to the file it was read from: another name empties it (it is filled
+    // again only by choosing a file).
+    connect(txtDBImportFile, &QLineEdit::textEdited, this, [this] { DBIOLVWFill({}); });
     tv::ui::AddCloseKeys(this);
     // Ctrl+Tab walks the tabs round.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -313,7 +316,7 @@ void frmDBImportExport::cmdImport_Click()
             chosen << m_sets.value(it->data(ColImport, SetRole).toInt());
     }
     const QString file = txtDBImportFile->text();
-    const cIECheck check = tv::tools::DBIEValidateImport(file, int(chosen.size()));
+    const cIECheck check = tv::tools::DBIEValidateImport(m_char, file, int(chosen.size()));
     if (!check.ok()) {
         ShowStatusText(check.message);
         focusFor(check, false);

@@ -284,16 +284,17 @@ TEST_F(QorExportTest, ValidationTexts)
     }
     ASSERT_TRUE(DBIEExportData(c, alpha, 0, true, false, file));
     const QString missing = dir.file(QStringLiteral("nope.sqlite"));
-    EXPECT_EQ(DBIEValidateImport(missing, 1).message, QStringLiteral("File %1 not found.").arg(missing));
+    EXPECT_EQ(DBIEValidateImport(alpha, missing, 1).message, QStringLiteral("File %1 not found.").arg(missing));
     const QString other = dir.file(QStringLiteral("other.sqlite"));
     {
         tv::db::Connection f;
         ASSERT_TRUE(f.open(other, tv::db::Connection::OpenMode::ReadWriteCreate));
         ASSERT_TRUE(f.exec(QStringLiteral("CREATE TABLE notes (t TEXT);")));
     }
-    EXPECT_EQ(DBIEValidateImport(other, 1).message, QStringLiteral("File %1 is not a valid Qor export.").arg(other));
-    EXPECT_EQ(DBIEValidateImport(file, 0).message, QStringLiteral("Select at least one dataset."));
-    EXPECT_TRUE(DBIEValidateImport(file, 1).ok());
+    EXPECT_EQ(DBIEValidateImport(alpha, other, 1).message, QStringLiteral("File %1 is not a valid Qor export.").arg(other));
+    EXPECT_EQ(DBIEValidateImport(alpha, file, 0).message, QStringLiteral("Select at least one dataset."));
+    EXPECT_TRUE(DBIEValidateImport(alpha, file, 1).ok());
+    EXPECT_EQ(DBIEValidateImport(virt, file, 1).message, QStringLiteral("Unable to import data into a virtual character."));
 
     // A virtual character owns no rows: an import for it is refused and writes nothing.
     const qint64 rows = Count(c, QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;"));

@@ -82,6 +82,11 @@ struct HostileCase {
     const char* refusedSet;   // the start of the refusal message, empty when none
 };
 
+void PrintTo(const HostileCase& k, std::ostream* os)
+{
+    *os << k.what;
+}
+
 class HostileFiles : public HostileFileTest, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileFiles, ImportRunsOnlyItsOwnSqlAndRefusesBadSets)
