@@ -21,10 +21,6 @@ namespace {
 constexpr char TagImport[] = "frmDBImportExportHelper:DBIEImportData->";
 // The function that checks each row of a set while it is imported.
 constexpr char RowGuardFunction[] = "tv_qor_row_guard";
-} // namespace
-
-
-namespace {
 
 // Parameters of the import statement.
 enum Param { PSet = 1, PUser, PHex, PChar, PCharName, PCorp, PCorpName, POwner };
