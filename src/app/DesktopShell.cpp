@@ -10,6 +10,8 @@
 #include "model/EVERefTypes.h"
 #include "ui/frmMain.h"
 #include "ui/frmAbout.h"
+#include "ui/frmDBImportExport.h"
+#include "ui/frmDBMoveData.h"
 #include "ui/frmApplicationLog.h"
 #include "ui/frmCachedXMLFiles.h"
 #include "ui/frmLocations.h"
@@ -181,6 +183,10 @@ void cDesktopShell::registerCommands()
     });
     main->SetCommand(QStringLiteral("mnuShowLocations"), [main] { ShowLocations(main); });
     main->SetCommand(QStringLiteral("mnuOptions"), [main] { ShowOptionsWindow(main); });
+    main->SetCommand(QStringLiteral("mnuFileExportImport"), [this, main] {
+        ShowDBImportExport(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
+    });
+    main->SetCommand(QStringLiteral("mnuMoveData"), [main] { ShowDBMoveData(main); });
 
     // Game data that no window shows directly: journal entry names, the member list of the
     // current character's corporation, the outposts.
