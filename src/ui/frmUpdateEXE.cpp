@@ -36,8 +36,9 @@ frmUpdateEXE::frmUpdateEXE(QWidget* parent)
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
     txtMsg->setReadOnly(true);
     txtMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtMsg->setFixedSize(520, 250);
+    txtMsg->setFixedSize(560, 280);
 
     lblURLEXE = new QLabel(this);
     lblURLEXE->setObjectName(QStringLiteral("lblURLEXE"));
