@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace {
 
@@ -140,7 +141,10 @@ void runCheck(const cUpdateHooks& hooks, bool afterRestart)
         // The server may move the version file; only to another web address.
         if (!uc.URLVersionBaseURL.isEmpty() && uc.URLVersionBaseURL != gobjApp->VersionBaseURL && tv::update::IsWebAddress(uc.URLVersionBaseURL))
             gobjApp->VersionBaseURL = uc.URLVersionBaseURL;
-        if (!uc.URLVersionFile.isEmpty() && uc.URLVersionFile != gobjApp->VersionFile)
+        // A path on the same server only ("@host" or "//host" would lead elsewhere).
+        const QUrl moved(gobjApp->VersionBaseURL + uc.URLVersionFile);
+        if (!uc.URLVersionFile.isEmpty() && uc.URLVersionFile != gobjApp->VersionFile && uc.URLVersionFile.startsWith(u'/')
+            && moved.isValid() && moved.host() == QUrl(gobjApp->VersionBaseURL).host() && moved.userInfo().isEmpty())
             gobjApp->VersionFile = uc.URLVersionFile;
     } else {
         ShowStatusText(unable);

@@ -145,6 +145,12 @@ bool InstallNewDatabase(const QString& newFile, const QString& backupName, const
 {
     Trace("modUpdate:InstallNewDatabase->", newFile, backupName);
     const QString live = gobjApp->DataSource();
+    // No refresh reads the database while it is closed.
+    struct RefreshPause {
+        bool saved = AutoRefresh;
+        RefreshPause() { AutoRefresh = false; }
+        ~RefreshPause() { AutoRefresh = saved; }
+    } pause;
     auto reopen = [&](const QString& why) {
         if (error)
             *error = why;
@@ -287,6 +293,13 @@ bool MDIMainDBUpdateCopy(const QString& newFile)
     Trace(CopyTag, newFile);
     if (!gobjApp || !gobjApp->DBCon() || !gobjApp->DBCon()->isOpen()) {
         LogError(CopyTag, 91, QStringLiteral("Tallyvane"), QStringLiteral("The database is not open."));
+        return false;
+    }
+    if (CompanionDownloaderRunning()) {
+        // It holds the database open: the file cannot be replaced under it.
+        LogError(CopyTag, 3045, QStringLiteral("Tallyvane"),
+                 QStringLiteral("The companion downloader is running; the database cannot be updated until it has ended."));
+        ShowStatusText(QStringLiteral("An error occured while copying data. Please see the application log for details."));
         return false;
     }
     const QString file = newFile.isEmpty() ? gobjApp->DBPath + tv::update::TemplateFileName() : newFile;

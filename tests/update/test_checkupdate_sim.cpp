@@ -354,3 +354,31 @@ TEST(CheckUpdateSim, AfterARestartTheCheckRunsWithoutAskingAgain)
     EXPECT_EQ(g.env.ui.messages[0].title, QStringLiteral("Update aborted"));
     EXPECT_TRUE(g.srv.server->requestLog().empty());
 }
+
+TEST(CheckUpdateSim, TheServerMovesTheVersionFileOnlyToWebAddressesOfItsOwn)
+{
+    struct Case {
+        const char* baseLine;
+        const char* fileLine;
+        bool baseTaken;
+        bool fileTaken;
+    };
+    const Case cases[] = {
+        {"URLVersionBaseURL=http://127.0.0.2:1", "URLVersionFile=/download/Tallyvane/Tallyvane3.txt", true, true},
+        {"URLVersionBaseURL=ftp://127.0.0.1/", "URLVersionFile=@evil.example/x.txt", false, false},
+        {"URLVersionBaseURL=", "URLVersionFile=//evil.example/x.txt", false, false},
+        {"URLVersionBaseURL=javascript:alert(1)", "URLVersionFile=x.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileLine);
+        Fixture f;
+        const QString base = f.srv.base();
+        f.srv.versionFile({QString::fromLatin1(c.baseLine), QString::fromLatin1(c.fileLine), QStringLiteral("VersionDB=1")});
+        f.env.ui.answers = {IUserInterface::Yes};
+        MDIMainCheckUpdate(f.rec.hooks());
+        const QString line = QString::fromLatin1(c.baseLine);
+        EXPECT_EQ(f.env.app->VersionBaseURL, c.baseTaken ? line.mid(line.indexOf(u'=') + 1) : base);
+        EXPECT_EQ(f.env.app->VersionFile, c.fileTaken ? QStringLiteral("/download/Tallyvane/Tallyvane3.txt")
+                                                      : QStringLiteral("/download/Tallyvane/Tallyvane2.txt"));
+    }
+}
