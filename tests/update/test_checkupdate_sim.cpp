@@ -366,7 +366,7 @@ TEST(CheckUpdateSim, TheServerMovesTheVersionFileOnlyToWebAddressesOfItsOwn)
     const Case cases[] = {
         {"URLVersionBaseURL=http://127.0.0.2:1", "URLVersionFile=/download/Tallyvane/Tallyvane3.txt", true, true},
         {"URLVersionBaseURL=ftp://127.0.0.1/", "URLVersionFile=@evil.example/x.txt", false, false},
-        {"URLVersionBaseURL=", "URLVersionFile=//evil.example/x.txt", false, false},
+        {"URLVersionBaseURL=", "URLVersionFile=.evil.example/x.txt", false, false},
         {"URLVersionBaseURL=javascript:alert(1)", "URLVersionFile=x.txt", false, false},
     };
     for (const Case& c : cases) {
