@@ -18,6 +18,9 @@
 #include "ui/frmVirtualChar.h"
 #include "ui/frmOptions.h"
 #include "ui/frmWalletTransaction.h"
+#include "ui/frmUpdateEXE.h"
+#include "update/CheckUpdate.h"
+#include "update/DBUpdate.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -25,6 +28,7 @@
 #include "ui/grid/Grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -92,6 +96,30 @@ cDesktopShell::cDesktopShell(cWidgetUi& ui)
         if (m_main)
             m_main->CloseAllChildren();
     };
+    m_seam.dbUpdateFromFile = [this](const QString& file) { return AppDBUpdateFromFile(file, updateHooks().unloadOtherWindows); };
+}
+
+cUpdateHooks cDesktopShell::updateHooks()
+{
+    cUpdateHooks hooks;
+    hooks.unloadOtherWindows = [this] {
+        if (m_main)
+            m_main->CloseAllChildren();
+    };
+    // The character panel reads the accounts and characters of the new database.
+    hooks.refreshPanels = [this] {
+        if (m_panel)
+            m_panel->MainInit(true);
+    };
+    hooks.setClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    hooks.showOffer = [this](const cUpdateOffer& offer) {
+        QPointer<frmMDIMain> main = m_main;
+        frmUpdateEXE::ShowOffer(main, offer, [main] {
+            if (main)
+                main->close();
+        });
+    };
+    return hooks;
 }
 
 bool cDesktopShell::loadMainWindow()
@@ -138,6 +166,14 @@ bool cDesktopShell::loadMainWindow()
     m_main->show();
     m_panel->MainInit(true);
     m_main->CheckCompanion();
+    if (gobjApp && gobjApp->UpdateRestart) {
+        const int answer = Ui().MsgBox(QStringLiteral("An update required Tallyvane to be restarted. There still might be pending updates ")
+                                           + QStringLiteral("such as a new database version.") + QStringLiteral("\r\n")
+                                           + QStringLiteral("Continue to check for updates?"),
+                                       IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Continue with update"));
+        if (answer == IUserInterface::Yes)
+            MDIMainCheckUpdate1(updateHooks());
+    }
     return true;
 }
 
@@ -219,4 +255,5 @@ void cDesktopShell::registerCommands()
                                               + QStringLiteral("; see the application log."));
     });
     main->SetCommand(QStringLiteral("mnuAbout"), [main] { ShowAbout(main); });
+    main->SetCommand(QStringLiteral("mnuCheckUpdate"), [this] { MDIMainCheckUpdate(updateHooks()); });
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class cWidgetUi;
+struct cUpdateHooks;
 
 
 #include "ui/frmMain.h"
@@ -30,6 +31,8 @@ public:
 private:
     bool loadMainWindow();
     void registerCommands();
+    // What the update check needs of the windows.
+    cUpdateHooks updateHooks();
     cWidgetUi& m_ui;
     cMainWindowSeam m_seam;
     QPointer<frmMDIMain> m_main;
