@@ -23,17 +23,19 @@ QString whereOf(const QString& selection)
     return s.isEmpty() ? QString() : QStringLiteral(" WHERE ") + s;
 }
 
-// Distinct (id, text) pairs, copied only when new; ordered by text as the database orders
-// text (bytes), then by id.
+// Distinct (id, text) pairs, copied only when new (looked up without allocating: most rows
+// repeat a pair already seen); ordered by text as the database orders text (bytes), then by id.
 struct cPairs {
-    std::unordered_set<std::string> seen;
+    std::unordered_map<qint64, std::vector<std::string>> seen;
     std::vector<std::pair<qint64, std::string>> pairs;
     void add(qint64 id, std::string_view text)
     {
-        std::string key(reinterpret_cast<const char*>(&id), sizeof id);
-        key.append(text);
-        if (seen.insert(std::move(key)).second)
-            pairs.emplace_back(id, std::string(text));
+        std::vector<std::string>& texts = seen[id];
+        for (const std::string& t : texts)
+            if (t == text)
+                return;
+        texts.emplace_back(text);
+        pairs.emplace_back(id, std::string(text));
     }
     std::vector<cListValue> sorted()
     {
@@ -45,6 +47,21 @@ struct cPairs {
         for (const auto& p : pairs)
             out.push_back({p.first, QString::fromUtf8(p.second.data(), qsizetype(p.second.size())).trimmed()});
         return out;
+    }
+};
+
+// Distinct texts, copied only when new.
+struct cTexts {
+    std::unordered_map<size_t, std::vector<std::string>> seen;
+    std::vector<std::string> texts;
+    void add(std::string_view text)
+    {
+        std::vector<std::string>& bucket = seen[std::hash<std::string_view>()(text)];
+        for (const std::string& t : bucket)
+            if (t == text)
+                return;
+        bucket.emplace_back(text);
+        texts.emplace_back(text);
     }
 };
 
@@ -75,7 +92,7 @@ cWJFilterLists WJFilterLists(tv::db::Connection& con, const QString& selection)
         QStringLiteral("SELECT refTypeID, ownerID1, ownerName1, ownerID2, ownerName2, reason, WalletID FROM %1%2;")
             .arg(QLatin1String(J), whereOf(selection)));
     std::unordered_set<qint64> types, wallets;
-    std::unordered_set<std::string> reasons;
+    cTexts reasons;
     cPairs owners1, owners2;
     while (s.step()) {
         const qint64 type = s.int64(0);
@@ -85,7 +102,7 @@ cWJFilterLists WJFilterLists(tv::db::Connection& con, const QString& selection)
         const std::string_view reason = s.textView(5);
         // Bounty lists (type 85) are long and say nothing as a filter.
         if (type != 85 && !reason.empty())
-            reasons.emplace(reason);
+            reasons.add(reason);
         wallets.insert(s.int64(6));
     }
     cWJFilterLists out;
@@ -94,7 +111,7 @@ cWJFilterLists WJFilterLists(tv::db::Connection& con, const QString& selection)
     out.types = namedTypes(con, types);
     out.owners1 = owners1.sorted();
     out.owners2 = owners2.sorted();
-    std::vector<std::string> r(reasons.begin(), reasons.end());
+    std::vector<std::string> r = std::move(reasons.texts);
     std::sort(r.begin(), r.end());
     for (const std::string& t : r)
         out.reasons.push_back({0, QString::fromUtf8(t.data(), qsizetype(t.size()))});

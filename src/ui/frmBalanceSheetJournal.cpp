@@ -18,7 +18,7 @@ using tv::grid::GridType;
 
 namespace {
 
-constexpr int MinWidthTwips = 6000;
+constexpr int MinWidthTwips = 8775;
 constexpr int MinHeightTwips = 4500;
 
 } // namespace
