@@ -117,6 +117,7 @@ void frmBalanceSheetJournal::GridSetup()
     m.SetColAlignment(ColPos(ColType), GridAlign::LeftCenter);
     m.SetColFormat(ColPos(ColTotal), QStringLiteral("#,##0.00 ISK"));
     m.SetColAlignment(ColPos(ColTotal), GridAlign::RightCenter);
+    m.SetHeaderLook(ActiveTitle().back, ActiveTitle().text, true);
 }
 
 frmBalanceSheetJournal* OpenBalanceSheetJournal(frmMDIMain* main, int walletType)

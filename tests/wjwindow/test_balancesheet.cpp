@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QFont>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -257,6 +258,13 @@ TEST_F(JournalSheet, TotalsPerType)
     EXPECT_EQ(cell(w, 5, 0), QStringLiteral("Total"));
     EXPECT_EQ(cell(w, 5, 1), QStringLiteral("948.50 ISK")); // -50 + 1000 - 1.5
     EXPECT_EQ(w.fgrdBalanceSheetJournal->Rows(), 6);
+    // Header cells bold, the total bold and blue (positive).
+    const auto& m = w.fgrdBalanceSheetJournal->Model();
+    EXPECT_TRUE(m.headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(m.EffectiveStyle(5, 1).fore, QColor(Qt::blue));
+    EXPECT_TRUE(m.EffectiveStyle(5, 0).bold.value_or(false));
+    EXPECT_EQ(m.EffectiveStyle(1, 1).fore, QColor(Qt::red));
+    EXPECT_EQ(m.EffectiveStyle(2, 1).fore, QColor(Qt::black));
 }
 
 TEST_F(JournalSheet, MarketRelatedOnlyTakesTheIntegersOfTheSetting)
