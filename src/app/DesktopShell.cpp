@@ -21,6 +21,10 @@
 #include "ui/frmUpdateEXE.h"
 #include "update/CheckUpdate.h"
 #include "update/DBUpdate.h"
+#include "ui/frmWalletJournal.h"
+#include "ui/frmBalanceJournal.h"
+#include "ui/frmBalanceSheetJournal.h"
+#include "ui/frmBalanceSheetTransaction.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -82,6 +86,15 @@ cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel)
         p->MainTQGetServerStatus();
     };
     return hooks;
+}
+
+void RegisterJournalWindows(frmMDIMain* main, const std::function<int()>& walletType)
+{
+    main->SetCommand(QStringLiteral("mnuWalletJournal"), [main, walletType] { OpenWalletJournal(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuBSTransactions"),
+                     [main, walletType] { OpenBalanceSheetTransaction(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuBSJournal"), [main, walletType] { OpenBalanceSheetJournal(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuBalanceJournal"), [main, walletType] { OpenBalanceJournal(main, walletType()); });
 }
 
 cDesktopShell::cDesktopShell(cWidgetUi& ui)
@@ -200,6 +213,7 @@ void cDesktopShell::registerCommands()
     main->SetCommand(QStringLiteral("mnuWalletTransactions"), [this, main] {
         OpenWalletTransactions(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
     });
+    RegisterJournalWindows(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

@@ -21,6 +21,11 @@ struct cOptionsHooks;
 // proxy refreshes the balances and the server status.
 cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel);
 
+// The journal windows and balance sheets behind their menu entries ("Wallet &journal", the
+// two balance sheets and the journal balance report); walletType answers 0 for personal, 1
+// for corporation data (the character panel's choice when the command runs).
+void RegisterJournalWindows(frmMDIMain* main, const std::function<int()>& walletType);
+
 class cDesktopShell final
 {
 public:

@@ -122,6 +122,7 @@ CREATE INDEX IF NOT EXISTS ix_WJ_Ref ON mvnav_tWalletJournal (refID);
 CREATE INDEX IF NOT EXISTS ix_WJ_Char ON mvnav_tWalletJournal (characterID, CharOrCorp, journalDateTime);
 CREATE INDEX IF NOT EXISTS ix_WJ_User ON mvnav_tWalletJournal (EVEUserID, CharOrCorp, journalDateTime);
 CREATE INDEX IF NOT EXISTS ix_WJ_Date ON mvnav_tWalletJournal (journalDateTime);
+CREATE INDEX IF NOT EXISTS ix_WJ_Type ON mvnav_tWalletJournal (refTypeID, characterID, CharOrCorp, journalDateTime);
 
 CREATE TABLE IF NOT EXISTS mvnav_tRefType (
   refTypeName TEXT DEFAULT '',

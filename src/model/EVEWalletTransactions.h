@@ -98,8 +98,13 @@ public:
     // one pass over the matching rows (no per-type statements), ordered by type id; equal,
     // figure by figure, to the single operations above.
     std::vector<tv::model::cWTItemFigures> GetWTItemFigures(const QString& condition, int pastDays, int wtIgnore);
+    // The same per item group (the groupID of the rows; typeID holds the group id, typeName
+    // the group's name), equal to the single group operations.
+    std::vector<tv::model::cWTItemFigures> GetWTGroupFigures(const QString& condition, int pastDays, int wtIgnore);
 
 private:
+    std::vector<tv::model::cWTItemFigures> figuresBy(const char* tag, bool byGroup, const QString& condition, int pastDays,
+                                                     int wtIgnore);
     std::optional<qint64> statScalar(const char* tag, const QString& sql);
     Money statAverage(const char* tag, const QString& sumExpr, const QString& countExpr, const QString& where);
     tv::db::Statement statTopList(const char* tag, const char* column, const char* countName, int type, int n,

@@ -28,6 +28,27 @@ void cListQuery::AddAmount(const QString& column, const QString& op, Money amoun
     m_conds << column + u' ' + op + tv::db::SQLMoney(amount);
 }
 
+void cListQuery::AddPrefix(const QString& column, const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.size() <= 1 || t.compare(QLatin1String("<all>"), Qt::CaseInsensitive) == 0)
+        return;
+    if (!t.endsWith(u'%') && !t.endsWith(u'_'))
+        t += u'%';
+    m_conds << column + QStringLiteral(" LIKE ") + tv::db::SQLQuote(t);
+}
+
+void cListQuery::AddIdList(const QString& column, const std::vector<qint64>& ids)
+{
+    if (ids.empty())
+        return;
+    QStringList parts;
+    parts.reserve(qsizetype(ids.size()));
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    m_conds << column + QStringLiteral(" IN (") + parts.join(QStringLiteral(", ")) + u')';
+}
+
 void cListQuery::SetDateRange(const QString& column, const QDateTime& from, const QDateTime& to)
 {
     m_range = QStringLiteral("(%1 >= %2 AND %1 <= %3)").arg(column, tv::db::SQLDateTime(from), tv::db::SQLDateTime(to));

@@ -25,6 +25,13 @@ public:
     void AddValue(const QString& column, const QString& op, qint64 id);
     // "column op amount"; a zero amount and "<>" add nothing (the amount box's "no filter").
     void AddAmount(const QString& column, const QString& op, Money amount);
+    // "column LIKE 'text%'": a prefix match on free text. The text is trimmed; one
+    // character or less, or "<all>" in any case, adds nothing; "%" is appended unless it
+    // already ends with "%" or "_"; the text enters the SQL only through the quoting helper.
+    void AddPrefix(const QString& column, const QString& text);
+    // "column IN (a, b, ...)" of integer ids; an empty list adds nothing (what an empty
+    // choice means is the caller's decision).
+    void AddIdList(const QString& column, const std::vector<qint64>& ids);
     // "(column >= from AND column <= to)", after the other conditions.
     void SetDateRange(const QString& column, const QDateTime& from, const QDateTime& to);
 

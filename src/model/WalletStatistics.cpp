@@ -306,7 +306,20 @@ Statement cEVEWalletTransactions::GetWTItemTypeIDsDistinctRS(int type, int chara
 std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(const QString& condition, int pastDays,
                                                                                 int wtIgnore)
 {
-    constexpr const char* tag = "cEVEWalletTransactions:GetWTItemFigures->";
+    return figuresBy("cEVEWalletTransactions:GetWTItemFigures->", false, condition, pastDays, wtIgnore);
+}
+
+std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTGroupFigures(const QString& condition, int pastDays,
+                                                                                 int wtIgnore)
+{
+    return figuresBy("cEVEWalletTransactions:GetWTGroupFigures->", true, condition, pastDays, wtIgnore);
+}
+
+std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::figuresBy(const char* tag, bool byGroup,
+                                                                         const QString& condition, int pastDays,
+                                                                         int wtIgnore)
+{
+    const QLatin1String key(byGroup ? "groupID" : "typeID");
     const QString where = WTStatCondition(nullptr, -1, -1, condition, pastDays, wtIgnore);
     Trace(tag, where);
     std::vector<tv::model::cWTItemFigures> out;
@@ -328,8 +341,8 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
         Side buy, sell, other; // other: rows of neither side, counted only in the figures of all rows
     };
     QHash<qint64, Acc> acc;
-    Statement s = c->prepare(QStringLiteral("SELECT typeID, transactionType, quantity, price, transactionDateTime, ID FROM %1 WHERE %2;")
-                                 .arg(table(), where));
+    Statement s = c->prepare(QStringLiteral("SELECT %3, transactionType, quantity, price, transactionDateTime, ID FROM %1 WHERE %2;")
+                                 .arg(table(), where, key));
     while (s.step()) {
         const int side = s.integer(1);
         Acc& a = acc[s.int64(0)];
@@ -415,7 +428,8 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::GetWTItemFigures(
         for (const auto& f : out)
             ids << QString::number(f.typeID);
         Statement names = c->prepare(
-            QStringLiteral("SELECT typeID, TRIM(typeName) FROM invTypes WHERE typeID IN (%1);").arg(ids.join(u',')));
+            byGroup ? QStringLiteral("SELECT groupID, TRIM(groupName) FROM invGroups WHERE groupID IN (%1);").arg(ids.join(u','))
+                    : QStringLiteral("SELECT typeID, TRIM(typeName) FROM invTypes WHERE typeID IN (%1);").arg(ids.join(u',')));
         while (names.step()) {
             const qint64 id = names.int64(0);
             auto pos = std::lower_bound(out.begin(), out.end(), id, [](const auto& f, qint64 v) { return f.typeID < v; });

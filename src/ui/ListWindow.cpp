@@ -5,6 +5,7 @@
 #include "core/UserInterface.h"
 #include "db/DBUtil.h"
 #include "model/ListQuery.h"
+#include "ui/frmDBRecord.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 using tv::grid::cGrid;
@@ -53,7 +55,9 @@ cListWindow::cListWindow(const QString& objectName, const QString& frameCaption,
     m_filterLayout = new QGridLayout;
     m_filterLayout->setHorizontalSpacing(6);
     m_filterLayout->setVerticalSpacing(4);
-    frameLayout->addLayout(m_filterLayout);
+    m_topRow = new QHBoxLayout;
+    m_topRow->addLayout(m_filterLayout, 1);
+    frameLayout->addLayout(m_topRow);
     m_checkRow = new QWidget(m_frame);
     auto* checks = new QHBoxLayout(m_checkRow);
     checks->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +153,23 @@ cListWindow::cFilter& cListWindow::AddAmountFilter(const QString& label, const Q
     return *m_filters.back();
 }
 
+cListWindow::cFilter& cListWindow::AddPrefixFilter(const QString& label, const QString& column)
+{
+    auto f = std::make_unique<cFilter>();
+    f->column = column;
+    f->prefix = true;
+    f->label = new QLabel(label, m_frame);
+    f->value = new QComboBox(m_frame);
+    f->value->setEditable(true);
+    f->value->setCompleter(nullptr); // a prefix is typed as it is, not completed
+    f->value->setInsertPolicy(QComboBox::NoInsert);
+    f->value->setMinimumContentsLength(14);
+    f->value->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    placeFilter(f->label, nullptr, f->value);
+    m_filters.push_back(std::move(f));
+    return *m_filters.back();
+}
+
 void cListWindow::AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo)
 {
     m_dateColumn = column;
@@ -173,6 +194,32 @@ QCheckBox* cListWindow::AddCheck(const QString& caption)
     auto* c = new QCheckBox(caption, m_checkRow);
     static_cast<QHBoxLayout*>(m_checkRow->layout())->addWidget(c);
     return c;
+}
+
+QRadioButton* cListWindow::AddOption(const QString& caption)
+{
+    auto* o = new QRadioButton(caption, m_checkRow);
+    static_cast<QHBoxLayout*>(m_checkRow->layout())->addWidget(o);
+    return o;
+}
+
+void cListWindow::AddFrameWidget(QWidget* widget)
+{
+    widget->setParent(m_frame);
+    m_topRow->insertWidget(m_topRow->count() - 1, widget);
+}
+
+QPushButton* cListWindow::UseSingleButton(const QString& caption, const QString& objectName)
+{
+    auto* row = static_cast<QHBoxLayout*>(m_checkRow->layout());
+    row->addStretch(1);
+    cmdFilter = new QPushButton(caption, m_checkRow);
+    cmdFilter->setObjectName(objectName);
+    cmdFilter->setDefault(true);
+    cmdFilter->setAutoDefault(true);
+    row->addWidget(cmdFilter);
+    connect(cmdFilter, &QPushButton::clicked, this, [this] { cmdFilter_Click(); });
+    return cmdFilter;
 }
 
 QCheckBox* cListWindow::AddMergeCheck(const QString& caption)
@@ -301,7 +348,7 @@ void cListWindow::FilterSetup()
 {
     Trace("cListWindow:FilterSetup->", objectName());
     for (const auto& f : m_filters) {
-        if (f->op->count() > 0)
+        if (f->op && f->op->count() > 0)
             f->op->setCurrentIndex(0);
         if (f->value && f->value->count() > 0)
             f->value->setCurrentIndex(0);
@@ -321,8 +368,10 @@ tv::model::cListQuery cListWindow::FilterQuery()
     Trace("cListWindow:CreateFilterFromOptions->", objectName());
     tv::model::cListQuery q;
     for (const auto& f : m_filters) {
-        const QString op = f->op->currentText();
-        if (f->value) {
+        const QString op = f->op ? f->op->currentText() : QString();
+        if (f->prefix) {
+            q.AddPrefix(f->column, f->value->currentText());
+        } else if (f->value) {
             q.AddValue(f->column, op, SelectedId(f->value));
         } else if (f->amount) {
             QString text = f->amount->text().trimmed();
@@ -336,8 +385,10 @@ tv::model::cListQuery cListWindow::FilterQuery()
         const QDateTime newest = NewestDate(q.WhereClauseWithoutDates(SelectionCondition()));
         if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
             dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
-        q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
     }
+    AddExtraConditions(q);
+    if (!m_dateColumn.isEmpty() && dtpDateFrom)
+        q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
     return q;
 }
 
@@ -365,6 +416,8 @@ void cListWindow::typeAhead(QComboBox* combo, const QString& typed)
 
 QString cListWindow::RowCountText() const
 {
+    if (m_rowCountLabel.isEmpty())
+        return QString();
     return m_rowCountLabel + QLocale(QLocale::English).toString(EntryCount);
 }
 
@@ -599,7 +652,7 @@ void cListWindow::mouseUp(Qt::MouseButton button, int row, int col)
 {
     Q_UNUSED(col);
     GridMouseRow = row;
-    if (button == Qt::RightButton && row >= 1) {
+    if (button == Qt::RightButton && row >= 1 && PopupAllowed()) {
         PreparePopup();
         m_popup->popup(QCursor::pos());
     }
@@ -613,7 +666,8 @@ QAction* cListWindow::AddPopupAction(QMenu* menu, const QString& name, const QSt
     return a;
 }
 
-void cListWindow::AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int)> typeOfRow)
+void cListWindow::AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int)> typeOfRow,
+                                      const QStringList& only)
 {
     using K = frmMDIMain::ItemCommand;
     static const struct { const char* name; const char* caption; K kind; } items[] = {
@@ -622,6 +676,8 @@ void cListWindow::AddItemPopupActions(QMenu* menu, const QString& prefix, std::f
         {"SellOrders", "Market &sell orders", K::SellOrders}};
     m_itemOfRow = std::move(typeOfRow);
     for (const auto& it : items) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(it.name)))
+            continue;
         const K kind = it.kind;
         QAction* a = AddPopupAction(menu, prefix + QLatin1String(it.name), tr(it.caption), [this, kind] {
             frmMDIMain* main = MainWindow();
@@ -670,4 +726,68 @@ void cListWindow::resizeEvent(QResizeEvent* e)
 frmMDIMain* cListWindow::MainWindow() const
 {
     return m_main;
+}
+
+// --- record view and whole-grid actions ------------------------------------------------------------
+
+void cListWindow::ShowRecord(const QString& table, qint64 id)
+{
+    if (id <= 0)
+        return;
+    frmDBRecord* w = OpenDBRecord(table, id, MainWindow());
+    if (!w)
+        return;
+    if (MainWindow()) {
+        MainWindow()->AddChild(w);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+}
+
+bool cListWindow::ForAllDataRows(const QString& question, const QString& progress, const QString& failure,
+                                 const std::function<qint64(int)>& idOfRow, const std::function<bool(qint64)>& action)
+{
+    // Every data row from the first on; subtotal rows hold no id.
+    std::vector<qint64> ids;
+    for (int r = 1; r < m_grid->Rows(); ++r) {
+        if (!IsDataRow(r))
+            continue;
+        const qint64 id = idOfRow(r);
+        if (id > 0)
+            ids.push_back(id);
+    }
+    if (ids.empty())
+        return false;
+    if (Ui().MsgBox(question.arg(QLocale(QLocale::English).toString(qlonglong(ids.size()))),
+                    IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Please confirm"),
+                    IUserInterface::No)
+        != IUserInterface::Yes)
+        return false;
+    tv::ui::cBusyScope busy;
+    tv::db::Connection* c = gobjApp ? gobjApp->DBCon() : nullptr;
+    if (!c)
+        return false;
+    // All or nothing: a failure part way leaves the rows as they were.
+    tv::db::Transaction tr(*c);
+    bool ok = true;
+    int n = 0;
+    for (qint64 id : ids) {
+        ++n;
+        if (n == 1 || n % 100 == 0 || n == int(ids.size()))
+            ShowStatusText(progress + QString::number(n) + QStringLiteral(" ..."));
+        if (!action(id)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok)
+        ok = tr.commit();
+    else
+        tr.rollback();
+    if (!ok)
+        ShowStatusText(failure);
+    m_grid->SetRows(1);
+    Refill();
+    return ok;
 }

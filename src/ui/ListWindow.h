@@ -32,6 +32,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
+class QHBoxLayout;
 class clsNumInput;
 class frmMDIMain;
 namespace tv::grid { class cGrid; }
@@ -94,11 +96,12 @@ protected:
     struct cFilter {
         QString column;                // the SQL column the condition is on
         QLabel* label = nullptr;
-        QComboBox* op = nullptr;
+        QComboBox* op = nullptr;       // null for a free-text filter
         QComboBox* value = nullptr;    // value filters
         QLineEdit* amount = nullptr;   // the amount filter
         clsNumInput* amountInput = nullptr;
         QStringList ops;
+        bool prefix = false;           // free text: a prefix match on the typed or chosen text
     };
 
     // --- building the filter frame (constructor of the derived window) ---------------------
@@ -109,11 +112,23 @@ protected:
     cFilter& AddAmountFilter(const QString& label, const QString& column,
                              const QStringList& ops = {QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<"),
                                                        QStringLiteral("=")});
+    // A free-text filter without an operator: the value combo's text (typed or chosen) gives
+    // a prefix match (cListQuery::AddPrefix); its list only offers texts.
+    cFilter& AddPrefixFilter(const QString& label, const QString& column);
+    // An empty column gives the pickers without a condition and without the date guard (the
+    // window uses the dates itself).
     void AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo);
     // Check boxes under the filters; merge and subtotal boxes switch at once when clicked.
     QCheckBox* AddMergeCheck(const QString& caption);
     QCheckBox* AddSubtotalCheck(const QString& caption); // checked = subtotals off
     QCheckBox* AddCheck(const QString& caption);
+    // An option button in the row of the check boxes.
+    QRadioButton* AddOption(const QString& caption);
+    // A widget at the left of the filters (a list, a group of buttons).
+    void AddFrameWidget(QWidget* widget);
+    // One default button instead of "A&pply filter" / "&Reset filter" (reports that are
+    // computed on demand); it runs cmdFilter_Click. Call before Load().
+    QPushButton* UseSingleButton(const QString& caption, const QString& objectName);
     void SetFiltersPerRow(int n) { m_perRow = n; }
 
     // Fills a value combo: "<All>" (-1) first, then the values; status text every nth.
@@ -135,6 +150,9 @@ protected:
     QString CreateFilterFromOptions();
     // The same as a query object: the filters read, the date guard applied.
     tv::model::cListQuery FilterQuery();
+    // Conditions of the window's own that the date guard does not look at (added after the
+    // filters, before the date range).
+    virtual void AddExtraConditions(tv::model::cListQuery& q) { Q_UNUSED(q); }
     // The newest row date for a full condition ("WHERE ..."), invalid/zero when none.
     virtual QDateTime NewestDate(const QString& condition) = 0;
     // Rows for a full condition and the bound query.
@@ -168,6 +186,22 @@ protected:
     // The tool tip over a data cell (column id), empty for none.
     virtual QString ToolTipFor(int row, int colId) { Q_UNUSED(row); Q_UNUSED(colId); return QString(); }
     virtual void RowDoubleClicked(int row) { Q_UNUSED(row); }
+    // Whether a right click opens the popup (a setting may switch it off).
+    virtual bool PopupAllowed() const { return true; }
+    // The record view of a stored row (table, row id) in the main window.
+    void ShowRecord(const QString& table, qint64 id);
+    // Runs action for the id of every data row of the grid (subtotal rows are skipped, every
+    // data row is visited, also in collapsed groups), after the question (its "%1" the
+    // number of rows) was answered yes; all or nothing in one database transaction, with the
+    // status text progress + n + " ..."; then the grid is emptied and refilled. failure is
+    // the status text when an action fails. False when nothing was done or it failed.
+    bool ForAllDataRows(const QString& question, const QString& progress, const QString& failure,
+                        const std::function<qint64(int row)>& idOfRow, const std::function<bool(qint64)>& action);
+
+    // The title bar colours that subtotal rows use (back and text).
+    struct cTitleColors { QColor back, text; };
+    static cTitleColors ActiveTitle() { return {QColor(153, 180, 209), QColor(0, 0, 0)}; }
+    static cTitleColors InactiveTitle() { return {QColor(191, 205, 219), QColor(67, 78, 84)}; }
 
     // Refill after a popup action: fill, setup, subtotals, merge; GridMouseRow = -1.
     void Refill();
@@ -178,6 +212,9 @@ protected:
 
     frmMDIMain* MainWindow() const;
     void SetRowCount(int count);
+    // Columns back in their query order (a window that fills the grid itself, after a
+    // column move).
+    void ResetColumnOrder() { m_colIds.clear(); }
     QMenu* m_popup = nullptr;
     QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);
     // The item entries "&Item details", "Item c&hart", "&EVE market info", "Market &buy orders"
@@ -186,7 +223,9 @@ protected:
     // commands) for the type id typeOfRow gives for GridMouseRow. The base enables them
     // before the popup opens: an entry whose window is not registered, or a row without an
     // item, stays disabled.
-    void AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int row)> typeOfRow);
+    // only: the names of the entries to add (e.g. {"ItemDetails"}); empty adds all five.
+    void AddItemPopupActions(QMenu* menu, const QString& prefix, std::function<int(int row)> typeOfRow,
+                             const QStringList& only = {});
 
     QGroupBox* m_frame = nullptr;
     tv::grid::cGrid* m_grid = nullptr;
@@ -211,6 +250,7 @@ private:
     QString m_rowCountLabel;
     int m_minW = 0, m_minH = 0;
     QGridLayout* m_filterLayout = nullptr;
+    QHBoxLayout* m_topRow = nullptr;
     QWidget* m_checkRow = nullptr;
     int m_perRow = 3;
     int m_placed = 0;

@@ -342,18 +342,7 @@ QString frmWalletTransaction::ToolTipFor(int row, int colId)
 
 void frmWalletTransaction::RowDoubleClicked(int row)
 {
-    const qint64 id = rowDBID(row);
-    if (id <= 0)
-        return;
-    frmDBRecord* w = OpenDBRecord(QStringLiteral("mvnav_tWalletTransactions"), id, MainWindow());
-    if (!w)
-        return;
-    if (MainWindow()) {
-        MainWindow()->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowRecord(QStringLiteral("mvnav_tWalletTransactions"), rowDBID(row));
 }
 
 qint64 frmWalletTransaction::rowDBID(int row) const
@@ -444,44 +433,8 @@ void frmWalletTransaction::ignoreOne(int value)
 void frmWalletTransaction::forAllRows(const QString& question, const QString& progress,
                                       const std::function<bool(qint64)>& action)
 {
-    std::vector<qint64> ids;
-    for (int r = 1; r < m_grid->Rows(); ++r) {
-        const qint64 id = rowDBID(r);
-        if (id > 0)
-            ids.push_back(id);
-    }
-    if (ids.empty())
-        return;
-    if (Ui().MsgBox(question.arg(QLocale(QLocale::English).toString(qlonglong(ids.size()))),
-                    IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Please confirm"),
-                    IUserInterface::No)
-        != IUserInterface::Yes)
-        return;
-    tv::ui::cBusyScope busy;
-    tv::db::Connection* c = con();
-    if (!c)
-        return;
-    // All or nothing: a failure part way leaves the rows as they were.
-    tv::db::Transaction tr(*c);
-    bool ok = true;
-    int n = 0;
-    for (qint64 id : ids) {
-        ++n;
-        if (n == 1 || n % 100 == 0 || n == int(ids.size()))
-            ShowStatusText(progress + QString::number(n) + QStringLiteral(" ..."));
-        if (!action(id)) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok)
-        ok = tr.commit();
-    else
-        tr.rollback();
-    if (!ok)
-        ShowStatusText(QStringLiteral("The transactions could not be changed; see the application log."));
-    m_grid->SetRows(1);
-    Refill();
+    ForAllDataRows(question, progress, QStringLiteral("The transactions could not be changed; see the application log."),
+                   [this](int row) { return rowDBID(row); }, action);
 }
 
 // --- opening -----------------------------------------------------------------------------------------

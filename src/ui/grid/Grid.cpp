@@ -208,6 +208,13 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
     // Exactly measured: the widest few by the summed advances and any close to them (a short
     // text of wide letters can be wider than a long one of narrow letters).
     constexpr size_t MinMeasured = 4, MaxMeasured = 16;
+    // Subtotal rows and cells set in bold are measured in bold.
+    auto isBold = [this](int row, int c) {
+        if (m_model->IsSubtotal(row))
+            return true;
+        const CellStyle* st = m_model->StyleOverride(row, c);
+        return st && st->bold.value_or(false);
+    };
     for (int c = std::max(c1, 0); c <= std::min(c2, Cols() - 1); ++c) {
         int w = fh.horizontalAdvance(m_model->ColHeader(c)) + 12;
         candidates.clear();
@@ -215,7 +222,7 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
             const int row = m_model->GridRowOfModelRow(r);
             const QString t = m_model->TextMatrix(row, c);
             if (!t.isEmpty())
-                candidates.push_back({(m_model->IsSubtotal(row) ? sumBold : sumPlain)(t), row});
+                candidates.push_back({(isBold(row, c) ? sumBold : sumPlain)(t), row});
         }
         const size_t measured = std::min(candidates.size(), MaxMeasured);
         std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(measured), candidates.end(),
@@ -224,7 +231,7 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
             if (i >= MinMeasured && candidates[i].estimate * 10 < candidates[0].estimate * 9)
                 break;
             const int row = candidates[i].row;
-            w = std::max(w, (m_model->IsSubtotal(row) ? fb : fm).horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
+            w = std::max(w, (isBold(row, c) ? fb : fm).horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
         }
         setColumnWidth(c, w + extra);
     }

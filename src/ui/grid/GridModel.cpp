@@ -552,10 +552,28 @@ QVariant cGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+void cGridModel::SetHeaderLook(const QColor& back, const QColor& fore, bool bold)
+{
+    m_headerBack = back;
+    m_headerFore = fore;
+    m_headerBold = bold;
+    if (Cols() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, Cols() - 1);
+}
+
 QVariant cGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Cols())
         return m_colInfo[size_t(section)].header;
+    if (o == Qt::Horizontal && role == Qt::FontRole && m_headerBold) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (o == Qt::Horizontal && role == Qt::BackgroundRole && m_headerBack.isValid())
+        return m_headerBack;
+    if (o == Qt::Horizontal && role == Qt::ForegroundRole && m_headerFore.isValid())
+        return m_headerFore;
     if (o == Qt::Vertical && role == Qt::DisplayRole)
         return QString();
     return QVariant();

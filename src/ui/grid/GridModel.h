@@ -63,6 +63,8 @@ public:
     void SetColHidden(int c, bool on) { m_colInfo[size_t(c)].hidden = on; }
     bool ColHidden(int c) const { return m_colInfo[size_t(c)].hidden; }
     void SetColWidth(int c, int px) { m_colInfo[size_t(c)].width = px; }
+    // The look of the header row (all columns); invalid colours keep the style's.
+    void SetHeaderLook(const QColor& back, const QColor& fore, bool bold);
     // Moves a column with its data and settings; subtotals are cleared (their groups
     // depend on the column order) and the window rebuilds them.
     void MoveColumn(int from, int to);
@@ -209,6 +211,8 @@ private:
     QHash<qint64, bool> m_mergeRows;
     MergeMode m_merge = MergeMode::Never;
     std::function<void(CellDisplay&)> m_callback;
+    QColor m_headerBack, m_headerFore;
+    bool m_headerBold = false;
     mutable qint64 m_cbKey = -1;
     mutable CellDisplay m_cbCache;
 };

@@ -1,0 +1,199 @@
+#include "ui/frmBalanceSheetTransaction.h"
+
+#include "core/AppLog.h"
+#include "db/DBUtil.h"
+#include "model/Application.h"
+#include "model/CharSelection.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEWalletTransactions.h"
+#include "model/FeeEstimate.h"
+#include "ui/CaptionText.h"
+#include "ui/frmMDIMain.h"
+#include "ui/SmallWindowUtil.h"
+#include "ui/grid/Grid.h"
+#include "ui/grid/GridData.h"
+#include "ui/grid/GridExport.h"
+#include "ui/grid/GridFormat.h"
+
+#include <QDateTimeEdit>
+#include <QMenu>
+#include <QRadioButton>
+
+using tv::grid::GridAlign;
+using tv::grid::GridType;
+
+namespace {
+
+constexpr int MinWidthTwips = 8775;
+constexpr int MinHeightTwips = 4500;
+
+const char* const Formats[] = {"", "#,##0.00", "#,##0.00", "#,##0.00", "#,##0.00%", "#,##0", "#,##0",
+                               "#,##0.00", "#,##0.00", "#,##0.00", "#,##0.00%", ""};
+
+QColor signColor(double v, bool zeroBlack)
+{
+    if (zeroBlack && v == 0)
+        return QColor(Qt::black);
+    return v >= 0 ? QColor(Qt::blue) : QColor(Qt::red);
+}
+
+} // namespace
+
+frmBalanceSheetTransaction::frmBalanceSheetTransaction(frmMDIMain* mainWindow, int walletType, QWidget* parent)
+    : cListWindow(QStringLiteral("frmBalanceSheetTransaction"), tr("Select period"), MinWidthTwips, MinHeightTwips,
+                  QString(), mainWindow, parent)
+    , WalletType(walletType == 0 ? 0 : 1)
+{
+    fgrdBalanceSheetTransaction = m_grid;
+    if (gobjApp && gobjApp->CurrentChar)
+        DefaultChar = *gobjApp->CurrentChar;
+    if (gobjApp && gobjApp->CurrentAPIKey)
+        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
+    SetFiltersPerRow(2);
+    AddDateRange(QString(), tr("&Date from"), tr("D&ate to"));
+    optBSTransGroupBy[0] = AddOption(tr("Group by single &item"));
+    optBSTransGroupBy[1] = AddOption(tr("Group by item gr&oup"));
+    for (int i = 0; i < 2; ++i)
+        optBSTransGroupBy[i]->setObjectName(QStringLiteral("optBSTransGroupBy%1").arg(i));
+    optBSTransGroupBy[0]->setChecked(true);
+    UseSingleButton(tr("&Go"), QStringLiteral("cmdOK"));
+
+    m_popup->setObjectName(QStringLiteral("mnuBSTransPopup"));
+    AddPopupAction(m_popup, QStringLiteral("mnuBSTCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
+    AddItemPopupActions(m_popup, QStringLiteral("mnuBST"), [this](int row) { return int(CellInt(row, ColKey)); },
+                        {QStringLiteral("ItemDetails")});
+    AddPopupAction(m_popup, QStringLiteral("mnuBSTSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
+    resize(std::max(width(), tv::ui::Twips(this, MinWidthTwips)), height());
+}
+
+frmBalanceSheetTransaction::~frmBalanceSheetTransaction() = default;
+
+QString frmBalanceSheetTransaction::Caption() const
+{
+    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName})
+           + (WalletType == 0 ? QStringLiteral(" - Personal transaction balance")
+                              : QStringLiteral(" - Corporation transaction balance"));
+}
+
+QString frmBalanceSheetTransaction::SelectionCondition() const
+{
+    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+}
+
+void frmBalanceSheetTransaction::FilterSetup()
+{
+    const QDate today = QDate::currentDate();
+    dtpDateFrom->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+}
+
+bool frmBalanceSheetTransaction::PopupAllowed() const
+{
+    return optBSTransGroupBy[0]->isChecked();
+}
+
+int frmBalanceSheetTransaction::GridFill()
+{
+    // Whole days, whatever times the pickers hold.
+    dtpDateFrom->setDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0)));
+    dtpDateTo->setDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59)));
+    m_condition = SelectionCondition() + QStringLiteral(" AND (transactionDateTime >= %1 AND transactionDateTime <= %2)")
+                                             .arg(tv::db::SQLDateTime(dtpDateFrom->dateTime()),
+                                                  tv::db::SQLDateTime(dtpDateTo->dateTime()));
+    const bool byGroup = optBSTransGroupBy[1]->isChecked();
+    const bool hasChar = DefaultChar.IsValid();
+    const cEVEChar ch = DefaultChar;
+    tv::model::FeeEstimateFn fee = [hasChar, ch](Money amount, int kind) {
+        if (!gobjApp)
+            return amount;
+        return tv::model::ApplyFeeEstimate(amount, kind, hasChar, ch.SLBrokerRelations, ch.SLAccounting, *gobjApp);
+    };
+    cEVEWalletTransactions wts(gobjApp ? gobjApp->DBCon() : nullptr);
+    m_rows = tv::model::BSTransactionRows(wts, m_condition, byGroup, fee);
+    m_total = tv::model::BSTransactionTotal(m_rows);
+
+    // The sheet is written cell by cell: the rows, then the total row.
+    const int n = int(m_rows.size());
+    tv::grid::cGridData data;
+    data.reset(n == 0 ? 0 : n + 1, ColCount);
+    for (int c : {ColBuy, ColSell, ColTotal, ColAvgBuy, ColAvgSell, ColAvgProfit})
+        data.setType(c, GridType::Currency);
+    for (int c : {ColVolBuy, ColVolSell, ColKey})
+        data.setType(c, GridType::Integer);
+    for (int c : {ColProfit, ColAvgProfitPct})
+        data.setType(c, GridType::Real);
+    auto write = [&](int r, const tv::model::cBSTransRow& x) {
+        data.setFromText(r, ColType, x.name);
+        data.setInt(r, ColBuy, x.buy.units());
+        data.setInt(r, ColSell, x.sell.units());
+        data.setInt(r, ColTotal, x.total.units());
+        data.setReal(r, ColProfit, x.profit);
+        data.setInt(r, ColVolBuy, x.qtyBuy);
+        data.setInt(r, ColVolSell, x.qtySell);
+        data.setInt(r, ColAvgBuy, x.avgBuy.units());
+        data.setInt(r, ColAvgSell, x.avgSell.units());
+        data.setInt(r, ColAvgProfit, x.avgProfit.units());
+        data.setReal(r, ColAvgProfitPct, x.avgProfitPct);
+        data.setInt(r, ColKey, byGroup ? -1 : x.key);
+    };
+    for (int r = 0; r < n; ++r)
+        write(r, m_rows[size_t(r)]);
+    if (n > 0) {
+        write(n, m_total);
+        data.setInt(n, ColKey, -1);
+    }
+    m_grid->SetRedraw(false);
+    ResetColumnOrder();
+    m_grid->Model().SetData(std::move(data));
+    GridSetup();
+    tv::grid::cGridModel& m = m_grid->Model();
+    for (int r = 0; r < n; ++r) {
+        const auto& x = m_rows[size_t(r)];
+        const int row = r + 1;
+        m.SetCellForeColor(row, ColTotal, row, ColTotal, signColor(double(x.total.units()), false));
+        m.SetCellForeColor(row, ColProfit, row, ColProfit, signColor(x.profit, true));
+        m.SetCellForeColor(row, ColAvgProfit, row, ColAvgProfit, signColor(double(x.avgProfit.units()), false));
+        m.SetCellForeColor(row, ColAvgProfitPct, row, ColAvgProfitPct, signColor(x.avgProfitPct, true));
+    }
+    if (n > 0) {
+        const int row = n + 1;
+        m.SetCellFont(row, 0, row, ColCount - 1, true);
+        m.SetCellForeColor(row, ColTotal, row, ColTotal, signColor(double(m_total.total.units()), false));
+        // The mean prices of the total row are shown without decimals.
+        const tv::grid::cNumberFormat whole(QStringLiteral("#,##0"));
+        m.SetTextOverride(row, ColAvgBuy, whole.formatMoney(m_total.avgBuy));
+        m.SetTextOverride(row, ColAvgSell, whole.formatMoney(m_total.avgSell));
+    }
+    m_grid->SetRedraw(true);
+    return n;
+}
+
+void frmBalanceSheetTransaction::GridSetup()
+{
+    tv::grid::cGridModel& m = m_grid->Model();
+    if (m.Cols() != ColCount)
+        m.SetCols(ColCount);
+    static const char* headers[ColCount] = {"Type",     "Buy",      "Sell",        "Total",         "Profit", "Vol. Buy",
+                                            "Vol. Sell", "Avg. Buy", "Avg. Sell", "Avg. Profit", "Avg. Profit %", ""};
+    for (int c = 0; c < ColCount; ++c) {
+        const int pos = ColPos(c);
+        m.SetColHeader(pos, QLatin1String(headers[c]));
+        if (*Formats[c])
+            m.SetColFormat(pos, QLatin1String(Formats[c]));
+        m.SetColAlignment(pos, c == ColType ? GridAlign::LeftCenter : GridAlign::RightCenter);
+    }
+    m_grid->SetColHidden(ColPos(ColKey), true);
+}
+
+frmBalanceSheetTransaction* OpenBalanceSheetTransaction(frmMDIMain* main, int walletType)
+{
+    auto* w = new frmBalanceSheetTransaction(main, walletType);
+    w->Load();
+    if (main) {
+        main->AddChild(w);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    return w;
+}
