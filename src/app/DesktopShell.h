@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 
 #include <QPointer>
+#include <functional>
 
 class cWidgetUi;
 
@@ -19,6 +20,11 @@ struct cOptionsHooks;
 // its lists (keeping the current selection where it still exists), a saved API address or
 // proxy refreshes the balances and the server status.
 cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel);
+
+// The menu commands of the market order and asset windows, and the item commands that open
+// the order windows and the market info for an item; walletType answers 0 (personal) or 1
+// (corporation) as the character panel's choice stands when a command runs.
+void RegisterOrderAndAssetCommands(frmMDIMain* main, const std::function<int()>& walletType);
 
 class cDesktopShell final
 {
