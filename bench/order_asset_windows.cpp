@@ -127,7 +127,7 @@ void BareAssetQuery(benchmark::State& state)
     double sum = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const QString cond = QStringLiteral("WHERE ") + WhereSQLChar(*f.app->CurrentChar, QStringLiteral("mvnav_tAssets."));
+        const QString cond = QStringLiteral("WHERE mvnav_tAssets.") + WhereSQLChar(*f.app->CurrentChar);
         tv::db::Statement st = tv::model::AssetGridQuery(*f.app->DBCon(), cond,
                                                          QString::fromLatin1(frmAssets::InitialOrderBy), 0, 3);
         tv::grid::cGridModel m;

@@ -17,6 +17,17 @@ namespace tv::model {
 std::vector<cListValue> DistinctNamedValues(tv::db::Connection& con, const QString& table, const QString& idCol,
                                             const QString& staticTable, const QString& staticId,
                                             const QString& nameCol, const QString& condition, const char* tag);
+// One filter list of DistinctLists: an id column of the table and the static table naming
+// its values (staticTable empty: the values are shown as numbers, ascending).
+struct cListColumn {
+    QString column;
+    QString staticTable, staticId, nameCol;
+};
+// Every list at once from one pass over the table's rows of the condition (without
+// "WHERE"): distinct ids, named from their static tables (ids a static table lacks are left
+// out, as an inner join would), ordered by name, names trimmed.
+std::vector<std::vector<cListValue>> DistinctLists(tv::db::Connection& con, const QString& table, const QString& condition,
+                                                   const std::vector<cListColumn>& columns, const char* tag);
 // The distinct values of one integer column (ascending), each shown as its number.
 std::vector<cListValue> DistinctNumbers(tv::db::Connection& con, const QString& table, const QString& col,
                                         const QString& condition, const char* tag);

@@ -15,18 +15,22 @@ QString MOBidCondition(bool buy)
 
 cMOFilterLists MOFilterLists(tv::db::Connection& con, const QString& ownerCondition, const char* tag)
 {
+    auto named = [](const char* col, const char* table, const char* name) {
+        return cListColumn{QLatin1String(col), QLatin1String(table), QLatin1String(col), QLatin1String(name)};
+    };
+    auto lists = DistinctLists(con, T, ownerCondition,
+                               {named("typeID", "invTypes", "typeName"), named("stationID", "staStations", "stationName"),
+                                named("solarSystemID", "mapSolarSystems", "solarSystemName"),
+                                named("regionID", "mapRegions", "regionName"), named("groupID", "invGroups", "groupName"),
+                                cListColumn{QStringLiteral("WalletID"), {}, {}, {}}},
+                               tag);
     cMOFilterLists l;
-    l.items = DistinctNamedValues(con, T, QStringLiteral("typeID"), QStringLiteral("invTypes"), QStringLiteral("typeID"),
-                                  QStringLiteral("typeName"), ownerCondition, tag);
-    l.stations = DistinctNamedValues(con, T, QStringLiteral("stationID"), QStringLiteral("staStations"),
-                                     QStringLiteral("stationID"), QStringLiteral("stationName"), ownerCondition, tag);
-    l.solarSystems = DistinctNamedValues(con, T, QStringLiteral("solarSystemID"), QStringLiteral("mapSolarSystems"),
-                                         QStringLiteral("solarSystemID"), QStringLiteral("solarSystemName"), ownerCondition, tag);
-    l.regions = DistinctNamedValues(con, T, QStringLiteral("regionID"), QStringLiteral("mapRegions"),
-                                    QStringLiteral("regionID"), QStringLiteral("regionName"), ownerCondition, tag);
-    l.groups = DistinctNamedValues(con, T, QStringLiteral("groupID"), QStringLiteral("invGroups"), QStringLiteral("groupID"),
-                                   QStringLiteral("groupName"), ownerCondition, tag);
-    l.wallets = DistinctNumbers(con, T, QStringLiteral("WalletID"), ownerCondition, tag);
+    l.items = std::move(lists[0]);
+    l.stations = std::move(lists[1]);
+    l.solarSystems = std::move(lists[2]);
+    l.regions = std::move(lists[3]);
+    l.groups = std::move(lists[4]);
+    l.wallets = std::move(lists[5]);
     return l;
 }
 
