@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,32 +193,82 @@ TEST_F(OrderWindowsSim, OrderWindowsListEveryOrderWithHandSummedTotals)
 
 TEST_F(OrderWindowsSim, ValidThruPickerOnlyMovesBackAndAnEmptyResultClearsTheGrid)
 {
-    auto* w = openByMenu<frmMarketOrder>("mnuMarketOrdersBuy", "frmMarketOrderBuy");
-    ASSERT_TRUE(w);
-    w->cboState->setCurrentIndex(0);
-    w->dtpDateIssue->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-    // A picker after the newest order moves back to that order's end: nothing is hidden.
-    w->dtpDateValidThru->setDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
-    w->cmdFilter_Click();
-    const QString mine = owner() + QStringLiteral(" AND bid > 0");
-    const QString newest = scalarText(env, QStringLiteral("SELECT MAX(DateValidThru) FROM mvnav_tMarketOrders WHERE %1").arg(mine));
-    EXPECT_EQ(w->dtpDateValidThru->dateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), newest);
-    EXPECT_GT(w->EntryCount, 0);
-    // A picker before it stays where it is (never moved forward).
-    const QDateTime early(QDate(2001, 2, 3), QTime(4, 5, 6));
-    w->dtpDateValidThru->setDateTime(early);
-    w->cmdFilter_Click();
-    EXPECT_EQ(w->dtpDateValidThru->dateTime(), early);
+    struct Case {
+        const char* action;
+        const char* kind;
+        const char* bid;
+        const char* none;
+        const char* count;
+    } cases[] = {{"mnuMarketOrdersBuy", "frmMarketOrderBuy", "bid > 0", "0 market buy orders found.", "Buy orders: 0"},
+                 {"mnuMarketOrdersSell", "frmMarketOrderSell", "bid = 0", "0 market sell orders found.", "Sell orders: 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* w = openByMenu<frmMarketOrder>(c.action, c.kind);
+        ASSERT_TRUE(w);
+        w->cboState->setCurrentIndex(0);
+        w->dtpDateIssue->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        // A picker after the newest order moves back to that order's end (the newest of this
+        // window's orders): nothing is hidden.
+        w->dtpDateValidThru->setDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
+        w->cmdFilter_Click();
+        const QString mine = owner() + QStringLiteral(" AND ") + QLatin1String(c.bid);
+        const QString newest = scalarText(env, QStringLiteral("SELECT MAX(DateValidThru) FROM mvnav_tMarketOrders WHERE %1").arg(mine));
+        EXPECT_EQ(w->dtpDateValidThru->dateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), newest);
+        EXPECT_GT(w->EntryCount, 0);
+        // A picker before it stays where it is (never moved forward).
+        const QDateTime early(QDate(2001, 2, 3), QTime(4, 5, 6));
+        w->dtpDateValidThru->setDateTime(early);
+        w->cmdFilter_Click();
+        EXPECT_EQ(w->dtpDateValidThru->dateTime(), early);
 
-    // Issued after every order: none found, the grid is cleared and the status says so.
-    ASSERT_GT(dataRows(*w->fgrdMarketOrder), 0);
-    w->dtpDateIssue->setDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
+        // Issued after every order: none found, the grid is cleared and the status says so.
+        ASSERT_GT(dataRows(*w->fgrdMarketOrder), 0);
+        w->dtpDateIssue->setDateTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
+        env.ui.statusTexts.clear();
+        w->cmdFilter_Click();
+        EXPECT_EQ(w->EntryCount, 0);
+        EXPECT_EQ(w->fgrdMarketOrder->Rows(), 1);
+        EXPECT_TRUE(env.ui.statusTexts.contains(QLatin1String(c.none)));
+        EXPECT_EQ(main->RowCountText(), QLatin1String(c.count));
+        w->parentWidget()->close();
+    }
+}
+
+TEST_F(OrderWindowsSim, HeaderClicksSortInSqlWhereTheyHaveAnOrder)
+{
+    auto* w = openByMenu<frmMarketOrder>("mnuMarketOrdersSell", "frmMarketOrderSell");
+    ASSERT_TRUE(w);
+    const QString initial = w->SQLOrderBy;
+    EXPECT_EQ(initial, QLatin1String(frmMarketOrder::InitialOrderBy));
+    w->HeaderClicked(frmMarketOrder::ColEscrow);
+    EXPECT_EQ(w->SQLOrderBy, initial) << "Escrow has no order";
+    w->HeaderClicked(frmMarketOrder::ColPrice);
+    EXPECT_EQ(w->SQLOrderBy, QStringLiteral("ORDER BY price DESC, typeName, stationName, volRemaining, volEntered"));
+    // The rows come highest price first (the subtotal rows aside).
+    const cGrid& g = *w->fgrdMarketOrder;
+    Money previous = Money::fromIsk(1'000'000'000'000LL);
+    for (int r = 1; r < g.Rows(); ++r) {
+        if (g.Model().DataRowOfGridRow(r) < 0)
+            continue;
+        const Money price = g.Model().MoneyMatrix(r, frmMarketOrder::ColPrice);
+        EXPECT_LE(price, previous);
+        previous = price;
+    }
+    // The popup's "Sort by" items use the same table.
+    w->PopupAction(QStringLiteral("mnuMOSort9"))->trigger();
+    EXPECT_EQ(w->SQLOrderBy, QStringLiteral("ORDER BY orderState, typeName, stationName, volRemaining, volEntered"));
+}
+
+TEST_F(OrderWindowsSim, OwnerWithoutOrdersGetsNoWindow)
+{
+    env.exec(QStringLiteral("DELETE FROM mvnav_tMarketOrders WHERE bid > 0"));
     env.ui.statusTexts.clear();
-    w->cmdFilter_Click();
-    EXPECT_EQ(w->EntryCount, 0);
-    EXPECT_EQ(w->fgrdMarketOrder->Rows(), 1);
+    main->Action(QStringLiteral("mnuMarketOrdersBuy"))->trigger();
+    EXPECT_EQ(main->FindChild(QStringLiteral("frmMarketOrderBuy")), nullptr);
     EXPECT_TRUE(env.ui.statusTexts.contains(QStringLiteral("0 market buy orders found.")));
-    EXPECT_EQ(main->RowCountText(), QStringLiteral("Buy orders: 0"));
+    // The sell orders are still there.
+    main->Action(QStringLiteral("mnuMarketOrdersSell"))->trigger();
+    EXPECT_NE(main->FindChild(QStringLiteral("frmMarketOrderSell")), nullptr);
 }
 
 TEST_F(OrderWindowsSim, ItemCommandsOpenTheOrdersOfTheItem)
@@ -515,6 +567,13 @@ TEST_F(OrderWindowsSim, MarketInfoAsksEveryTimeAndKeepsAFailureReadable)
             EXPECT_TRUE(g.TextMatrix(r, c).isEmpty()) << r << "," << c;
     ASSERT_FALSE(env.ui.statusTexts.isEmpty());
     EXPECT_TRUE(env.ui.statusTexts.last().startsWith(QStringLiteral("HTTP Error: 500"))) << env.ui.statusTexts.last().toStdString();
+
+    // Esc closes the window.
+    QPointer<QWidget> sub = w->parentWidget();
+    QTest::keyClick(w->txtHours, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!sub || !sub->isVisible());
+    EXPECT_EQ(main->FindChild(QStringLiteral("frmEVECentral")), nullptr);
 }
 
 } // namespace
