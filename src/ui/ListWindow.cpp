@@ -238,6 +238,9 @@ void cListWindow::Load()
     tv::ui::cBusyScope busy;
     if (!cmdFilter)
         buildButtons();
+    // Never narrower than the filter frame needs, so that no control covers its neighbour.
+    if (layout())
+        setMinimumSize(minimumSize().expandedTo(layout()->minimumSize()));
     GridMouseRow = -1;
     setWindowTitle(Caption());
     SQLOrderBy = DefaultOrderBy();
