@@ -45,10 +45,10 @@ cIVProgress frmProgress::Progress()
         setWindowTitle(caption);
         prgStatus->setValue(0);
     };
+    // The calculation yields to the event loop now and then; the window repaints there.
     p.Step = [this](const QString& itemName, int percent) {
         lblCaption->setText(itemName);
         prgStatus->setValue(std::clamp(percent, 0, 100));
-        QApplication::processEvents();
     };
     return p;
 }
