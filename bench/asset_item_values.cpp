@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "model/Application.h"
 #include "model/EVEChar.h"
+#include "model/EVEItemValue.h"
 #include "model/EVECentral.h"
 #include "model/EVEWalletTransactions.h"
 #include "ui/frmAssets.h"
@@ -127,6 +128,26 @@ void PriceRoundTrips(benchmark::State& state)
     f.roundTrips = sum / double(state.iterations());
 }
 
+// The two calculations the command runs, each alone (where the time beyond the parts goes).
+void CalculationsAlone(benchmark::State& state)
+{
+    Fixture& f = F();
+    double qor = 0, ec = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.expirePages();
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        cEVEItemValues(f.app->DBCon()).CalculateIVFromQor({}, -1);
+        qor += since(t0);
+        t0 = std::chrono::steady_clock::now();
+        cEVEItemValues(f.app->DBCon()).CalculateIVFromEVECentral({}, -1);
+        ec += since(t0);
+    }
+    state.counters["qor_vs_figures"] = f.figures > 0 ? qor / double(state.iterations()) / f.figures : 0;
+    state.counters["evecentral_vs_trips"] = f.roundTrips > 0 ? ec / double(state.iterations()) / f.roundTrips : 0;
+}
+
 void UpdateItemValues(benchmark::State& state)
 {
     Fixture& f = F();
@@ -151,6 +172,7 @@ void UpdateItemValues(benchmark::State& state)
 
 BENCHMARK(OwnTradeFigures)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PriceRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(CalculationsAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(UpdateItemValues)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
