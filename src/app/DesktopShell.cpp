@@ -25,6 +25,9 @@
 #include "ui/frmBalanceJournal.h"
 #include "ui/frmBalanceSheetJournal.h"
 #include "ui/frmBalanceSheetTransaction.h"
+#include "ui/frmMarketOrder.h"
+#include "ui/frmAssets.h"
+#include "ui/frmEVECentral.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -67,6 +70,19 @@ void storeClipboardOptions(const tv::grid::cClipboardFormatOptions& o)
     }
 }
 } // namespace
+
+void RegisterOrderAndAssetCommands(frmMDIMain* main, const std::function<int()>& walletType)
+{
+    // The item entries of every popup open the order windows and the market info for their item.
+    main->SetCommand(QStringLiteral("mnuMarketOrdersBuy"), [main, walletType] { OpenMarketOrders(main, true, walletType()); });
+    main->SetCommand(QStringLiteral("mnuMarketOrdersSell"), [main, walletType] { OpenMarketOrders(main, false, walletType()); });
+    main->SetCommand(QStringLiteral("mnuAssets"), [main, walletType] { OpenAssets(main, walletType()); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::BuyOrders,
+                         [main, walletType](int typeID) { OpenMarketOrders(main, true, walletType(), typeID); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::SellOrders,
+                         [main, walletType](int typeID) { OpenMarketOrders(main, false, walletType(), typeID); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::MarketInfo, [main](int typeID) { OpenEVECentral(main, typeID); });
+}
 
 cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel)
 {
@@ -214,6 +230,7 @@ void cDesktopShell::registerCommands()
         OpenWalletTransactions(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
     });
     RegisterJournalWindows(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
+    RegisterOrderAndAssetCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

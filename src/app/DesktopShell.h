@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 
 #include <QPointer>
+#include <functional>
 
 class cWidgetUi;
 struct cUpdateHooks;
@@ -25,6 +26,11 @@ cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel);
 // two balance sheets and the journal balance report); walletType answers 0 for personal, 1
 // for corporation data (the character panel's choice when the command runs).
 void RegisterJournalWindows(frmMDIMain* main, const std::function<int()>& walletType);
+
+// The menu commands of the market order and asset windows, and the item commands that open
+// the order windows and the market info for an item; walletType answers 0 (personal) or 1
+// (corporation) as the character panel's choice stands when a command runs.
+void RegisterOrderAndAssetCommands(frmMDIMain* main, const std::function<int()>& walletType);
 
 class cDesktopShell final
 {

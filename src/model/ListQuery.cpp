@@ -21,9 +21,11 @@ void cListQuery::AddValue(const QString& column, const QString& op, qint64 id)
     m_conds << column + u' ' + op + u' ' + QString::number(id);
 }
 
-void cListQuery::AddAmount(const QString& column, const QString& op, Money amount)
+void cListQuery::AddAmount(const QString& column, const QString& op, Money amount, bool everyOperator)
 {
-    if (amount.units() == 0 || op == QLatin1String("<>") || !IsAmountOperator(op))
+    if (!IsAmountOperator(op))
+        return;
+    if (!everyOperator && (amount.units() == 0 || op == QLatin1String("<>")))
         return;
     m_conds << column + u' ' + op + tv::db::SQLMoney(amount);
 }
@@ -51,14 +53,18 @@ void cListQuery::AddIdList(const QString& column, const std::vector<qint64>& ids
 
 void cListQuery::SetDateRange(const QString& column, const QDateTime& from, const QDateTime& to)
 {
-    m_range = QStringLiteral("(%1 >= %2 AND %1 <= %3)").arg(column, tv::db::SQLDateTime(from), tv::db::SQLDateTime(to));
+    m_dates << QStringLiteral("(%1 >= %2 AND %1 <= %3)").arg(column, tv::db::SQLDateTime(from), tv::db::SQLDateTime(to));
+}
+
+void cListQuery::AddDateFrom(const QString& column, const QDateTime& from)
+{
+    m_dates << QStringLiteral("%1 >= %2").arg(column, tv::db::SQLDateTime(from));
 }
 
 QString cListQuery::FilterCondition() const
 {
     QStringList all = m_conds;
-    if (!m_range.isEmpty())
-        all << m_range;
+    all << m_dates;
     return all.join(QStringLiteral(" AND "));
 }
 

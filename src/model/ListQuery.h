@@ -23,8 +23,10 @@ public:
 
     // "column op id"; -1 (the "<All>" entry) adds nothing.
     void AddValue(const QString& column, const QString& op, qint64 id);
-    // "column op amount"; a zero amount and "<>" add nothing (the amount box's "no filter").
-    void AddAmount(const QString& column, const QString& op, Money amount);
+    // "column op amount"; a zero amount and "<>" add nothing (the amount box's "no filter")
+    // unless everyOperator, where every operator applies to every amount (an empty box is the
+    // "no filter" there, and the caller leaves such a box out).
+    void AddAmount(const QString& column, const QString& op, Money amount, bool everyOperator = false);
     // "column LIKE 'text%'": a prefix match on free text. The text is trimmed; one
     // character or less, or "<all>" in any case, adds nothing; "%" is appended unless it
     // already ends with "%" or "_"; the text enters the SQL only through the quoting helper.
@@ -34,6 +36,8 @@ public:
     void AddIdList(const QString& column, const std::vector<qint64>& ids);
     // "(column >= from AND column <= to)", after the other conditions.
     void SetDateRange(const QString& column, const QDateTime& from, const QDateTime& to);
+    // "column >= from", a date condition like the range (after the other conditions).
+    void AddDateFrom(const QString& column, const QDateTime& from);
 
     // The filters' conditions joined by AND (without "WHERE"); empty when none.
     QString FilterCondition() const;
@@ -44,7 +48,7 @@ public:
 
 private:
     QStringList m_conds;
-    QString m_range;
+    QStringList m_dates;
 };
 
 // One window's sort orders: the ORDER BY of a header click on a column and of the popup's

@@ -163,7 +163,7 @@ void cJournalListWindow::Display(tv::grid::CellDisplay& cell)
 
 void cJournalListWindow::RowDoubleClicked(int row)
 {
-    ShowRecord(QStringLiteral("mvnav_tWalletJournal"), RowDBID(row));
+    OpenRecordView(QStringLiteral("mvnav_tWalletJournal"), RowDBID(row));
 }
 
 bool cJournalListWindow::PopupAllowed() const

@@ -173,20 +173,41 @@ cListWindow::cFilter& cListWindow::AddPrefixFilter(const QString& label, const Q
 void cListWindow::AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo)
 {
     m_dateColumn = column;
+    dtpDateFrom = AddDatePicker(labelFrom, QStringLiteral("dtpDateFrom"));
+    dtpDateTo = AddDatePicker(labelTo, QStringLiteral("dtpDateTo"));
+}
+
+QDateTimeEdit* cListWindow::AddDatePicker(const QString& label, const QString& name)
+{
     const QString fmt = QLocale().dateTimeFormat(QLocale::ShortFormat);
-    dtpDateFrom = new QDateTimeEdit(m_frame);
-    dtpDateFrom->setObjectName(QStringLiteral("dtpDateFrom"));
-    dtpDateTo = new QDateTimeEdit(m_frame);
-    dtpDateTo->setObjectName(QStringLiteral("dtpDateTo"));
-    for (QDateTimeEdit* d : {dtpDateFrom, dtpDateTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(fmt.contains(QLatin1String("ss")) ? fmt : fmt + QStringLiteral(":ss"));
-        // Wide enough for the longest date of the format plus the drop-down button.
-        const QString widest = QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)).toString(d->displayFormat());
-        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + 40);
-    }
-    placeFilter(new QLabel(labelFrom, m_frame), nullptr, dtpDateFrom);
-    placeFilter(new QLabel(labelTo, m_frame), nullptr, dtpDateTo);
+    auto* d = new QDateTimeEdit(m_frame);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(fmt.contains(QLatin1String("ss")) ? fmt : fmt + QStringLiteral(":ss"));
+    // Wide enough for the longest date of the format plus the drop-down button.
+    const QString widest = QDateTime(QDate(2000, 12, 28), QTime(23, 59, 58)).toString(d->displayFormat());
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + 40);
+    placeFilter(new QLabel(label, m_frame), nullptr, d);
+    return d;
+}
+
+QComboBox* cListWindow::AddChoice(const QString& label, const QString& name)
+{
+    auto* c = new QComboBox(m_frame);
+    c->setObjectName(name);
+    c->setMinimumContentsLength(14);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    placeFilter(new QLabel(label, m_frame), nullptr, c);
+    return c;
+}
+
+QPushButton* cListWindow::AddCommandButton(const QString& caption, const QString& name)
+{
+    auto* b = new QPushButton(caption, m_checkRow);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    m_commandButtons.append(b);
+    return b;
 }
 
 QCheckBox* cListWindow::AddCheck(const QString& caption)
@@ -250,6 +271,8 @@ void cListWindow::buildButtons()
     cmdFilterReset->setObjectName(QStringLiteral("cmdFilterReset"));
     row->addWidget(cmdFilter);
     row->addWidget(cmdFilterReset);
+    for (QPushButton* b : std::as_const(m_commandButtons))
+        row->addWidget(b);
     connect(cmdFilter, &QPushButton::clicked, this, [this] { cmdFilter_Click(); });
     connect(cmdFilterReset, &QPushButton::clicked, this, [this] { cmdFilterReset_Click(); });
 }
@@ -261,6 +284,9 @@ void cListWindow::Load()
     tv::ui::cBusyScope busy;
     if (!cmdFilter)
         buildButtons();
+    // Never narrower than the filter frame needs, so that no control covers its neighbour.
+    if (layout())
+        setMinimumSize(minimumSize().expandedTo(layout()->minimumSize()));
     GridMouseRow = -1;
     setWindowTitle(Caption());
     SQLOrderBy = DefaultOrderBy();
@@ -274,6 +300,8 @@ void cListWindow::Load()
 
 void cListWindow::cmdFilter_Click()
 {
+    if (!AmountsValid())
+        return;
     tv::ui::cBusyScope busy;
     QWidget* previous = QApplication::focusWidget();
     if (cmdFilter)
@@ -293,7 +321,9 @@ void cListWindow::cmdFilterReset_Click()
 {
     tv::ui::cBusyScope busy;
     CombosFill();
+    m_filterReset = true;
     FilterSetup();
+    m_filterReset = false;
     GridFill();
     GridSetup();
     SetCellMerge(chkMergeCells && chkMergeCells->isChecked());
@@ -353,7 +383,7 @@ void cListWindow::FilterSetup()
         if (f->value && f->value->count() > 0)
             f->value->setCurrentIndex(0);
         if (f->amount)
-            f->amount->setText(QStringLiteral("0"));
+            f->amount->setText(f->emptyAmountSkips ? QString() : QStringLiteral("0"));
     }
     if (dtpDateFrom) {
         const QDate today = QDate::currentDate();
@@ -375,21 +405,46 @@ tv::model::cListQuery cListWindow::FilterQuery()
             q.AddValue(f->column, op, SelectedId(f->value));
         } else if (f->amount) {
             QString text = f->amount->text().trimmed();
+            if (text.isEmpty() && f->emptyAmountSkips)
+                continue;
             text.replace(clsNumInput::SystemDecimalSeparator(), QStringLiteral("."));
             if (const auto amount = Money::parse(text))
-                q.AddAmount(f->column, op, *amount);
+                q.AddAmount(f->column, op, *amount, f->emptyAmountSkips);
         }
     }
-    if (!m_dateColumn.isEmpty() && dtpDateFrom) {
-        // At least the last trading day shows: the start moves back to the newest matching day.
-        const QDateTime newest = NewestDate(q.WhereClauseWithoutDates(SelectionCondition()));
-        if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
-            dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
-    }
+    // The guard looks at the filters only: the window's own conditions come after it.
+    AddDateConditions(q);
     AddExtraConditions(q);
-    if (!m_dateColumn.isEmpty() && dtpDateFrom)
-        q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
     return q;
+}
+
+void cListWindow::AddDateConditions(tv::model::cListQuery& q)
+{
+    if (m_dateColumn.isEmpty() || !dtpDateFrom)
+        return;
+    // At least the last trading day shows: the start moves back to the newest matching day.
+    const QDateTime newest = NewestDate(q.WhereClauseWithoutDates(SelectionCondition()));
+    if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
+        dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
+    q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
+}
+
+bool cListWindow::AmountsValid()
+{
+    for (const auto& f : m_filters) {
+        if (!f->amount)
+            continue;
+        QString text = f->amount->text().trimmed();
+        if (text.isEmpty()) // no amount: no condition
+            continue;
+        text.replace(clsNumInput::SystemDecimalSeparator(), QStringLiteral("."));
+        if (!Money::parse(text)) {
+            ShowStatusText(QStringLiteral("The amount \"%1\" is not a number; the filter was not applied.")
+                               .arg(f->amount->text().trimmed()));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString cListWindow::CreateFilterFromOptions()
@@ -436,7 +491,11 @@ int cListWindow::GridFill()
     m_colIds.clear();
     m_tipRow = -1;
     if (count <= 0) {
-        m_grid->SetRows(1);
+        m_grid->SetRedraw(false);
+        m_grid->Model().Unbind();
+        m_grid->SetRedraw(true);
+        if (const QString none = NoRowsText(); !none.isEmpty())
+            ShowStatusText(none);
         return 0;
     }
     m_grid->SetRedraw(false);
@@ -723,14 +782,7 @@ void cListWindow::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
-frmMDIMain* cListWindow::MainWindow() const
-{
-    return m_main;
-}
-
-// --- record view and whole-grid actions ------------------------------------------------------------
-
-void cListWindow::ShowRecord(const QString& table, qint64 id)
+void cListWindow::OpenRecordView(const QString& table, qint64 id)
 {
     if (id <= 0)
         return;
@@ -744,6 +796,13 @@ void cListWindow::ShowRecord(const QString& table, qint64 id)
         w->show();
     }
 }
+
+frmMDIMain* cListWindow::MainWindow() const
+{
+    return m_main;
+}
+
+// --- whole-grid actions ----------------------------------------------------------------------------
 
 bool cListWindow::ForAllDataRows(const QString& question, const QString& progress, const QString& failure,
                                  const std::function<qint64(int)>& idOfRow, const std::function<bool(qint64)>& action)

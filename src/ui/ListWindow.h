@@ -67,6 +67,11 @@ public:
     // A popup item by its object name (tests and the main window trigger them).
     QAction* PopupAction(const QString& name) const;
 
+    // Colours of subtotal rows (title bar colours) and of the colour settings (0xBBGGRR).
+    static QColor ActiveTitleBack() { return QColor(153, 180, 209); }
+    static QColor ActiveTitleText() { return QColor(0, 0, 0); }
+    static QColor SettingColor(qint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
     // Grid row under the mouse at the last mouse event or popup; -1 = none.
     int GridMouseRow = -1;
     QString SQLOrderBy;
@@ -102,6 +107,9 @@ protected:
         clsNumInput* amountInput = nullptr;
         QStringList ops;
         bool prefix = false;           // free text: a prefix match on the typed or chosen text
+        // Amount filters: every operator applies to every amount typed, and only an empty
+        // box means "no filter" (its reset leaves it empty); otherwise "<>" or 0 mean none.
+        bool emptyAmountSkips = false;
     };
 
     // --- building the filter frame (constructor of the derived window) ---------------------
@@ -118,6 +126,12 @@ protected:
     // An empty column gives the pickers without a condition and without the date guard (the
     // window uses the dates itself).
     void AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo);
+    // A labelled date picker in the filter frame (the window uses it in AddDateConditions).
+    QDateTimeEdit* AddDatePicker(const QString& label, const QString& name);
+    // A labelled choice without an operator (e.g. which price to show); not a filter.
+    QComboBox* AddChoice(const QString& label, const QString& name);
+    // A command button of the window, placed after "&Reset filter".
+    QPushButton* AddCommandButton(const QString& caption, const QString& name);
     // Check boxes under the filters; merge and subtotal boxes switch at once when clicked.
     QCheckBox* AddMergeCheck(const QString& caption);
     QCheckBox* AddSubtotalCheck(const QString& caption); // checked = subtotals off
@@ -144,6 +158,8 @@ protected:
     virtual void CombosFill() = 0;
     // Filter reset: every combo to its first entry, amount "0", dates from DefaultDateFrom days ago.
     virtual void FilterSetup();
+    // True while "&Reset filter" runs (FilterSetup then resets what a load keeps).
+    bool FilterResetRunning() const { return m_filterReset; }
     // The character / corporation selection (without "WHERE").
     virtual QString SelectionCondition() const = 0;
     // The conditions of the filters and the guarded date range (without "WHERE").
@@ -151,10 +167,18 @@ protected:
     // The same as a query object: the filters read, the date guard applied.
     tv::model::cListQuery FilterQuery();
     // Conditions of the window's own that the date guard does not look at (added after the
-    // filters, before the date range).
+    // filters and the date conditions; the dates still come last in the SQL).
     virtual void AddExtraConditions(tv::model::cListQuery& q) { Q_UNUSED(q); }
     // The newest row date for a full condition ("WHERE ..."), invalid/zero when none.
     virtual QDateTime NewestDate(const QString& condition) = 0;
+    // The date conditions after the filters' ones; by default the range of AddDateRange,
+    // whose start first moves back to the newest matching day (at least that day shows).
+    virtual void AddDateConditions(tv::model::cListQuery& q);
+    // The status text of a fill that finds no rows (none by default).
+    virtual QString NoRowsText() const { return QString(); }
+    // Whether the amount boxes hold amounts (or nothing); a box with other text is
+    // refused with a status text, and the filter is not applied.
+    bool AmountsValid();
     // Rows for a full condition and the bound query.
     virtual int CountRows(const QString& condition) = 0;
     virtual tv::db::Statement GridQuery(const QString& condition) = 0;
@@ -188,8 +212,6 @@ protected:
     virtual void RowDoubleClicked(int row) { Q_UNUSED(row); }
     // Whether a right click opens the popup (a setting may switch it off).
     virtual bool PopupAllowed() const { return true; }
-    // The record view of a stored row (table, row id) in the main window.
-    void ShowRecord(const QString& table, qint64 id);
     // Runs action for the id of every data row of the grid (subtotal rows are skipped, every
     // data row is visited, also in collapsed groups), after the question (its "%1" the
     // number of rows) was answered yes; all or nothing in one database transaction, with the
@@ -215,6 +237,8 @@ protected:
     // Columns back in their query order (a window that fills the grid itself, after a
     // column move).
     void ResetColumnOrder() { m_colIds.clear(); }
+    // Opens the record view of a row of a table (double click on a data row).
+    void OpenRecordView(const QString& table, qint64 id);
     QMenu* m_popup = nullptr;
     QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);
     // The item entries "&Item details", "Item c&hart", "&EVE market info", "Market &buy orders"
@@ -253,6 +277,8 @@ private:
     QHBoxLayout* m_topRow = nullptr;
     QWidget* m_checkRow = nullptr;
     int m_perRow = 3;
+    QList<QPushButton*> m_commandButtons;
+    bool m_filterReset = false;
     int m_placed = 0;
     QString m_dateColumn;
     std::vector<int> m_colIds; // position -> column id

@@ -342,7 +342,7 @@ QString frmWalletTransaction::ToolTipFor(int row, int colId)
 
 void frmWalletTransaction::RowDoubleClicked(int row)
 {
-    ShowRecord(QStringLiteral("mvnav_tWalletTransactions"), rowDBID(row));
+    OpenRecordView(QStringLiteral("mvnav_tWalletTransactions"), rowDBID(row));
 }
 
 qint64 frmWalletTransaction::rowDBID(int row) const

@@ -27,6 +27,21 @@ TEST(ListQuery, ConditionsFromFilterValues)
              q.AddAmount(QStringLiteral("price"), QStringLiteral("<"), *Money::parse(u"12.5"));
          },
          "WHERE price <125000 AND characterID = 9"},
+        {"amounts with every operator: = and <> apply, zero included",
+         [](cListQuery& q) {
+             q.AddAmount(QStringLiteral("v"), QStringLiteral("="), Money(), true);
+             q.AddAmount(QStringLiteral("v"), QStringLiteral("<>"), *Money::parse(u"5"), true);
+             q.AddAmount(QStringLiteral("v"), QStringLiteral("= 0 OR 1 ="), *Money::parse(u"5"), true);
+         },
+         "WHERE v =0 AND v <>50000 AND characterID = 9"},
+        {"single date bounds after the filters",
+         [](cListQuery& q) {
+             q.AddDateFrom(QStringLiteral("DateValidThru"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+             q.AddDateFrom(QStringLiteral("issuedDateTime"), QDateTime(QDate(2025, 10, 4), QTime(0, 0)));
+             q.AddValue(QStringLiteral("orderState"), QStringLiteral("="), 0);
+         },
+         "WHERE orderState = 0 AND DateValidThru >= '2026-01-02 03:04:05' AND issuedDateTime >= '2025-10-04 00:00:00' "
+         "AND characterID = 9"},
         {"date range last",
          [](cListQuery& q) {
              q.SetDateRange(QStringLiteral("transactionDateTime"), QDateTime(QDate(2026, 1, 2), QTime(0, 0)),
@@ -44,6 +59,7 @@ TEST(ListQuery, ConditionsFromFilterValues)
     cListQuery q;
     q.AddValue(QStringLiteral("typeID"), QStringLiteral("="), 34);
     q.SetDateRange(QStringLiteral("d"), QDateTime(QDate(2026, 1, 2), QTime(0, 0)), QDateTime(QDate(2026, 1, 2), QTime(1, 0)));
+    q.AddDateFrom(QStringLiteral("e"), QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
     EXPECT_EQ(q.WhereClauseWithoutDates(sel), QStringLiteral("WHERE typeID = 34 AND characterID = 9")) << "the date guard's view";
 }
 

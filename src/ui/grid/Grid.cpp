@@ -1,11 +1,13 @@
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridExport.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -69,8 +71,45 @@ void cGridOutlineBar::mousePressEvent(QMouseEvent* e)
         m.SetCollapsed(row, !m.IsCollapsed(row));
 }
 
+namespace {
+
+// Paints a cell's flood bar (a share of its width in the flood colour) between its
+// background and its text; other cells are painted as usual.
+class cFloodDelegate final : public QStyledItemDelegate
+{
+public:
+    cFloodDelegate(cGridModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant flood = index.data(cGridModel::FloodRole);
+        if (!flood.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        const int share = std::clamp(flood.toInt(), 0, 100);
+        if (share > 0 && m_model->FloodColor().isValid()) {
+            QRect bar = opt.rect.adjusted(1, 1, -1, -1);
+            bar.setWidth(bar.width() * share / 100);
+            painter->fillRect(bar, m_model->FloodColor());
+        }
+        opt.backgroundBrush = Qt::NoBrush;
+        const QWidget* w = opt.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+private:
+    cGridModel* m_model;
+};
+
+} // namespace
+
 cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new cGridModel(this)), m_bar(new cGridOutlineBar(this))
 {
+    setItemDelegate(new cFloodDelegate(m_model, this));
     setVerticalHeader(m_bar);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -547,6 +547,11 @@ QVariant cGridModel::data(const QModelIndex& index, int role) const
         font.setStrikeOut(s.strikeOut.value_or(false));
         return font;
     }
+    case FloodRole: {
+        const qint32 v = fullAt(size_t(f));
+        const CellDisplay* d = v >= 0 ? callbackResult(v, f, c) : nullptr;
+        return d && d->flood >= 0 ? QVariant(std::min(d->flood, 100)) : QVariant();
+    }
     default:
         return QVariant();
     }

@@ -94,6 +94,10 @@ public:
     // --- display callback ----------------------------------------------------------------
     // Called lazily for visible data cells (not the header, not subtotal rows).
     void SetDisplayCallback(std::function<void(CellDisplay&)> cb);
+    // The flood bar of a cell (CellDisplay::flood): its share under this role, its colour here.
+    static constexpr int FloodRole = Qt::UserRole + 1;
+    void SetFloodColor(const QColor& c) { m_floodColor = c; }
+    QColor FloodColor() const { return m_floodColor; }
 
     // --- subtotals and outline -----------------------------------------------------------
     void Subtotal(SubtotalFunc func, int groupOn = -1, int totalOn = 0, const QString& format = QString(),
@@ -213,6 +217,7 @@ private:
     std::function<void(CellDisplay&)> m_callback;
     QColor m_headerBack, m_headerFore;
     bool m_headerBold = false;
+    QColor m_floodColor;
     mutable qint64 m_cbKey = -1;
     mutable CellDisplay m_cbCache;
 };

@@ -49,6 +49,8 @@ struct CellDisplay {
     QString text;     // the formatted value; the callback may replace it
     QColor back, fore;
     bool bold = false;
+    // A bar filling this share (0..100) of the cell in the grid's flood colour; -1 none.
+    int flood = -1;
 };
 
 } // namespace tv::grid
