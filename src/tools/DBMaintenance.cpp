@@ -206,6 +206,14 @@ CompactResult CompactApplicationDatabase(cApplication& app, const CompactOptions
 {
     Trace("DBMaintenance:CompactApplicationDatabase->");
     const QString path = app.DataSource();
+    // A statement still alive would keep the old file open under the new one.
+    if (app.DBCon() && app.DBCon()->hasOpenStatements()) {
+        CompactResult r;
+        r.oldSize = QFileInfo(path).size();
+        r.error = QStringLiteral("The database is still in use by an open window; close the windows and try again.");
+        WriteLog(cAppLog::DBError, QStringLiteral("Error: %1, Dexcription: %2").arg(0).arg(r.error));
+        return r;
+    }
     app.CloseDatabase();
     CompactResult r = CompactDatabaseFile(path, options);
     const int reopened = app.DBInit();
