@@ -121,7 +121,8 @@ frmDBMaintenance::frmDBMaintenance(QWidget* parent)
     for (int i = 0; i < 7; ++i) {
         optDBMaintenanceType[i] = new QRadioButton(QString::fromLatin1(captions[i]), frame);
         optDBMaintenanceType[i]->setObjectName(QStringLiteral("optDBMaintenanceType_%1").arg(i));
-        grid->addWidget(optDBMaintenanceType[i], i, 0);
+        // The long caption of the last option spans the date column.
+        grid->addWidget(optDBMaintenanceType[i], i, 0, 1, i == 6 ? 3 : 1);
         connect(optDBMaintenanceType[i], &QRadioButton::toggled, this, [this] { updateDatePickers(); });
     }
     auto makeDate = [&](const char* name, int row) {
@@ -141,6 +142,7 @@ frmDBMaintenance::frmDBMaintenance(QWidget* parent)
     cmdGo = new QPushButton(QStringLiteral("&Go!"), this);
     cmdGo->setObjectName(QStringLiteral("cmdGo"));
     cmdGo->setDefault(true);
+    cmdGo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(cmdGo, &QPushButton::clicked, this, &frmDBMaintenance::cmdGo_Click);
     lblWarning = new QLabel(QStringLiteral("DB maintenance not possible while QorAutoData is running."), this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
@@ -150,6 +152,7 @@ frmDBMaintenance::frmDBMaintenance(QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblWarning, 1);
+    bottom->addStretch(0);
     bottom->addWidget(cmdGo);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(frame);

@@ -7,6 +7,7 @@
 #include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"
 #include "ui/grid/GridExport.h"
+#include "ui/grid/GridFormat.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -297,10 +298,11 @@ bool frmSQLQuery::cmdOK_Click()
             return false;
         }
         fgrdSQLQuery->AutoSize(0, std::max(0, m.Data().colCount() - 1), 100);
+        fgrdSQLQuery->scrollToTop();
         const int rows = m.Data().rowCount();
         if (m.Data().truncated()) {
             const QString msg = QStringLiteral("The query returned more rows than the grid can show; only the first %1 rows are shown.")
-                                    .arg(QLocale::c().toString(rows));
+                                    .arg(tv::grid::cNumberFormat(QStringLiteral("#,##0")).formatInt(rows));
             status(msg);
             ShowStatusText(msg);
         } else {

@@ -11,6 +11,8 @@
 #include "Server.h"
 #include "World.h"
 
+#include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,7 +60,7 @@ TEST(NukeSim, ARetrievalAfterTheResetGivesTheFirstRetrievalsData)
     tv::test::AppEnv env(tv::test::AppEnv::LogConnection::App, tv::test::AppEnv::CurrentAccount::Empty);
     tv::sim::WorldOptions o;
     o.seed = 5;
-    o.now = 1700000000; // a fixed anchor: both retrievals see the same history
+    // The history is anchored when the world is made: both retrievals see the same one.
     auto world = std::make_shared<tv::sim::World>(tv::sim::World::Generate(o));
     tv::sim::Server server(world);
     ASSERT_TRUE(server.start());
