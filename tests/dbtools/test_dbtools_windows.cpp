@@ -1,6 +1,7 @@
 // The SQL query window and the maintenance dialog as the user drives them, on a real
 // database with the static-data fixture. With TV_DBTOOLS_SCREENSHOTS set to a folder both
 // windows are saved there as PNG files at a normal and a small size.
+#include "app/DesktopShell.h"
 #include "core/CompanionLock.h"
 #include "tools/DBMaintenance.h"
 #include "ui/frmDBMaintenance.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLockFile>
+#include <QMdiArea>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -373,6 +376,34 @@ TEST_F(MaintenanceDialog, RefusedWhileTheCompanionDownloaderRuns)
     EXPECT_FALSE(dlg.lblWarning->isVisible());
     saveShot(dlg, QStringLiteral("frmDBMaintenance.png"), dlg.sizeHint());
     saveShot(dlg, QStringLiteral("frmDBMaintenance-small.png"), dlg.minimumSizeHint());
+}
+
+} // namespace
+
+namespace {
+
+// The shell's hooks: every running timer of the main window and the character panel stops
+// for the task and runs again afterwards; the child windows close.
+TEST(MaintenanceHooks, SuspendAndRestartTheTimersAndCloseTheWindows)
+{
+    tv::test::AppEnv env(tv::test::AppEnv::LogConnection::App, tv::test::AppEnv::CurrentAccount::Empty);
+    frmMDIMain main;
+    auto* panel = new frmMain(&main);
+    main.SetCharacterPanel(panel);
+    panel->timRefresh->start();
+    main.AddChild(OpenSQLQuery(&main));
+    ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+    ASSERT_TRUE(main.timMutex()->isActive());
+    const cMaintenanceHooks hooks = MaintenanceHooks(&main, panel);
+    hooks.SuspendTimers(true);
+    EXPECT_FALSE(main.timMutex()->isActive());
+    EXPECT_FALSE(panel->timRefresh->isActive());
+    hooks.CloseOtherWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
+    hooks.SuspendTimers(false);
+    EXPECT_TRUE(main.timMutex()->isActive());
+    EXPECT_TRUE(panel->timRefresh->isActive());
 }
 
 } // namespace

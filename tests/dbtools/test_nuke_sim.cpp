@@ -1,16 +1,24 @@
 // A reset of all user data followed by a new retrieval from the simulator gives the data of a
 // first retrieval into a new database: same rows, same record numbers.
 #include "model/DataRetrieval.h"
+#include "model/EVEChar.h"
 #include "model/DemoAccounts.h"
 #include "model/WalletOwner.h"
 #include "ui/frmDBMaintenance.h"
+#include "ui/frmSQLQuery.h"
 
 #include "DbToolsTestUtil.h"
+#include "ui/grid/Grid.h"
 #include "support/AppTestEnv.h"
 
 #include "Server.h"
 #include "World.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -75,6 +83,29 @@ TEST(NukeSim, ARetrievalAfterTheResetGivesTheFirstRetrievalsData)
     ASSERT_GT(first.value(QStringLiteral("mvnav_tWalletJournal")).rows, 0);
     ASSERT_GT(first.value(QStringLiteral("mvnav_tMarketOrders")).rows, 0);
     ASSERT_NE(first, fresh);
+    {
+        // The query window on the demo's data, with the current character's ids.
+        const auto owners = LoadWalletOwners(env.con());
+        ASSERT_TRUE(owners && !owners->isEmpty());
+        ASSERT_TRUE(env.app->CurrentChar->Load(owners->first().CharRecordID));
+        std::unique_ptr<frmSQLQuery> w(OpenSQLQuery());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->txtEVECharID->text(), QString::number(env.app->CurrentChar->EVECharID));
+        w->txtQuery->setPlainText(QStringLiteral("SELECT issuedDateTime, typeID, price, escrow, volRemaining, characterName "
+                                                 "FROM mvnav_tMarketOrders ORDER BY issuedDateTime DESC"));
+        w->cmdOK->click();
+        EXPECT_GT(w->fgrdSQLQuery->Rows(), 1);
+        const QString dir = qEnvironmentVariable("TV_DBTOOLS_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            w->lstTables->setCurrentRow(11);
+            w->lstTables_Click(w->lstTables->currentItem());
+            w->resize(1100, 700);
+            w->show();
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("frmSQLQuery-demo.png"))));
+        }
+    }
 
     frmDBMaintenanceHelper::PurgePauseMs = 0;
     frmDBMaintenance dlg;
