@@ -161,6 +161,16 @@ CompactResult CompactDatabaseFile(const QString& dbPath, const CompactOptions& o
     removeCopy(copyPath);
     if (QFileInfo::exists(copyPath))
         return failed(r, QString(), QStringLiteral("The old temporary file %1 cannot be removed.").arg(copyPath));
+    // VACUUM INTO fills an empty file as it finds it: made first with the original's access
+    // rights, the copy is never readable by others.
+    {
+        QFile empty(copyPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return failed(r, QString(), QStringLiteral("The temporary file %1 cannot be created (%2).").arg(copyPath, empty.errorString()));
+        empty.close();
+        if (!QFile::setPermissions(copyPath, QFile::permissions(dbPath)))
+            return failed(r, copyPath, QStringLiteral("The access rights of the temporary file %1 cannot be set.").arg(copyPath));
+    }
 
     QList<TableRowCount> counts;
     {

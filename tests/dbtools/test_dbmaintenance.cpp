@@ -86,11 +86,14 @@ protected:
 TEST_F(Compaction, ShrinksTheFileAndKeepsEveryRow)
 {
     tv::db::Connection* const con = env.app->DBCon();
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     const tv::tools::CompactResult r = tv::tools::CompactApplicationDatabase(*env.app);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_GT(r.oldSize, 0);
     EXPECT_LT(r.newSize, r.oldSize);
     EXPECT_EQ(r.newSize, QFileInfo(path).size());
+    // Still the owner's alone.
+    EXPECT_EQ(QFile::permissions(path) & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner);
     // Open again, through the same connection object that the rest of the program points at.
     ASSERT_EQ(env.app->DBCon(), con);
     ASSERT_TRUE(con->isOpen());
