@@ -14,6 +14,8 @@
 #include "ui/frmDBMoveData.h"
 #include "ui/frmApplicationLog.h"
 #include "ui/frmCachedXMLFiles.h"
+#include "ui/frmDBMaintenance.h"
+#include "ui/frmSQLQuery.h"
 #include "ui/frmLocations.h"
 #include "ui/frmVirtualChar.h"
 #include "ui/frmOptions.h"
@@ -39,6 +41,8 @@
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <memory>
 
 namespace {
 // The main window's minimum size in twips.
@@ -287,4 +291,50 @@ void cDesktopShell::registerCommands()
     });
     main->SetCommand(QStringLiteral("mnuAbout"), [main] { ShowAbout(main); });
     main->SetCommand(QStringLiteral("mnuCheckUpdate"), [this] { MDIMainCheckUpdate(updateHooks()); });
+
+    main->SetCommand(QStringLiteral("mnuDBCompact"), [this, main] {
+        frmDBMaintenance dlg(main);
+        dlg.Hooks = MaintenanceHooks(main, m_panel);
+        dlg.exec();
+        main->activateWindow();
+    });
+    main->SetCommand(QStringLiteral("mnuSQLQuery"), [main] {
+        if (frmSQLQuery* w = OpenSQLQuery(main))
+            main->AddChild(w);
+    });
+}
+
+cMaintenanceHooks MaintenanceHooks(frmMDIMain* main, frmMain* panel)
+{
+    QPointer<frmMDIMain> m(main);
+    QPointer<frmMain> p(panel);
+    cMaintenanceHooks hooks;
+    // The timers that were running before are started again afterwards.
+    auto running = std::make_shared<QList<QPointer<QTimer>>>();
+    hooks.SuspendTimers = [m, p, running](bool suspend) {
+        if (suspend) {
+            running->clear();
+            for (QTimer* t : {m ? m->timMutex() : nullptr, m ? m->timMDIMain() : nullptr, p ? p->timRefresh : nullptr})
+                if (t && t->isActive()) {
+                    running->append(t);
+                    t->stop();
+                }
+            return;
+        }
+        for (const QPointer<QTimer>& t : std::as_const(*running))
+            if (t)
+                t->start();
+        running->clear();
+        if (m)
+            m->CheckCompanion();
+    };
+    hooks.CloseOtherWindows = [m] {
+        if (m)
+            m->CloseAllChildren();
+    };
+    hooks.RefreshCharacterPanel = [p] {
+        if (p)
+            p->MainFollowCurrent();
+    };
+    return hooks;
 }

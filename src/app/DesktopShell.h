@@ -17,6 +17,11 @@ struct cUpdateHooks;
 #include "ui/frmMDIMain.h"
 
 struct cOptionsHooks;
+struct cMaintenanceHooks;
+// What the maintenance dialog does to the windows around it: the main window's and the
+// character panel's timers stop during a task, the child windows close, the panel refills
+// its lists after a reset.
+cMaintenanceHooks MaintenanceHooks(frmMDIMain* main, frmMain* panel);
 // What the options window tells the character panel: account and character changes refill
 // its lists (keeping the current selection where it still exists), a saved API address or
 // proxy refreshes the balances and the server status.

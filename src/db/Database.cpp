@@ -3,6 +3,7 @@
 #include "db/SqlFunctions.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -314,6 +315,20 @@ bool Connection::open(const QString& path, OpenMode mode)
     }
     registerFunctions();
     return true;
+}
+
+bool Connection::hasOpenStatements() const
+{
+    if (!m_db)
+        return false;
+    // The statements kept by cached() end with the connection.
+    QSet<sqlite3_stmt*> cached;
+    for (const Statement* s : std::as_const(m_cache))
+        cached.insert(s->handle());
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (!cached.contains(s))
+            return true;
+    return false;
 }
 
 bool Connection::isReadOnly() const

@@ -131,6 +131,9 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString dataSource() const { return m_path; }
     sqlite3* handle() const { return m_db; }
+    // True while a statement made through prepare() is still alive: closing then leaves the
+    // file open until it ends.
+    bool hasOpenStatements() const;
     // True when the open database cannot be written (a read-only file or mode).
     bool isReadOnly() const;
     // SQLite's primary result code of the last failed open; 0 after a successful one.

@@ -182,7 +182,11 @@ int cApplication::DBInit()
     Trace("cApplication:DBInit->");
     using Kind = tv::db::DatabaseFileCheck::Kind;
     CloseDatabase();
-    m_con = std::make_unique<tv::db::Connection>();
+    // The same connection object is opened again: the current account and character and
+    // the log keep pointing at it across a reopen (after a compaction, for instance).
+    if (!m_con)
+        m_con = std::make_unique<tv::db::Connection>();
+    m_con->clearErrors();
     DBProblem = Kind::Ours;
     DBProblemText.clear();
     const QString source = DataSource();

@@ -142,10 +142,10 @@ cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new cGridModel(this)
 
 cGrid::~cGrid() = default;
 
-bool cGrid::Bind(tv::db::Statement& st, const std::vector<GridType>& types)
+bool cGrid::Bind(tv::db::Statement& st, const std::vector<GridType>& types, const cLoadLimit& limit)
 {
     StoreWidths();
-    const bool ok = m_model->Bind(st, types);
+    const bool ok = m_model->Bind(st, types, limit);
     ApplyWidths();
     return ok;
 }

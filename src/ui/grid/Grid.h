@@ -40,7 +40,7 @@ public:
     const cGridModel& Model() const { return *m_model; }
 
     // Frequently used model operations, in grid numbers.
-    bool Bind(tv::db::Statement& st, const std::vector<GridType>& types = {});
+    bool Bind(tv::db::Statement& st, const std::vector<GridType>& types = {}, const cLoadLimit& limit = {});
     int Rows() const { return m_model->Rows(); }
     void SetRows(int rows) { m_model->SetRows(rows); }
     int Cols() const { return m_model->Cols(); }

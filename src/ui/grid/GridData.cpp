@@ -91,7 +91,7 @@ QString cGridData::DateText(qint64 p)
     return QString::fromLatin1(buf, 19);
 }
 
-bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints)
+bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints, const cLoadLimit& limit)
 {
     clear();
     sqlite3_stmt* h = st.handle();
@@ -114,7 +114,12 @@ bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints)
         if (m_cols[size_t(c)].type == GridType::Text || !decided[size_t(c)])
             m_cols[size_t(c)].offs.push_back(0);
     }
+    qint64 textBytes = 0;
     while (st.step()) {
+        if ((limit.maxRows >= 0 && m_rows >= limit.maxRows) || (limit.maxTextBytes >= 0 && textBytes > limit.maxTextBytes)) {
+            m_truncated = true;
+            break;
+        }
         const size_t r = size_t(m_rows);
         for (int c = 0; c < n; ++c) {
             Column& col = m_cols[size_t(c)];
@@ -173,7 +178,9 @@ bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints)
                 break;
             case GridType::Text: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-                appendText(col, p, p ? size_t(sqlite3_column_bytes(h, c)) : 0);
+                const size_t len = p ? size_t(sqlite3_column_bytes(h, c)) : 0;
+                textBytes += qint64(len);
+                appendText(col, p, len);
                 break;
             }
             }
@@ -215,6 +222,7 @@ void cGridData::reset(int rows, int cols)
 {
     m_cols.clear();
     m_rows = 0;
+    m_truncated = false;
     m_cols.resize(size_t(std::max(cols, 0)));
     for (Column& c : m_cols)
         c.offs.assign(1, 0);

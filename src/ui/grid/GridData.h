@@ -15,6 +15,13 @@ namespace tv::db { class Statement; }
 
 namespace tv::grid {
 
+// How much of a statement's result a grid reads at most (-1: no limit); what lies beyond
+// is left unread and the data says it was truncated.
+struct cLoadLimit {
+    qint64 maxRows = -1;
+    qint64 maxTextBytes = -1; // UTF-8 bytes of all text cells together
+};
+
 class cGridData final
 {
 public:
@@ -32,7 +39,9 @@ public:
     // Reads every row of the statement. types may fix the type of the first columns
     // (a window knows that "price * quantity" is an amount); the rest follow the declared
     // type (CURRENCY, DATETIME) or the stored values. False after a database error.
-    bool load(tv::db::Statement& st, const std::vector<GridType>& types = {});
+    bool load(tv::db::Statement& st, const std::vector<GridType>& types = {}, const cLoadLimit& limit = {});
+    // True when the last load stopped at its limit with more rows to come.
+    bool truncated() const { return m_truncated; }
     // An empty set of n rows and cols text columns (unbound grids filled cell by cell).
     void reset(int rows, int cols);
     void clear() { reset(0, 0); }
@@ -76,6 +85,7 @@ private:
     void appendText(Column& col, const char* p, size_t n);
     void demoteToText(int c);
     int m_rows = 0;
+    bool m_truncated = false;
     std::vector<Column> m_cols;
 };
 

@@ -39,12 +39,12 @@ void cGridModel::resetOverrides()
     m_cbKey = -1;
 }
 
-bool cGridModel::Bind(tv::db::Statement& st, const std::vector<GridType>& types)
+bool cGridModel::Bind(tv::db::Statement& st, const std::vector<GridType>& types, const cLoadLimit& limit)
 {
     beginResetModel();
     resetOverrides();
     const int oldCols = int(m_colInfo.size());
-    const bool ok = m_data.load(st, types);
+    const bool ok = m_data.load(st, types, limit);
     if (oldCols != m_data.colCount())
         m_colInfo.assign(size_t(m_data.colCount()), ColumnInfo());
     for (int c = 0; c < m_data.colCount(); ++c)

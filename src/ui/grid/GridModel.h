@@ -36,7 +36,7 @@ public:
     // --- binding -------------------------------------------------------------------------
     // Reads the statement's rows (column headers from the result's names). Clears subtotals,
     // cell overrides and merges; column settings are kept when the column count matches.
-    bool Bind(tv::db::Statement& st, const std::vector<GridType>& types = {});
+    bool Bind(tv::db::Statement& st, const std::vector<GridType>& types = {}, const cLoadLimit& limit = {});
     // Replaces the data with a prepared set (file loading).
     void SetData(cGridData data);
     void Unbind() { SetRows(1); }
