@@ -16,6 +16,9 @@
 #include "ui/frmVirtualChar.h"
 #include "ui/frmOptions.h"
 #include "ui/frmWalletTransaction.h"
+#include "ui/frmItemChart.h"
+#include "ui/frmItemDetails.h"
+#include "ui/frmItemStatistic.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -76,6 +79,16 @@ cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel)
         p->MainTQGetServerStatus();
     };
     return hooks;
+}
+
+void RegisterItemReportCommands(frmMDIMain* main, std::function<int()> walletType)
+{
+    // From the menu, and for the row's item from the item entries of every popup.
+    main->SetCommand(QStringLiteral("mnuItemStatistics"), [=] { OpenItemStatistic(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuItemDetails"), [=] { OpenItemDetails(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuItemChart"), [=] { OpenItemChart(main, walletType()); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::ItemDetails, [=](int typeID) { OpenItemDetails(main, walletType(), typeID); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::ItemChart, [=](int typeID) { OpenItemChart(main, walletType(), typeID); });
 }
 
 cDesktopShell::cDesktopShell(cWidgetUi& ui)
@@ -162,6 +175,7 @@ void cDesktopShell::registerCommands()
     main->SetCommand(QStringLiteral("mnuWalletTransactions"), [this, main] {
         OpenWalletTransactions(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
     });
+    RegisterItemReportCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

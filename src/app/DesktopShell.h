@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 
 #include <QPointer>
+#include <functional>
 
 class cWidgetUi;
 
@@ -19,6 +20,11 @@ struct cOptionsHooks;
 // its lists (keeping the current selection where it still exists), a saved API address or
 // proxy refreshes the balances and the server status.
 cOptionsHooks CharacterPanelOptionsHooks(frmMain* panel);
+
+// The item reports' menu entries ("&Most profitable items", "&Item details", "Item &chart")
+// and the item commands that open them for a row's item; walletType gives 0 personal or 1
+// corporation (the character panel's choice) when a window opens.
+void RegisterItemReportCommands(frmMDIMain* main, std::function<int()> walletType);
 
 class cDesktopShell final
 {

@@ -115,6 +115,9 @@ protected:
     QCheckBox* AddSubtotalCheck(const QString& caption); // checked = subtotals off
     QCheckBox* AddCheck(const QString& caption);
     void SetFiltersPerRow(int n) { m_perRow = n; }
+    // Places a control of the window's own (e.g. a number box without an operator) in the
+    // next filter cell; op may be null.
+    void PlaceControl(QLabel* label, QWidget* op, QWidget* value) { placeFilter(label, op, value); }
 
     // Fills a value combo: "<All>" (-1) first, then the values; status text every nth.
     void FillValueCombo(cFilter& f, const std::vector<tv::model::cListValue>& values);
