@@ -165,6 +165,8 @@ void frmItemChart::Load()
     cListWindow::Load();
     // The initial window title of the base is the caption; the chart's own steps follow.
     cmdFilter->setText(tr("&Plot chart"));
+    // Never narrower than the filters need (labels and date pickers must not overlap).
+    setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
     disconnect(cmdFilter, &QPushButton::clicked, nullptr, nullptr);
     disconnect(cmdFilterReset, &QPushButton::clicked, nullptr, nullptr);
     connect(cmdFilter, &QPushButton::clicked, this, [this] { PlotChart(); });

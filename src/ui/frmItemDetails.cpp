@@ -345,10 +345,9 @@ void frmItemDetails::ItemDetailsFillGrid()
         m.SetColAlignment(c, c == 0 ? GridAlign::LeftCenter : GridAlign::RightCenter);
     }
     const QString name = cboItemDetails->currentText();
-    // Row 1: the item; row 2: its id and the fee note; row 3: the periods.
+    // Row 1: the item; row 2: its id and the fee note; row 3: the periods. The merged texts
+    // are written after the columns are sized, so they do not widen one column alone.
     m.SetTextMatrix(1, 0, QStringLiteral("Item name"));
-    for (int c = 1; c < 4; ++c)
-        m.SetTextMatrix(1, c, name);
     m.SetCellFont(1, 1, 1, 3, true);
     m.SetCellAlignment(1, 1, 1, 3, GridAlign::CenterCenter);
     m.SetCellBackColor(1, 0, 1, 3, ActiveBack);
@@ -358,8 +357,6 @@ void frmItemDetails::ItemDetailsFillGrid()
     m.SetTextMatrix(2, 1, typeID < 0 ? QString() : QString::number(typeID));
     m.SetCellAlignment(2, 1, 2, 1, GridAlign::CenterCenter);
     const QString note = tv::model::ItemDetailsFeeNote(settings);
-    m.SetTextMatrix(2, 2, note);
-    m.SetTextMatrix(2, 3, note);
     m.SetCellAlignment(2, 2, 2, 3, GridAlign::RightCenter);
     m.SetCellFont(2, 2, 2, 3, std::nullopt, true);
     m.SetMergeRow(2, true);
@@ -392,6 +389,22 @@ void frmItemDetails::ItemDetailsFillGrid()
     g->SetMergeCells(tv::grid::MergeMode::RestrictAll);
     g->SetRedraw(true);
     g->AutoSize(0, 3, 100);
+    for (int c = 1; c < 4; ++c)
+        m.SetTextMatrix(1, c, name);
+    m.SetTextMatrix(2, 2, note);
+    m.SetTextMatrix(2, 3, note);
+    // The merged texts still have to fit their cells.
+    QFont bold = g->font();
+    bold.setBold(true);
+    QFont italic = g->font();
+    italic.setItalic(true);
+    const int pad = g->TwipsToPx(200);
+    const int nameWidth = QFontMetrics(bold).horizontalAdvance(name) + pad;
+    const int noteWidth = QFontMetrics(italic).horizontalAdvance(note) + pad;
+    if (const int have = g->columnWidth(1) + g->columnWidth(2) + g->columnWidth(3); have < nameWidth)
+        g->setColumnWidth(3, g->columnWidth(3) + nameWidth - have);
+    if (const int have = g->columnWidth(2) + g->columnWidth(3); have < noteWidth)
+        g->setColumnWidth(3, g->columnWidth(3) + noteWidth - have);
     // The grid is as tall as its rows (separators half height): no row is cut off.
     const int normal = g->verticalHeader()->defaultSectionSize();
     int height = 0;

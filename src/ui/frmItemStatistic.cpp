@@ -65,7 +65,7 @@ frmItemStatistic::frmItemStatistic(frmMDIMain* mainWindow, int walletType, QWidg
         DefaultChar = *gobjApp->CurrentChar;
     if (gobjApp && gobjApp->CurrentAPIKey)
         DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
-    SetFiltersPerRow(4);
+    SetFiltersPerRow(3);
 
     const QString T = QStringLiteral("mvnav_tWalletTransactions.");
     auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
@@ -218,6 +218,8 @@ void frmItemStatistic::Load()
     cListWindow::Load();
     // The window calculates only on request: its buttons do its own steps.
     cmdFilter->setText(tr("Calc. s&tatistics"));
+    // Never narrower than the filters need (labels and date pickers must not overlap).
+    setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
     disconnect(cmdFilter, &QPushButton::clicked, nullptr, nullptr);
     disconnect(cmdFilterReset, &QPushButton::clicked, nullptr, nullptr);
     connect(cmdFilter, &QPushButton::clicked, this, [this] { CalcStatistics(); });

@@ -58,7 +58,8 @@ void shoot(QWidget* w, const QString& name)
     sub->resize(1300, 820);
     settle();
     EXPECT_TRUE(w->grab().save(dir + u'/' + name + QStringLiteral(".png")));
-    sub->resize(760, 480);
+    // The smallest the user can make it.
+    sub->resize(std::max(760, w->minimumWidth() + 20), std::max(480, w->minimumHeight() + 40));
     settle();
     EXPECT_TRUE(w->grab().save(dir + u'/' + name + QStringLiteral("-small.png")));
     sub->resize(1300, 820);

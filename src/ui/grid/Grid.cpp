@@ -224,7 +224,10 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
             if (i >= MinMeasured && candidates[i].estimate * 10 < candidates[0].estimate * 9)
                 break;
             const int row = candidates[i].row;
-            w = std::max(w, (m_model->IsSubtotal(row) ? fb : fm).horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
+            // Bold cells (subtotals, and those the display callback or an override makes bold)
+            // are measured in bold.
+            const bool isBold = m_model->IsSubtotal(row) || m_model->EffectiveStyle(row, c).bold.value_or(false);
+            w = std::max(w, (isBold ? fb : fm).horizontalAdvance(m_model->TextMatrix(row, c)) + 6);
         }
         setColumnWidth(c, w + extra);
     }
