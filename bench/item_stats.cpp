@@ -2,7 +2,8 @@
 // item types (TV_BENCH_STATS_ROWS / TV_BENCH_STATS_TYPES change the sizes), against the
 // per-item queries (14 statements an item), and re-sorting the 5,000 result rows against the
 // calculation, in this run. Reports the ratios (per_item_vs_calc should be 20 or more,
-// resort_vs_calc under 0.1) and checks that both ways give the same rows.
+// resort_vs_calc under 0.1) and checks that both ways give the same rows. Every item is
+// bought and sold, so the minimum volume shows the rows.
 #include "core/AppLog.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -45,7 +46,7 @@ struct Fixture {
                      "Quantity, TypeID, groupID, Price, ClientID, ClientName, CharacterID, CharacterName, StationID, "
                      "solarSystemID, regionID, TransactionType, TransactionFor, EVEUserID, WalletID, CharOrCorp) "
                      "SELECT d, d, 100000 + i, 1 + i % 50, 1000 + (i * 7919) % %2, 10, 10000 * (1 + (i * 31) % 997), "
-                     "5000 + i % 2000, 'Client', 900, 'Bench Trader', 60000000, 30000000, 10000000, 1 + i % 2, 1, 0, 1000, 1 FROM "
+                     "5000 + i % 2000, 'Client', 900, 'Bench Trader', 60000000, 30000000, 10000000, 1 + (i / %2) % 2, 1, 0, 1000, 1 FROM "
                      "(SELECT i, strftime('%Y-%m-%d %H:%M:%S', '2026-01-01', '-' || (i %% 700) || ' days') AS d FROM n)")
                      .arg(rows)
                      .arg(types)
@@ -68,6 +69,9 @@ const QString Order = QStringLiteral("AmountProfit DESC");
 void CalcStatistics(benchmark::State& state)
 {
     Fixture& f = F();
+    cItemStatResult warm;
+    // Both ways are timed with the file in the cache: one calculation first, untimed.
+    warm.Calculate(&f.con, Condition, 0);
     double sum = 0;
     size_t shown = 0;
     for (auto _ : state) {
@@ -141,7 +145,7 @@ void Resort(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(CalcStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CalcStatistics)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(PerItemQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Resort)->Unit(benchmark::kMillisecond)->Iterations(30);
 
