@@ -122,7 +122,8 @@ frmItemChart::frmItemChart(frmMDIMain* mainWindow, int walletType, int itemID, Q
     m_empty->setObjectName(QStringLiteral("lblEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    overlay->addWidget(m_empty, 0, Qt::AlignCenter);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->addWidget(m_empty);
 }
 
 frmItemChart::~frmItemChart() = default;

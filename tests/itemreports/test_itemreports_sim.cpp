@@ -11,6 +11,7 @@
 #include "ui/frmItemStatistic.h"
 #include "ui/frmMain.h"
 #include "ui/frmMDIMain.h"
+#include "ui/frmProgress.h"
 #include "ui/frmWalletTransaction.h"
 #include "ui/grid/Grid.h"
 
@@ -107,6 +108,18 @@ TEST(ItemReportsSim, WindowsOpenThroughMenusAndPopupsOnTheDemoWorld)
     EXPECT_EQ(main.RowCountText(), stats->RowCountText());
     shoot(stats, QStringLiteral("itemstatistic"));
 
+    // The progress window of a calculation, as it looks half way.
+    {
+        frmProgress progress(QStringLiteral("Calculating profits ..."), &main);
+        progress.Report({cProgress::Kind::Start, 100, QStringLiteral("Calculating profits ...")});
+        progress.Report({cProgress::Kind::Row, 45, QStringLiteral("Pith X-Type Large Shield Booster")});
+        settle();
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_TRUE(progress.grab().save(QStringLiteral(TV_ARTIFACT_DIR "/progress.png")));
+        progress.Report({cProgress::Kind::Status, 100, QString()});
+        EXPECT_FALSE(progress.isVisible());
+    }
+
     // The popup of the first row: its item in the details and in the chart.
     stats->GridMouseRow = 1;
     stats->PreparePopup();
@@ -158,6 +171,7 @@ TEST(ItemReportsSim, WindowsOpenThroughMenusAndPopupsOnTheDemoWorld)
     EXPECT_EQ(plainChart->cboItem->currentIndex(), 0);
     plainChart->cmdFilter->click();
     EXPECT_EQ(plainChart->EmptyText(), QStringLiteral("Please select an item."));
+    shoot(plainChart, QStringLiteral("itemchart-empty"));
 
     // The transactions window's item entries open the same windows.
     frmWalletTransaction* wt = OpenWalletTransactions(&main);
