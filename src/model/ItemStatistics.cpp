@@ -105,6 +105,8 @@ int cItemStatResult::Calculate(tv::db::Connection* con, const QString& condition
 {
     Trace("frmItemStatisticHelper:ISGridFill->", condition);
     Clear();
+    // Without a receiver of its own the progress goes to the user interface.
+    const cProgressHandler report = progress ? progress : cProgressHandler([](const cProgress& p) { ShowProgress(p); });
     cEVEWalletTransactions wt(con);
     // One pass over the matching rows gives every item's figures.
     const std::vector<cWTItemFigures> figures = wt.GetWTItemFigures(condition, -1, wtIgnore);
@@ -112,7 +114,7 @@ int cItemStatResult::Calculate(tv::db::Connection* con, const QString& condition
     m_calculated = true;
     if (figures.empty())
         return 0;
-    progress(cProgress::Kind::Start, m_itemCount, QStringLiteral("Calculating profits ..."));
+    report(cProgress::Kind::Start, m_itemCount, QStringLiteral("Calculating profits ..."));
     m_rows.reserve(figures.size());
     int n = 0;
     for (const cWTItemFigures& f : figures) {
@@ -122,9 +124,9 @@ int cItemStatResult::Calculate(tv::db::Connection* con, const QString& condition
             continue;
         m_rows.push_back(ItemStatValuesOf(f, int(m_rows.size())));
         if (n % 10 == 0 || n == m_itemCount)
-            progress(cProgress::Kind::Row, int(qint64(n) * 100 / m_itemCount), f.typeName);
+            report(cProgress::Kind::Row, int(qint64(n) * 100 / m_itemCount), f.typeName);
     }
-    progress(cProgress::Kind::Status, 100, QString());
+    report(cProgress::Kind::Status, 100, QString());
     return m_itemCount;
 }
 

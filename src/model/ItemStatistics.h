@@ -56,7 +56,8 @@ public:
     // Computes the rows of every item the static data knows, traded under condition (without
     // "WHERE"; the ignore flag is added). progress receives Start (value: the item count,
     // text "Calculating profits ..."), a Row every 10 items (value: per cent done, text: the
-    // item's name) and a Status with an empty text at the end. Returns the number of
+    // item's name) and a Status with an empty text at the end (without a handler: the user
+    // interface's ShowProgress). Returns the number of
     // distinct items traded; after a database error the result is empty.
     int Calculate(tv::db::Connection* con, const QString& condition, int wtIgnore,
                   const cProgressHandler& progress = {});

@@ -56,8 +56,12 @@ TEST_F(ItemFigures, ProfitRowsMatchAHandComputation)
                        {34, 1, 100, "999", 1, 0, 901},                               // another character
                    });
     cItemStatResult r;
-    EXPECT_EQ(r.Calculate(env.app->DBCon(), Sel, 0), 4);
+    QList<std::pair<cProgress::Kind, int>> reports;
+    EXPECT_EQ(r.Calculate(env.app->DBCon(), Sel, 0, [&](const cProgress& p) { reports.append({p.kind, p.value}); }), 4);
     ASSERT_EQ(r.Rows().size(), 4u);
+    // The progress window: opened with the item count, the bar at 100 % after the last item, closed.
+    using K = cProgress::Kind;
+    EXPECT_EQ(reports, (QList<std::pair<K, int>>{{K::Start, 4}, {K::Row, 100}, {K::Status, 100}}));
     const cItemStatValues* t = row(r, 34);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->typeName, QStringLiteral("Tritanium"));
