@@ -30,6 +30,9 @@
 #include "ui/frmMarketOrder.h"
 #include "ui/frmAssets.h"
 #include "ui/frmEVECentral.h"
+#include "ui/frmItemChart.h"
+#include "ui/frmItemDetails.h"
+#include "ui/frmItemStatistic.h"
 #include "ui/WidgetUi.h"
 #include "ui/WindowPosition.h"
 #include "ui/frmClipboardFormat.h"
@@ -115,6 +118,16 @@ void RegisterJournalWindows(frmMDIMain* main, const std::function<int()>& wallet
                      [main, walletType] { OpenBalanceSheetTransaction(main, walletType()); });
     main->SetCommand(QStringLiteral("mnuBSJournal"), [main, walletType] { OpenBalanceSheetJournal(main, walletType()); });
     main->SetCommand(QStringLiteral("mnuBalanceJournal"), [main, walletType] { OpenBalanceJournal(main, walletType()); });
+}
+
+void RegisterItemReportCommands(frmMDIMain* main, std::function<int()> walletType)
+{
+    // From the menu, and for the row's item from the item entries of every popup.
+    main->SetCommand(QStringLiteral("mnuItemStatistics"), [=] { OpenItemStatistic(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuItemDetails"), [=] { OpenItemDetails(main, walletType()); });
+    main->SetCommand(QStringLiteral("mnuItemChart"), [=] { OpenItemChart(main, walletType()); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::ItemDetails, [=](int typeID) { OpenItemDetails(main, walletType(), typeID); });
+    main->SetItemCommand(frmMDIMain::ItemCommand::ItemChart, [=](int typeID) { OpenItemChart(main, walletType(), typeID); });
 }
 
 cDesktopShell::cDesktopShell(cWidgetUi& ui)
@@ -235,6 +248,7 @@ void cDesktopShell::registerCommands()
     });
     RegisterJournalWindows(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     RegisterOrderAndAssetCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
+    RegisterItemReportCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

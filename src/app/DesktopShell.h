@@ -37,6 +37,11 @@ void RegisterJournalWindows(frmMDIMain* main, const std::function<int()>& wallet
 // (corporation) as the character panel's choice stands when a command runs.
 void RegisterOrderAndAssetCommands(frmMDIMain* main, const std::function<int()>& walletType);
 
+// The item reports' menu entries ("&Most profitable items", "&Item details", "Item &chart")
+// and the item commands that open them for a row's item; walletType gives 0 personal or 1
+// corporation (the character panel's choice) when a window opens.
+void RegisterItemReportCommands(frmMDIMain* main, std::function<int()> walletType);
+
 class cDesktopShell final
 {
 public:

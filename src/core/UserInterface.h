@@ -12,13 +12,14 @@
 // text.
 struct cProgress {
     enum class Kind {
-        Start,  // a download starts; counts begin again
+        Start,  // a download or calculation starts; counts begin again (text: its caption)
         Page,   // a page was fetched (value: its number within the walk)
         Row,    // a row was processed (value: its number)
         Wallet, // the wallet now downloaded (value: its account key)
         Retry,  // waiting before asking a server again (value: the retry number)
         Saving, // a downloaded page is being stored
         Status, // any other status text
+        Share,  // part of a calculation done (value: percent 0..100; text: the entry at work)
     };
     Kind kind = Kind::Status;
     int value = 0;

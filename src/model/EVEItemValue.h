@@ -4,6 +4,7 @@
 // rows of a type (the asset import gives every new type zero placeholders so that the asset
 // window has a row to show).
 
+#include "core/UserInterface.h"
 #include "db/Money.h"
 
 #include <QDateTime>
@@ -39,13 +40,6 @@ private:
     tv::db::Connection* m_con;
 };
 
-// Progress of an item value calculation: Caption when a stage begins (the bar back at 0),
-// then Step per item type with its name and the share done (0..100).
-struct cIVProgress {
-    std::function<void(const QString& caption)> Caption;
-    std::function<void(const QString& itemName, int percent)> Step;
-};
-
 class cEVEItemValues final
 {
 public:
@@ -70,14 +64,14 @@ public:
     // source has a figure for it.
     // Source 0: figures of the own transactions (days: -1 all, else the last days) greater
     // than 0; the number of asset types.
-    int CalculateIVFromQor(const cIVProgress& progress, int days);
+    int CalculateIVFromQor(const cProgressHandler& progress, int days);
     // Source 1, in pages of 100 types (days -1: no limit; region limit from the settings); a
     // failed page does not stop the others, and a type missing from its page keeps its rows.
     // The number of types asked for on the pages that came.
-    int CalculateIVFromEVECentral(const cIVProgress& progress, int days);
+    int CalculateIVFromEVECentral(const cProgressHandler& progress, int days);
     // Source 2, in pages of 100 types; a failed page ends the calculation with -1. The
     // number of types asked for.
-    int CalculateIVFromEVEMetrics(const cIVProgress& progress);
+    int CalculateIVFromEVEMetrics(const cProgressHandler& progress);
 
 private:
     struct AssetType {

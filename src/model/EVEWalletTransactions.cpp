@@ -35,6 +35,9 @@ QString spaced(const QString& condition)
 
 QString ignoreFilter(const QString& condition, int wtIgnore)
 {
+    // -1: ignored and normal rows alike (the item chart and price history show both).
+    if (wtIgnore < 0)
+        return condition.trimmed().isEmpty() ? QString() : spaced(condition);
     const int n = wtIgnore != 0 ? 1 : 0;
     if (condition.trimmed().isEmpty())
         return QStringLiteral(" WHERE WTIgnore = %1").arg(n);

@@ -48,7 +48,7 @@ public:
     bool DeleteEVEWalletTransactionsForEVEUserID(int eveUserID, const QString& extraCondition = QString());
 
     // condition: an SQL text such as "WHERE CharacterID = 5" or empty; wtIgnore 0 selects
-    // the normal rows, 1 the ignored ones.
+    // the normal rows, 1 the ignored ones, -1 both.
     int GetEVEWalletTransactionsCount(const QString& condition, int wtIgnore = 0);
     // The newest transaction time; the zero date when there is none.
     QDateTime GetNewestWTDate(const QString& condition, int wtIgnore = 0, const QString& extraTables = QString());

@@ -29,16 +29,16 @@ namespace {
 
 constexpr int BatchSize = 100;
 
-void caption(const cIVProgress& p, const QString& text)
+// A stage begins: its caption, the bar back at 0.
+void caption(const cProgressHandler& p, const QString& text)
 {
-    if (p.Caption)
-        p.Caption(text);
+    p(cProgress::Kind::Start, 0, text);
 }
 
-void step(const cIVProgress& p, const QString& name, qsizetype done, qsizetype total)
+// The type at work and the share done.
+void step(const cProgressHandler& p, const QString& name, qsizetype done, qsizetype total)
 {
-    if (p.Step)
-        p.Step(name, total > 0 ? int(done * 100 / total) : 100);
+    p(cProgress::Kind::Share, total > 0 ? int(done * 100 / total) : 100, name);
 }
 
 // The figures of one type for one source, written together: all rows or none.
@@ -90,7 +90,7 @@ std::vector<cEVEItemValues::AssetType> cEVEItemValues::assetTypes(const char* ta
     return out;
 }
 
-int cEVEItemValues::CalculateIVFromQor(const cIVProgress& progress, int days)
+int cEVEItemValues::CalculateIVFromQor(const cProgressHandler& progress, int days)
 {
     constexpr const char* tag = "cEVEItemValues:CalculateIVFromQor->";
     Trace(tag, days);
@@ -137,7 +137,7 @@ int cEVEItemValues::CalculateIVFromQor(const cIVProgress& progress, int days)
     return int(types.size());
 }
 
-int cEVEItemValues::CalculateIVFromEVECentral(const cIVProgress& progress, int days)
+int cEVEItemValues::CalculateIVFromEVECentral(const cProgressHandler& progress, int days)
 {
     constexpr const char* tag = "cEVEItemValues:CalculateIVFromEVECentral->";
     Trace(tag, days);
@@ -215,7 +215,7 @@ int cEVEItemValues::CalculateIVFromEVECentral(const cIVProgress& progress, int d
     return processed;
 }
 
-int cEVEItemValues::CalculateIVFromEVEMetrics(const cIVProgress& progress)
+int cEVEItemValues::CalculateIVFromEVEMetrics(const cProgressHandler& progress)
 {
     constexpr const char* tag = "cEVEItemValues:CalculateIVFromEVEMetrics->";
     Trace(tag);

@@ -340,12 +340,37 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::figuresBy(const c
     struct Acc {
         Side buy, sell, other; // other: rows of neither side, counted only in the figures of all rows
     };
-    QHash<qint64, Acc> acc;
-    Statement s = c->prepare(QStringLiteral("SELECT %3, transactionType, quantity, price, transactionDateTime, ID FROM %1 WHERE %2;")
-                                 .arg(table(), where, key));
+    // The accumulators live in a vector; the hash maps a type (or group) id to its place, so its nodes
+    // stay small (cheaper look-ups and growth than nodes holding the accumulators).
+    std::vector<Acc> accs;
+    std::vector<qint64> accTypes;
+    QHash<qint64, int> accIndex;
+    accIndex.reserve(1024);
+    qint64 lastType = 0;
+    int lastIndex = -1;
+    // The rows are read in storage order (NOT INDEXED): the figures of every item take most of
+    // a selection's rows, and a walk through a character or date index would fetch each row
+    // by its id from anywhere in the file, several times slower than reading the table's
+    // pages once.
+    Statement s = c->prepare(
+        QStringLiteral("SELECT %3, transactionType, quantity, price, transactionDateTime, ID FROM %1 NOT INDEXED WHERE %2;")
+            .arg(table(), where, key));
     while (s.step()) {
         const int side = s.integer(1);
-        Acc& a = acc[s.int64(0)];
+        const qint64 type = s.int64(0);
+        if (lastIndex < 0 || type != lastType) {
+            const auto found = accIndex.constFind(type);
+            if (found != accIndex.constEnd()) {
+                lastIndex = *found;
+            } else {
+                lastIndex = int(accs.size());
+                accIndex.insert(type, lastIndex);
+                accs.emplace_back();
+                accTypes.push_back(type);
+            }
+            lastType = type;
+        }
+        Acc& a = accs[size_t(lastIndex)];
         Side& x = side == 2 ? a.buy : side == 1 ? a.sell : a.other;
         x.any = true;
         const bool qtyNull = s.isNull(2), priceNull = s.isNull(3);
@@ -402,10 +427,11 @@ std::vector<tv::model::cWTItemFigures> cEVEWalletTransactions::figuresBy(const c
         avgItem = Money::fromUnits(divRound(x.amount, x.units));
         med = Money::fromUnits(median(x.prices));
     };
-    out.reserve(size_t(acc.size()));
-    for (auto it = acc.begin(); it != acc.end(); ++it) {
+    out.reserve(accs.size());
+    for (size_t i = 0; i < accs.size(); ++i) {
+        Acc* it = &accs[i];
         tv::model::cWTItemFigures f;
-        f.typeID = it.key();
+        f.typeID = accTypes[i];
         fill(it->buy, f.unitBuy, f.countBuy, f.amountBuy, f.buyLow, f.buyHigh, f.buyLast, f.avgTransBuy, f.avgBuy, f.medianBuy);
         fill(it->sell, f.unitSell, f.countSell, f.amountSell, f.sellLow, f.sellHigh, f.sellLast, f.avgTransSell, f.avgSell,
              f.medianSell);

@@ -144,6 +144,9 @@ protected:
     // computed on demand); it runs cmdFilter_Click. Call before Load().
     QPushButton* UseSingleButton(const QString& caption, const QString& objectName);
     void SetFiltersPerRow(int n) { m_perRow = n; }
+    // Places a control of the window's own (e.g. a number box without an operator) in the
+    // next filter cell; op may be null.
+    void PlaceControl(QLabel* label, QWidget* op, QWidget* value) { placeFilter(label, op, value); }
 
     // Fills a value combo: "<All>" (-1) first, then the values; status text every nth.
     void FillValueCombo(cFilter& f, const std::vector<tv::model::cListValue>& values);

@@ -334,7 +334,8 @@ void frmAssets::cmdUpdate_Click()
 void frmAssets::cmdUpdateValue_Click()
 {
     Trace("frmAssets:cmdUpdateValue_Click->");
-    frmProgress progress(MainWindow() ? static_cast<QWidget*>(MainWindow()) : this);
+    frmProgress progress(QStringLiteral("Updating item values, source: Qor"),
+                         MainWindow() ? static_cast<QWidget*>(MainWindow()) : this);
     setBusy(true);
     {
         tv::ui::cBusyScope busy;
@@ -342,11 +343,11 @@ void frmAssets::cmdUpdateValue_Click()
                          QStringLiteral("Updating item values, source: Qor"));
         progress.ShowCentred();
         cEVEItemValues values(con());
-        int n = values.CalculateIVFromQor(progress.Progress(), -1);
+        int n = values.CalculateIVFromQor(progress.Handler(), -1);
         ShowStatusText(QStringLiteral("Done. Updated ") + count(n) + QStringLiteral(" item values."));
         progress.SetText(QStringLiteral("Updating item values, source: EVE Central"),
                          QStringLiteral("Querying data from EVE Central, this might take a while ..."));
-        n = values.CalculateIVFromEVECentral(progress.Progress(), -1);
+        n = values.CalculateIVFromEVECentral(progress.Handler(), -1);
         ShowStatusText(QStringLiteral("Done. Updated ") + count(n) + QStringLiteral(" item values."));
     }
     setBusy(false);

@@ -5,50 +5,66 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-frmProgress::frmProgress(QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+#include <algorithm>
+
+frmProgress::frmProgress(const QString& caption, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmProgress"));
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
+    setWindowTitle(caption);
+    if (parent)
+        setWindowIcon(parent->window()->windowIcon());
     auto* l = new QVBoxLayout(this);
-    lblCaption = new QLabel(this);
+    lblCaption = new QLabel(caption, this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption->setMinimumWidth(360);
     prgStatus = new QProgressBar(this);
     prgStatus->setObjectName(QStringLiteral("prgStatus"));
     prgStatus->setRange(0, 100);
+    prgStatus->setValue(0);
     l->addWidget(lblCaption);
     l->addWidget(prgStatus);
+    setFixedSize(360, sizeHint().height());
 }
 
 void frmProgress::ShowCentred()
 {
-    adjustSize();
-    if (QWidget* p = parentWidget())
-        move(p->mapToGlobal(p->rect().center()) - rect().center());
+    if (QWidget* w = parentWidget() ? parentWidget()->window() : nullptr)
+        move(w->geometry().center() - rect().center());
     show();
-    QApplication::processEvents();
+    Ui().ProcessEvents();
 }
 
 void frmProgress::SetText(const QString& caption, const QString& text)
 {
     setWindowTitle(caption);
     lblCaption->setText(text);
-    QApplication::processEvents();
+    Ui().ProcessEvents();
 }
 
-cIVProgress frmProgress::Progress()
+void frmProgress::Report(const cProgress& p)
 {
-    cIVProgress p;
-    p.Caption = [this](const QString& caption) {
-        setWindowTitle(caption);
+    switch (p.kind) {
+    case cProgress::Kind::Start:
+        if (!p.text.isEmpty())
+            setWindowTitle(p.text);
         prgStatus->setValue(0);
-    };
-    // The calculation yields to the event loop now and then; the window repaints there.
-    p.Step = [this](const QString& itemName, int percent) {
-        lblCaption->setText(itemName);
-        prgStatus->setValue(std::clamp(percent, 0, 100));
-    };
-    return p;
+        if (!isVisible())
+            ShowCentred();
+        break;
+    case cProgress::Kind::Share:
+        if (!p.text.isEmpty())
+            lblCaption->setText(p.text);
+        prgStatus->setValue(std::clamp(p.value, 0, 100));
+        // The calculation yields here now and then; the window repaints.
+        Ui().ProcessEvents();
+        break;
+    default:
+        hide();
+        break;
+    }
+}
+
+cProgressHandler frmProgress::Handler()
+{
+    return [this](const cProgress& p) { Report(p); };
 }

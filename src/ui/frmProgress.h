@@ -1,9 +1,10 @@
 #pragma once
-// frmProgress: the small progress window of long calculations — a caption line
-// (lblCaption) and a bar (prgStatus) — shown centred on the main window while an item value
-// or statistics calculation runs. Progress() gives the callbacks the calculation reports to.
+// frmProgress: the small fixed progress window of long calculations (a caption line and a
+// bar), centred on the main window. It takes the typed progress reports of the model: Start
+// shows it (its text, when given, becomes the title), Share moves the bar and names the
+// current entry, any other report hides it.
 
-#include "model/EVEItemValue.h"
+#include "core/UserInterface.h"
 
 #include <QDialog>
 
@@ -14,15 +15,18 @@ class frmProgress final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmProgress(QWidget* mainWindow);
+    // caption: the window title and first label text, e.g. "Calculating profits ...".
+    explicit frmProgress(const QString& caption, QWidget* parent = nullptr);
+
+    void Report(const cProgress& p);
+    // A handler that feeds this window.
+    cProgressHandler Handler();
+
+    // The window's title and caption line together (between the stages of a calculation).
+    void SetText(const QString& caption, const QString& text);
+    // Shows the window centred on its parent's window.
+    void ShowCentred();
 
     QLabel* lblCaption = nullptr;
     QProgressBar* prgStatus = nullptr;
-
-    // Shows the window centred on the main window with its icon.
-    void ShowCentred();
-    // The window's title and caption line together.
-    void SetText(const QString& caption, const QString& text);
-    // Caption: the bar back at 0 and the text; Step: the item's name and the share done.
-    cIVProgress Progress();
 };

@@ -178,7 +178,12 @@ TEST(ItemValuesSim, StoredFiguresEqualThePages)
     sim.addAssets({34, 35, 634, 99999}); // 99999: a type the services know no prices of
     QStringList captions;
     std::vector<int> percents;
-    cIVProgress progress{[&](const QString& c) { captions << c; }, [&](const QString&, int p) { percents.push_back(p); }};
+    const cProgressHandler progress = [&](const cProgress& p) {
+        if (p.kind == cProgress::Kind::Start)
+            captions << p.text;
+        else if (p.kind == cProgress::Kind::Share)
+            percents.push_back(p.value);
+    };
     EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral(progress, -1), 4);
     EXPECT_EQ(captions, QStringList{"Updating item values for assets, source: EVE Central"});
     ASSERT_FALSE(percents.empty());
@@ -344,7 +349,11 @@ TEST(ItemValuesSim, OwnTransactionsGiveOnlyTheFiguresTheyHave)
     add(35, 1, 3, "120");
     add(35, 1, 1, "130");
     QStringList captions;
-    EXPECT_EQ(sim.ivs.CalculateIVFromQor({[&](const QString& c) { captions << c; }, {}}, -1), 3);
+    const cProgressHandler progress = [&](const cProgress& p) {
+        if (p.kind == cProgress::Kind::Start)
+            captions << p.text;
+    };
+    EXPECT_EQ(sim.ivs.CalculateIVFromQor(progress, -1), 3);
     EXPECT_EQ(captions, QStringList{"Updating item values for assets, source: Qor"});
     cEVEWalletTransactions wt(&sim.env.con());
     for (int t : {34, 35}) {

@@ -247,12 +247,10 @@ void cGrid::AutoSize(int c1, int c2, int extraTwips)
     // Exactly measured: the widest few by the summed advances and any close to them (a short
     // text of wide letters can be wider than a long one of narrow letters).
     constexpr size_t MinMeasured = 4, MaxMeasured = 16;
-    // Subtotal rows and cells set in bold are measured in bold.
+    // Bold cells (subtotals, and those the display callback or an override makes bold) are
+    // measured in bold.
     auto isBold = [this](int row, int c) {
-        if (m_model->IsSubtotal(row))
-            return true;
-        const CellStyle* st = m_model->StyleOverride(row, c);
-        return st && st->bold.value_or(false);
+        return m_model->IsSubtotal(row) || m_model->EffectiveStyle(row, c).bold.value_or(false);
     };
     for (int c = std::max(c1, 0); c <= std::min(c2, Cols() - 1); ++c) {
         int w = fh.horizontalAdvance(m_model->ColHeader(c)) + 12;
