@@ -28,6 +28,8 @@ public:
         bool mergeable = false;
         bool hidden = false;
         int width = -1; // pixels; -1 = not set
+        QColor headerBack, headerFore; // invalid = the header's own
+        bool headerBold = false;
     };
 
     explicit cGridModel(QObject* parent = nullptr);
@@ -52,6 +54,8 @@ public:
     const ColumnInfo& Column(int c) const { return m_colInfo[size_t(c)]; }
     void SetColHeader(int c, const QString& text);
     QString ColHeader(int c) const { return m_colInfo[size_t(c)].header; }
+    // The look of a column's header cell (report grids whose header row is styled).
+    void SetColHeaderStyle(int c, const QColor& back, const QColor& fore, bool bold);
     void SetColDataType(int c, GridType t);
     GridType ColDataType(int c) const { return m_data.type(c); }
     void SetColFormat(int c, const QString& format);
