@@ -4,6 +4,7 @@
 // per day, the two top lists and the alert orders stepped through — measured in this run
 // (ratios; the goal is 1.5).
 #include "core/AppLog.h"
+#include "db/DBUtil.h"
 #include "db/Schema.h"
 #include "model/Application.h"
 #include "model/Dashboard.h"
