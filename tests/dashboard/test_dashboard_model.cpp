@@ -166,6 +166,24 @@ TEST(DashboardQueries, RowsStampedAfterTheLocalClockGetTheirOwnDay)
     EXPECT_EQ(days[1].sales, Isk("2.00"));
 }
 
+TEST(DashboardQueries, TheCorporationWalletIsSelectedByAccount)
+{
+    tv::test::TestDatabase db;
+    DashData d(db.con());
+    const QDateTime now(QDate(2026, 6, 10), QTime(12, 0));
+    d.Trade(now.addSecs(-60), 1, 1, "1.00");                                          // personal
+    d.Trade(now.addSecs(-60), 1, 1, "20.00", 34, 0, QStringLiteral("Bob"), 555, 2); // the corporation's, by a colleague
+    cEVEChar ann = Ann();
+    ann.EVEUserID = DashData::UserID;
+    cDashboardQueries q(&db.con(), now);
+    const auto personal = q.RevenueByDay(tv::model::DashScopeOf(ann, false).condition, QStringLiteral("price * quantity"), 1);
+    const auto corporation = q.RevenueByDay(tv::model::DashScopeOf(ann, true).condition, QStringLiteral("price * quantity"), 1);
+    ASSERT_EQ(personal.size(), 1u);
+    ASSERT_EQ(corporation.size(), 1u);
+    EXPECT_EQ(personal[0].sales, Isk("1.00"));
+    EXPECT_EQ(corporation[0].sales, Isk("20.00"));
+}
+
 TEST(DashboardQueries, TopItemsLargestFirstWithoutIgnoredAndWithinThePeriod)
 {
     tv::test::TestDatabase db;
