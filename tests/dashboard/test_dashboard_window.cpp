@@ -6,6 +6,7 @@
 
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
+#include "ui/charts/DashboardCharts.h"
 #include "ui/frmDashboard.h"
 #include "ui/frmWalletStatistic.h"
 #include "ui/grid/Grid.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using tv::test::DashData;
@@ -342,6 +344,30 @@ TEST_F(DashboardWindow, WalletStatisticRefusesABadShowTopAndFillsSideBySide)
     w.cmdGo->click();
     w.show();
     SaveShots(&w, QStringLiteral("walletstatistic"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DashboardCharts, AmountAxisTicksAreRoundAndCoverBothEnds)
+{
+    struct Case {
+        double lo, hi;
+    } cases[] = {{0, 1010}, {-1010, 980}, {0, 0}, {-3.5, -1.25}, {0, 8249711149.52}, {1e-4, 2e-4}};
+    for (const Case& c : cases) {
+        const std::vector<double> t = tv::ui::NiceAxisTicks(c.lo, c.hi);
+        ASSERT_GE(t.size(), 2u) << c.lo << ".." << c.hi;
+        EXPECT_LE(t.size(), 10u) << c.lo << ".." << c.hi;
+        EXPECT_LE(t.front(), c.lo) << c.lo << ".." << c.hi;
+        EXPECT_GE(t.back(), c.hi) << c.lo << ".." << c.hi;
+        const double step = t[1] - t[0];
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+            << step;
+        for (size_t i = 1; i < t.size(); ++i)
+            EXPECT_NEAR(t[i] - t[i - 1], step, step * 1e-6);
+    }
 }
 
 } // namespace
