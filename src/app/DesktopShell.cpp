@@ -19,6 +19,8 @@
 #include "ui/frmLocations.h"
 #include "ui/frmVirtualChar.h"
 #include "ui/frmOptions.h"
+#include "ui/frmDashboard.h"
+#include "ui/frmWalletStatistic.h"
 #include "ui/frmWalletTransaction.h"
 #include "ui/frmUpdateEXE.h"
 #include "update/CheckUpdate.h"
@@ -208,6 +210,13 @@ bool cDesktopShell::loadMainWindow()
     QObject::connect(m_main, &frmMDIMain::companionStateChanged, m_panel, &frmMain::SetCompanionRunning);
     m_main->m_isBusy = [this] { return m_panel && m_panel->IsRetrieving(); };
     QObject::connect(m_panel, &frmMain::retrievalFinished, m_main, &frmMDIMain::CloseIfPending);
+    // A character switch or a retrieval refreshes an open dashboard.
+    m_panel->m_refreshDashboard = [this] {
+        if (!m_main)
+            return;
+        if (auto* dash = qobject_cast<frmDashboard*>(m_main->FindChild(QStringLiteral("frmDashboard"))))
+            dash->DashFill();
+    };
     QApplication::restoreOverrideCursor();
     m_main->show();
     m_panel->MainInit(true);
@@ -220,6 +229,10 @@ bool cDesktopShell::loadMainWindow()
         if (answer == IUserInterface::Yes)
             MDIMainCheckUpdate1(updateHooks());
     }
+    // After a restart for an update the update check has the word; otherwise the dashboard
+    // opens when the settings ask for it.
+    if (gobjApp && !gobjApp->UpdateRestart && gobjApp->ShowDashboardOnStartup)
+        m_main->Action(QStringLiteral("mnuQuickBriefing"))->trigger();
     return true;
 }
 
@@ -249,6 +262,13 @@ void cDesktopShell::registerCommands()
     RegisterJournalWindows(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     RegisterOrderAndAssetCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
     RegisterItemReportCommands(main, [this] { return m_panel && m_panel->CorporationSelected() ? 1 : 0; });
+    main->SetCommand(QStringLiteral("mnuWalletStatistics"), [this, main] {
+        OpenWalletStatistic(main, m_panel && m_panel->CorporationSelected() ? 1 : 0);
+    });
+    main->SetCommand(QStringLiteral("mnuQuickBriefing"), [this, main] {
+        QPointer<frmMain> panel = m_panel;
+        OpenDashboard(main, [panel] { return panel && panel->CorporationSelected(); });
+    });
     main->SetCommand(QStringLiteral("mnuAppLog"), [main] { ShowApplicationLog(main); });
     main->SetCommand(QStringLiteral("mnuCachedXML"), [this, main] {
         if (m_cacheWindow) {

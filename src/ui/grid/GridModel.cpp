@@ -92,6 +92,15 @@ void cGridModel::SetColHeader(int c, const QString& text)
     emit headerDataChanged(Qt::Horizontal, c, c);
 }
 
+void cGridModel::SetColHeaderStyle(int c, const QColor& back, const QColor& fore, bool bold)
+{
+    ColumnInfo& info = m_colInfo[size_t(c)];
+    info.headerBack = back;
+    info.headerFore = fore;
+    info.headerBold = bold;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
 void cGridModel::SetColDataType(int c, GridType t)
 {
     m_data.setType(c, t);
@@ -559,26 +568,32 @@ QVariant cGridModel::data(const QModelIndex& index, int role) const
 
 void cGridModel::SetHeaderLook(const QColor& back, const QColor& fore, bool bold)
 {
-    m_headerBack = back;
-    m_headerFore = fore;
-    m_headerBold = bold;
-    if (Cols() > 0)
-        emit headerDataChanged(Qt::Horizontal, 0, Cols() - 1);
+    for (int c = 0; c < Cols(); ++c)
+        SetColHeaderStyle(c, back, fore, bold);
 }
 
 QVariant cGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Cols())
-        return m_colInfo[size_t(section)].header;
-    if (o == Qt::Horizontal && role == Qt::FontRole && m_headerBold) {
-        QFont f;
-        f.setBold(true);
-        return f;
+    if (o == Qt::Horizontal && section >= 0 && section < Cols()) {
+        const ColumnInfo& info = m_colInfo[size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole:
+            return info.header;
+        case Qt::BackgroundRole:
+            return info.headerBack.isValid() ? QVariant(info.headerBack) : QVariant();
+        case Qt::ForegroundRole:
+            return info.headerFore.isValid() ? QVariant(info.headerFore) : QVariant();
+        case Qt::FontRole:
+            if (info.headerBold) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return QVariant();
+        default:
+            break;
+        }
     }
-    if (o == Qt::Horizontal && role == Qt::BackgroundRole && m_headerBack.isValid())
-        return m_headerBack;
-    if (o == Qt::Horizontal && role == Qt::ForegroundRole && m_headerFore.isValid())
-        return m_headerFore;
     if (o == Qt::Vertical && role == Qt::DisplayRole)
         return QString();
     return QVariant();

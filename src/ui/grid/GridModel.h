@@ -28,6 +28,8 @@ public:
         bool mergeable = false;
         bool hidden = false;
         int width = -1; // pixels; -1 = not set
+        QColor headerBack, headerFore; // invalid = the header's own
+        bool headerBold = false;
     };
 
     explicit cGridModel(QObject* parent = nullptr);
@@ -52,6 +54,8 @@ public:
     const ColumnInfo& Column(int c) const { return m_colInfo[size_t(c)]; }
     void SetColHeader(int c, const QString& text);
     QString ColHeader(int c) const { return m_colInfo[size_t(c)].header; }
+    // The look of a column's header cell (report grids whose header row is styled).
+    void SetColHeaderStyle(int c, const QColor& back, const QColor& fore, bool bold);
     void SetColDataType(int c, GridType t);
     GridType ColDataType(int c) const { return m_data.type(c); }
     void SetColFormat(int c, const QString& format);
@@ -63,7 +67,8 @@ public:
     void SetColHidden(int c, bool on) { m_colInfo[size_t(c)].hidden = on; }
     bool ColHidden(int c) const { return m_colInfo[size_t(c)].hidden; }
     void SetColWidth(int c, int px) { m_colInfo[size_t(c)].width = px; }
-    // The look of the header row (all columns); invalid colours keep the style's.
+    // The look of the whole header row: every present column's header cell (call after
+    // SetCols); invalid colours keep the style's.
     void SetHeaderLook(const QColor& back, const QColor& fore, bool bold);
     // Moves a column with its data and settings; subtotals are cleared (their groups
     // depend on the column order) and the window rebuilds them.
@@ -215,8 +220,6 @@ private:
     QHash<qint64, bool> m_mergeRows;
     MergeMode m_merge = MergeMode::Never;
     std::function<void(CellDisplay&)> m_callback;
-    QColor m_headerBack, m_headerFore;
-    bool m_headerBold = false;
     QColor m_floodColor;
     mutable qint64 m_cbKey = -1;
     mutable CellDisplay m_cbCache;
