@@ -125,7 +125,9 @@ cWJFilterLists WJFilterLists(tv::db::Connection& con, const QString& selection)
 
 QString WJGridFields()
 {
-    return QStringLiteral("COALESCE(mvnav_tRefType.refTypeName, CAST(%1.refTypeID AS TEXT)) AS refTypeText, ownerName2, "
+    // The type's text is named refTypeName, so that the sort orders group by what the grid
+    // shows, also for types without a stored name.
+    return QStringLiteral("COALESCE(mvnav_tRefType.refTypeName, CAST(%1.refTypeID AS TEXT)) AS refTypeName, ownerName2, "
                           "CASE WHEN %1.refTypeID = 38 THEN argName1 ELSE ownerName1 END AS FromFor, amount, "
                           "journalDateTime, reason, argName1, balance, WalletID, %1.ID AS DBID")
         .arg(QLatin1String(J));

@@ -379,3 +379,26 @@ TEST_F(WJWindow, BalanceReportTypeList)
 }
 
 } // namespace
+
+// Before the reference types are downloaded the grid shows the type numbers; the default
+// order still groups each type's rows (the subtotals depend on it).
+TEST_F(WJWindow, TypesWithoutNamesStayTogether)
+{
+    ASSERT_TRUE(env.exec(QStringLiteral("DELETE FROM mvnav_tRefType;")));
+    auto w = open<frmWalletJournal>();
+    auto& m = w->fgrdWalletJournal->Model();
+    QStringList types;
+    for (int r = 1; r < m.Rows(); ++r)
+        if (m.DataRowOfGridRow(r) >= 0)
+            types << m.Data().textValue(m.DataRowOfGridRow(r), cJournalListWindow::ColType);
+    ASSERT_FALSE(types.isEmpty());
+    QStringList seen;
+    for (int i = 0; i < types.size(); ++i) {
+        if (i > 0 && types[i] == types[i - 1])
+            continue;
+        EXPECT_FALSE(seen.contains(types[i])) << "type " << types[i].toStdString() << " appears in two places: "
+                                              << types.join(u',').toStdString();
+        seen << types[i];
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("2"))) << types.join(u',').toStdString();
+}
