@@ -48,6 +48,7 @@ void frmProgress::Report(const cProgress& p)
         if (!p.text.isEmpty())
             setWindowTitle(p.text);
         prgStatus->setValue(0);
+        m_sinceYield.invalidate();
         if (!isVisible())
             ShowCentred();
         break;
@@ -55,8 +56,13 @@ void frmProgress::Report(const cProgress& p)
         if (!p.text.isEmpty())
             lblCaption->setText(p.text);
         prgStatus->setValue(std::clamp(p.value, 0, 100));
-        // The calculation yields here now and then; the window repaints.
-        Ui().ProcessEvents();
+        // The calculation yields here; the window repaints at most every YieldMs (a report per
+        // item of thousands made the repaints cost more than the calculation), and always at
+        // the end of a stage.
+        if (!m_sinceYield.isValid() || m_sinceYield.elapsed() >= YieldMs || p.value >= 100) {
+            Ui().ProcessEvents();
+            m_sinceYield.start();
+        }
         break;
     default:
         hide();
