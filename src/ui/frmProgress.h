@@ -34,4 +34,5 @@ public:
 private:
     static constexpr qint64 YieldMs = 40;
     QElapsedTimer m_sinceYield; // since the last repaint of a share report
+    QString m_pendingText;      // the newest entry named, shown at the next repaint
 };
