@@ -86,11 +86,32 @@ bool cEVECentral::ParseXML(const QString& xml, int typeID)
 
 bool cEVECentral::ParseXML(const pugi::xml_document& doc, int typeID)
 {
-    m_failure.clear();
-    All = Buy = Sell = cECFigures{};
     const std::string path = typeID == -1 ? std::string("//evec_api/marketstat/type")
                                           : "//evec_api/marketstat/type[@id=" + std::to_string(typeID) + "]";
-    const pugi::xml_node type = doc.select_node(path.c_str()).node();
+    return parseType(doc.select_node(path.c_str()).node(), typeID);
+}
+
+cEVECentral::TypeIndex cEVECentral::IndexTypes(const pugi::xml_document& doc)
+{
+    // The id as the XPath comparison reads it (a number), so the index finds what the
+    // per-type query finds; emplace keeps the first node of an id in document order.
+    TypeIndex index;
+    static const pugi::xpath_query id("number(@id)");
+    for (const pugi::xpath_node& n : doc.select_nodes("//evec_api/marketstat/type"))
+        index.emplace(id.evaluate_number(n.node()), n.node());
+    return index;
+}
+
+bool cEVECentral::ParseXML(const TypeIndex& index, int typeID)
+{
+    const auto it = index.find(double(typeID));
+    return parseType(it == index.end() ? pugi::xml_node() : it->second, typeID);
+}
+
+bool cEVECentral::parseType(const pugi::xml_node& type, int typeID)
+{
+    m_failure.clear();
+    All = Buy = Sell = cECFigures{};
     m_found = bool(type);
     if (!type)
         return true;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 // The seven figures of one section ("all", "buy", "sell") of a type.
 struct cECFigures {
@@ -43,11 +44,18 @@ public:
     // well-formed XML or a section that is present has no values.
     bool ParseXML(const QString& xml, int typeID);
     bool ParseXML(const pugi::xml_document& doc, int typeID);
+    // The type nodes of a page by their id, each id's first one: the node ParseXML(doc, id)
+    // reads, found for a whole page at once.
+    using TypeIndex = std::unordered_map<double, pugi::xml_node>;
+    static TypeIndex IndexTypes(const pugi::xml_document& doc);
+    // ParseXML(doc, typeID) with the type's node taken from the page's index.
+    bool ParseXML(const TypeIndex& index, int typeID);
     // Checks a whole page: an EVE Central market statistics page whose every section holds
     // values; the reason when not (empty when usable).
     static QString CheckPage(const pugi::xml_document& doc);
 
 private:
+    bool parseType(const pugi::xml_node& type, int typeID);
     bool m_found = false;
     QString m_failure;
 };

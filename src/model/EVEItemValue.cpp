@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
 
 using tv::db::Connection;
@@ -43,6 +44,11 @@ bool cEVEItemValue::Load(int type, int valueSource, int valueType)
 
 bool cEVEItemValue::Save()
 {
+    return SaveAt(tv::ToSqlText(ValueDateTime));
+}
+
+bool cEVEItemValue::SaveAt(const QString& storedTime)
+{
     constexpr const char* tag = "cEVEItemValue:Save->";
     Trace(tag, typeID, ValueSource, ValueType);
     if (typeID == 0)
@@ -50,37 +56,36 @@ bool cEVEItemValue::Save()
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement& exists = c->cached(QStringLiteral("SELECT COUNT(typeID) AS RecCount FROM mvnav_tItemValue "
-                                                 "WHERE typeID = ? AND ValueType = ? AND ValueSource = ?;"));
-    if (!exists.isValid()) {
-        tv::db::LogDBErrors(*c, tag);
-        return false;
-    }
-    exists.bindAll(typeID, ValueType, ValueSource);
-    const bool found = exists.step() && exists.int64(0) > 0;
-    exists.reset();
-    if (tv::db::LogDBErrors(*c, tag))
-        return false;
-
+    // The stored row of the key is updated; only when none was there is one inserted. The
+    // update finds the row itself, so no count has to ask before it.
     const int userSet = UserSet != 0 ? 1 : 0;
-    Statement& s = found ? c->cached(QStringLiteral("UPDATE mvnav_tItemValue SET ItemValue = ?, UserSet = ?, ValueDateTime = ? "
-                                                    "WHERE typeID = ? AND ValueType = ? AND ValueSource = ?;"))
-                         : c->cached(QStringLiteral("INSERT INTO mvnav_tItemValue (typeID, ItemValue, ValueSource, ValueType, "
-                                                    "ValueDateTime, UserSet) VALUES (?, ?, ?, ?, ?, ?);"));
-    if (!s.isValid()) {
+    Statement& update = c->cached(QStringLiteral("UPDATE mvnav_tItemValue SET ItemValue = ?, UserSet = ?, ValueDateTime = ? "
+                                                 "WHERE typeID = ? AND ValueType = ? AND ValueSource = ?;"));
+    if (!update.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    if (found)
-        s.bindAll(ItemValue, userSet, ValueDateTime, typeID, ValueType, ValueSource);
-    else
-        s.bindAll(typeID, ItemValue, ValueSource, ValueType, ValueDateTime, userSet);
-    const bool ok = s.exec();
+    update.bindAll(ItemValue, userSet, storedTime, typeID, ValueType, ValueSource);
+    bool ok = update.exec();
+    const bool found = ok && c->changes() > 0;
+    Statement* written = &update;
+    if (ok && !found) {
+        update.reset();
+        Statement& insert = c->cached(QStringLiteral("INSERT INTO mvnav_tItemValue (typeID, ItemValue, ValueSource, ValueType, "
+                                                     "ValueDateTime, UserSet) VALUES (?, ?, ?, ?, ?, ?);"));
+        if (!insert.isValid()) {
+            tv::db::LogDBErrors(*c, tag);
+            return false;
+        }
+        insert.bindAll(typeID, ItemValue, ValueSource, ValueType, storedTime, userSet);
+        ok = insert.exec();
+        written = &insert;
+    }
     if (ok && logWrites())
-        WriteLog(found ? cAppLog::DBUpdateRecord : cAppLog::DBNewRecord, s.expandedSql());
+        WriteLog(found ? cAppLog::DBUpdateRecord : cAppLog::DBNewRecord, written->expandedSql());
     if (!ok)
-        LogError(tag, 0, QStringLiteral("cEVEItemValue"), s.expandedSql());
-    s.reset();
+        LogError(tag, 0, QStringLiteral("cEVEItemValue"), written->expandedSql());
+    written->reset();
     return !tv::db::LogDBErrors(*c, tag) && ok;
 }
 

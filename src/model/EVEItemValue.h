@@ -35,6 +35,8 @@ public:
     // Updates the row of (typeID, ValueType, ValueSource) or inserts it; typeID 0 is never
     // stored (true without writing).
     bool Save();
+    // Save with ValueDateTime already in its stored form (for many rows of one time).
+    bool SaveAt(const QString& storedTime);
 
 private:
     tv::db::Connection* m_con;

@@ -10,6 +10,7 @@
 #include "core/UserInterface.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "db/DateTime.h"
 #include "model/EVECentral.h"
 #include "model/EVEMetrics.h"
 #include "model/EVEWalletTransactions.h"
@@ -41,9 +42,10 @@ void step(const cProgressHandler& p, const QString& name, qsizetype done, qsizet
     p(cProgress::Kind::Share, total > 0 ? int(done * 100 / total) : 100, name);
 }
 
-// The figures of one type for one source, written together: all rows or none.
-bool saveRows(Connection& con, int typeID, int source, const std::vector<std::pair<int, Money>>& rows, const QDateTime& now,
-              bool ownTransaction)
+// The figures of one type for one source, written together: all rows or none. storedTime:
+// the time of the rows in its stored form, made once for all types.
+bool saveRows(Connection& con, int typeID, int source, const std::vector<std::pair<int, Money>>& rows,
+              const QString& storedTime, bool ownTransaction)
 {
     std::unique_ptr<tv::db::Transaction> tx;
     if (ownTransaction)
@@ -52,11 +54,10 @@ bool saveRows(Connection& con, int typeID, int source, const std::vector<std::pa
     iv.typeID = typeID;
     iv.ValueSource = source;
     iv.UserSet = 0;
-    iv.ValueDateTime = now;
     for (const auto& [valueType, value] : rows) {
         iv.ValueType = valueType;
         iv.ItemValue = value;
-        if (!iv.Save())
+        if (!iv.SaveAt(storedTime))
             return false; // a transaction of its own rolls back
     }
     return !tx || tx->commit();
@@ -104,7 +105,7 @@ int cEVEItemValues::CalculateIVFromQor(const cProgressHandler& progress, int day
     step(progress, QString(), 0, qsizetype(types.size()));
     // Every traded type's figures from one pass over the transactions, ordered by type.
     const std::vector<tv::model::cWTItemFigures> figures = cEVEWalletTransactions(c).GetWTItemFigures(QString(), days, 0);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString now = tv::ToSqlText(QDateTime::currentDateTime());
     qsizetype done = 0;
     for (const std::vector<AssetType>& page : batches(types)) {
         // A page of types is written together; a database error drops the page, never half
@@ -179,7 +180,7 @@ int cEVEItemValues::CalculateIVFromEVECentral(const cProgressHandler& progress, 
     if (!anyPage)
         return 0;
     caption(progress, QStringLiteral("Updating item values for assets, source: EVE Central"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString now = tv::ToSqlText(QDateTime::currentDateTime());
     int processed = 0;
     qsizetype done = 0;
     for (size_t b = 0; b < pages.size(); ++b) {
@@ -189,12 +190,16 @@ int cEVEItemValues::CalculateIVFromEVECentral(const cProgressHandler& progress, 
         }
         pugi::xml_document doc;
         const bool readable = LoadXMLDocument(xml[b], doc);
+        const cEVECentral::TypeIndex index = readable ? cEVECentral::IndexTypes(doc) : cEVECentral::TypeIndex();
+        // The page's types are written in one transaction, each type in a savepoint of its
+        // own: a type whose rows cannot all be written keeps its old ones, the others go on.
+        tv::db::Transaction pageTx(*c);
         for (const AssetType& t : pages[b]) {
             step(progress, t.name, done, qsizetype(types.size()));
             if (++done % 10 == 0)
                 Ui().ProcessEvents();
             ++processed;
-            if (!readable || !central.ParseXML(doc, t.typeID)) {
+            if (!readable || !central.ParseXML(index, t.typeID)) {
                 const QString why = readable ? central.Failure() : QStringLiteral("the page is not well-formed XML");
                 WriteLog(cAppLog::XMLError, QStringLiteral("EVE Central prices of type %1 not read: %2").arg(t.typeID).arg(why));
                 ShowStatusText(QStringLiteral("EVE Central API Error: ") + why);
@@ -210,6 +215,7 @@ int cEVEItemValues::CalculateIVFromEVECentral(const cProgressHandler& progress, 
                 {6, central.All.percentile}, {7, central.Buy.percentile}, {8, central.Sell.percentile}};
             saveRows(*c, t.typeID, 1, rows, now, true);
         }
+        pageTx.commit();
     }
     step(progress, QString(), done, qsizetype(types.size()));
     return processed;
@@ -248,12 +254,14 @@ int cEVEItemValues::CalculateIVFromEVEMetrics(const cProgressHandler& progress)
         xml[b] = cache.XMLFile;
     }
     caption(progress, QStringLiteral("Updating item values for assets, source: EVE Marketdata"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString now = tv::ToSqlText(QDateTime::currentDateTime());
     int processed = 0;
     qsizetype done = 0;
     for (size_t b = 0; b < pages.size(); ++b) {
         pugi::xml_document doc;
         const bool readable = LoadXMLDocument(xml[b], doc);
+        // One transaction per page, a savepoint per type (as for EVE Central).
+        tv::db::Transaction pageTx(*c);
         for (const AssetType& t : pages[b]) {
             step(progress, t.name, done, qsizetype(types.size()));
             if (++done % 10 == 0)
@@ -267,6 +275,7 @@ int cEVEItemValues::CalculateIVFromEVEMetrics(const cProgressHandler& progress)
                                                              {0, metrics.Average()},   {3, metrics.Median()}};
             saveRows(*c, t.typeID, 2, rows, now, true);
         }
+        pageTx.commit();
     }
     step(progress, QString(), done, qsizetype(types.size()));
     return processed;

@@ -48,15 +48,24 @@ void frmProgress::Report(const cProgress& p)
         if (!p.text.isEmpty())
             setWindowTitle(p.text);
         prgStatus->setValue(0);
+        m_sinceYield.invalidate();
+        m_pendingText.clear();
         if (!isVisible())
             ShowCentred();
         break;
     case cProgress::Kind::Share:
         if (!p.text.isEmpty())
-            lblCaption->setText(p.text);
-        prgStatus->setValue(std::clamp(p.value, 0, 100));
-        // The calculation yields here now and then; the window repaints.
-        Ui().ProcessEvents();
+            m_pendingText = p.text;
+        // The calculation yields here; the window takes the newest report and repaints at most
+        // every YieldMs (a report per item of thousands, each repainting the bar and laying out
+        // the label, cost more than the calculation), and always at the end of a stage.
+        if (!m_sinceYield.isValid() || m_sinceYield.elapsed() >= YieldMs || p.value >= 100) {
+            if (!m_pendingText.isEmpty() && lblCaption->text() != m_pendingText)
+                lblCaption->setText(m_pendingText);
+            prgStatus->setValue(std::clamp(p.value, 0, 100));
+            Ui().ProcessEvents();
+            m_sinceYield.start();
+        }
         break;
     default:
         hide();

@@ -7,6 +7,7 @@
 #include "core/UserInterface.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
@@ -29,4 +30,9 @@ public:
 
     QLabel* lblCaption = nullptr;
     QProgressBar* prgStatus = nullptr;
+
+private:
+    static constexpr qint64 YieldMs = 40;
+    QElapsedTimer m_sinceYield; // since the last repaint of a share report
+    QString m_pendingText;      // the newest entry named, shown at the next repaint
 };

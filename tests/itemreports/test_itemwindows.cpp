@@ -10,6 +10,7 @@
 #include "ui/frmItemDetails.h"
 #include "ui/frmItemStatistic.h"
 #include "ui/frmMDIMain.h"
+#include "ui/frmProgress.h"
 #include "ui/grid/Grid.h"
 
 #include <QAction>
@@ -18,9 +19,11 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -321,3 +324,24 @@ TEST_F(ItemWindows, ChartPlotsSeriesWithIndexLinesAndExplainsEmptyResults)
 }
 
 } // namespace
+
+// Reports of thousands of items come faster than the window repaints: whatever it skips,
+// the end of a stage shows the newest item named and a full bar, and a new stage starts
+// from an empty bar.
+TEST(ProgressWindow, AStageEndsShowingItsNewestItemAndAFullBar)
+{
+    frmProgress progress(QStringLiteral("Updating item values, source: Qor"));
+    progress.Report({cProgress::Kind::Start, 0, QStringLiteral("Updating item values for assets, source: Qor")});
+    for (int i = 0; i < 2000; ++i)
+        progress.Report({cProgress::Kind::Share, i * 100 / 2000, QStringLiteral("Item %1").arg(i)});
+    progress.Report({cProgress::Kind::Share, 100, QString()});
+    EXPECT_EQ(progress.lblCaption->text(), "Item 1999");
+    EXPECT_EQ(progress.prgStatus->value(), 100);
+    progress.Report({cProgress::Kind::Start, 0, QStringLiteral("Updating item values for assets, source: EVE Central")});
+    EXPECT_EQ(progress.prgStatus->value(), 0);
+    EXPECT_EQ(progress.windowTitle(), "Updating item values for assets, source: EVE Central");
+    progress.Report({cProgress::Kind::Share, 0, QStringLiteral("Tritanium")});
+    EXPECT_EQ(progress.lblCaption->text(), "Tritanium");
+    progress.Report({cProgress::Kind::Status, 100, QString()});
+    EXPECT_FALSE(progress.isVisible());
+}

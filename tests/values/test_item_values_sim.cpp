@@ -253,6 +253,47 @@ TEST(ItemValuesSim, AFailedEVECentralPageLeavesTheOthers_AFailedMarketdataPageEn
     EXPECT_EQ(sim.snapshot(), before);
 }
 
+TEST(ItemValuesSim, ATypeWhoseRowsCannotAllBeWrittenKeepsItsOldRows_ItsPageGoesOn)
+{
+    Sim sim;
+    sim.addAssets({34, 35, 634}); // one page
+    ASSERT_TRUE(sim.ivs.SetIVForTypeID(35, isk("1500")));
+    auto rowsOf = [&](int typeID) {
+        QStringList rows;
+        tv::db::Statement s = sim.env.con().prepare(QStringLiteral(
+            "SELECT ValueSource, ValueType, ItemValue, UserSet, ValueDateTime FROM mvnav_tItemValue WHERE typeID = ? ORDER BY 1, 2;"));
+        s.bind(1, typeID);
+        while (s.step())
+            rows << QStringLiteral("%1/%2=%3,%4,%5").arg(s.integer(0)).arg(s.integer(1)).arg(s.int64(2)).arg(s.integer(3)).arg(s.text(4));
+        return rows;
+    };
+    const QStringList hand35 = rowsOf(35);
+    ASSERT_EQ(hand35.size(), 12);
+    // The database refuses one row of each of two types: an update half way through 35's
+    // rows, an insert near the end of 634's.
+    ASSERT_TRUE(sim.env.exec(QStringLiteral(
+        "CREATE TRIGGER refuse35 BEFORE UPDATE ON mvnav_tItemValue WHEN NEW.typeID = 35 AND NEW.ValueType = 4 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER refuse634 BEFORE INSERT ON mvnav_tItemValue WHEN NEW.typeID = 634 AND NEW.ValueType = 7 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral({}, -1), 3);
+    EXPECT_EQ(rowsOf(35), hand35);
+    EXPECT_TRUE(rowsOf(634).isEmpty());
+    EXPECT_EQ(sim.count("SELECT COUNT(*) FROM mvnav_tItemValue WHERE typeID = 34 AND ValueSource = 1 AND UserSet = 0"), 9);
+    EXPECT_TRUE(sim.env.allLogText().contains("refused"));
+
+    // Once the rows can be written, the same page (from the cache) updates the rows there
+    // and adds the missing ones, one row per key.
+    ASSERT_TRUE(sim.env.exec(QStringLiteral("DROP TRIGGER refuse35; DROP TRIGGER refuse634;")));
+    EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral({}, -1), 3);
+    EXPECT_EQ(sim.requests(cEVECentral::MarketStatPath).size(), 1u);
+    EXPECT_EQ(sim.count("SELECT COUNT(*) FROM mvnav_tItemValue WHERE ValueSource = 1 AND UserSet = 0"), 27);
+    EXPECT_EQ(sim.count("SELECT COUNT(*) FROM mvnav_tItemValue WHERE typeID = 35 AND ValueSource = 0 AND UserSet = 1"), 6);
+    EXPECT_EQ(sim.count("SELECT COUNT(*) FROM (SELECT 1 FROM mvnav_tItemValue GROUP BY typeID, ValueSource, ValueType "
+                        "HAVING COUNT(*) > 1)"),
+              0);
+}
+
 TEST(ItemValuesSim, UnusablePagesChangeNoPriceAndSayWhy)
 {
     struct Case {

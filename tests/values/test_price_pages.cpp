@@ -91,6 +91,48 @@ TEST(PricePages, EVECentralMissingTypesSectionsAndBadPages)
     }
 }
 
+TEST(PricePages, EVECentralPageIndexFindsWhatTheTypeQueryFinds)
+{
+    // Ids written oddly, a repeated id (the first counts), an id that is no number, a type
+    // with an empty section, and the real page.
+    const QString odd = QStringLiteral(
+        "<evec_api><marketstat>"
+        "<type id=\" 7 \"><sell><avg>1.5</avg></sell></type>"
+        "<type id=\"7\"><sell><avg>9</avg></sell></type>"
+        "<type id=\"008\"><buy><median>2</median></buy></type>"
+        "<type id=\"x9\"><all><avg>3</avg></all></type>"
+        "<type id=\"10\"><all/></type>"
+        "</marketstat><marketstat><type id=\"11\"><all><avg>4</avg></all></type></marketstat></evec_api>");
+    const struct {
+        QString xml;
+        std::vector<int> ids;
+    } pages[] = {{odd, {7, 8, 9, 10, 11, 12, 0}},
+                 {tv::test::ReadTextFile(QStringLiteral(TV_PRICE_PAGE_SAMPLE)), {34, 35}}};
+    for (const auto& page : pages) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(page.xml.toStdString().c_str()));
+        const cEVECentral::TypeIndex index = cEVECentral::IndexTypes(doc);
+        for (int id : page.ids) {
+            cEVECentral byQuery, byIndex;
+            EXPECT_EQ(byIndex.ParseXML(index, id), byQuery.ParseXML(doc, id)) << id;
+            EXPECT_EQ(byIndex.TypeFound(), byQuery.TypeFound()) << id;
+            EXPECT_EQ(byIndex.Failure(), byQuery.Failure()) << id;
+            const cEVECentral* both[] = {&byQuery, &byIndex};
+            std::vector<Money> figures[2];
+            for (int i = 0; i < 2; ++i)
+                for (const cECFigures* f : {&both[i]->All, &both[i]->Buy, &both[i]->Sell})
+                    figures[i].insert(figures[i].end(), {f->avg, f->max, f->median, f->min, f->percentile, f->stddev, f->volume});
+            EXPECT_EQ(figures[0], figures[1]) << id;
+        }
+    }
+    cEVECentral ec;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(odd.toStdString().c_str()));
+    ASSERT_TRUE(ec.ParseXML(cEVECentral::IndexTypes(doc), 7));
+    EXPECT_EQ(ec.Sell.avg, isk("1.5"));
+    EXPECT_FALSE(ec.ParseXML(cEVECentral::IndexTypes(doc), 10));
+}
+
 // An EVE Marketdata page of the given rows (buysell, price, volEntered).
 QString emdPage(std::initializer_list<std::tuple<const char*, const char*, const char*>> rows, int typeID = 34)
 {
