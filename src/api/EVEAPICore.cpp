@@ -305,6 +305,13 @@ void cEVEAPICore::fail(int number, const QString& description, const QString& re
 
 bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml)
 {
+    pugi::xml_document doc;
+    return GetXML(url, params, xml, doc);
+}
+
+bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml, pugi::xml_document& doc)
+{
+    doc.reset();
     RegisterRequestSecrets(params, Log);
     if (Log)
         Log->Trace(GetXMLTag, url, params);
@@ -430,7 +437,6 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         return false;
     }
 
-    pugi::xml_document doc;
     QString parseFault;
     const bool parsed = LoadXMLBytes(raw, doc, &parseFault);
     if (parsed && !XMLDepthWithin(doc, MaxPageDepth)) {

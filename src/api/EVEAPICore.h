@@ -14,6 +14,10 @@
 #include <QString>
 #include <optional>
 
+namespace pugi {
+class xml_document;
+}
+
 class cAppLog;
 
 // The request parameters in the order the server expects; pieces left out are not sent.
@@ -73,6 +77,9 @@ public:
     // root holding a <result> and no error element of a code above 0; xml receives the
     // answer (empty when not XML).
     bool GetXML(const QString& url, const QString& params, QString& xml);
+    // The same, also handing out the parsed page (valid when it returns true), so the caller
+    // need not parse the text again.
+    bool GetXML(const QString& url, const QString& params, QString& xml, pugi::xml_document& doc);
     // The account's characters, through the XML cache (query type 0); into CharsXML.
     bool GetCharsAsXML(qint64 keyID, const QString& vCode);
     // The server status page, never cached; into ServerStatusXML. False also when the page

@@ -52,11 +52,10 @@ QString shownKey(const QString& key)
 // The page's cachedUntil (EVE time), but never more than a day after the server's
 // currentTime (or this clock, when the page has none): a page frozen for years would never
 // be asked for again.
-QString cappedCachedUntil(const QString& xml, const QString& key)
+QString cappedCachedUntil(const pugi::xml_document& doc, const QString& key)
 {
     constexpr qint64 MaxCacheSeconds = 24 * 3600;
-    pugi::xml_document doc;
-    if (!LoadXMLDocument(xml, doc))
+    if (!doc.document_element())
         return QString();
     const QString untilText = XMLNodeText(doc.select_node("//eveapi/cachedUntil").node());
     const QDateTime until = ParseEVETime(untilText, Qt::UTC);
@@ -202,7 +201,9 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             cEVEAPICore api;
             api.Log = Log;
             QString xml;
-            if (!api.GetXML(url, params, xml)) {
+            // The page is parsed once, for the checks below as well.
+            pugi::xml_document doc;
+            if (!api.GetXML(url, params, xml, doc)) {
                 m_failure = api.FailureText.isEmpty() ? api.ResponseStatusText : api.FailureText;
                 if (OnAPIError)
                     OnAPIError(m_failure, api.ResponseStatus);
@@ -210,8 +211,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             }
             if (Schema) {
                 // Checked whole before anything of it is stored or imported.
-                pugi::xml_document doc;
-                const QString fault = LoadXMLDocument(xml, doc) ? CheckPage(doc, *Schema) : QStringLiteral("the page could not be read");
+                const QString fault = doc.document_element() ? CheckPage(doc, *Schema) : QStringLiteral("the page could not be read");
                 if (!fault.isEmpty()) {
                     m_failure = QStringLiteral("the %1 is not usable: %2").arg(QString::fromUtf8(Schema->pageName), fault);
                     WriteLog(cAppLog::XMLError, QStringLiteral("%1 %2").arg(shownKey(RequestKey(url, params)), m_failure));
@@ -225,7 +225,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             m_requestKey = key;
             URL = shownKey(key);
             XMLQueryType = queryType;
-            SetDateCachedUntilText(cappedCachedUntil(xml, key));
+            SetDateCachedUntilText(cappedCachedUntil(doc, key));
             ImportFile = 0;
             m_unsaved = true;
             if (!DeferSave)

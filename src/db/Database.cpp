@@ -280,6 +280,11 @@ bool Connection::open(const QString& path, OpenMode mode)
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
+    // SQLite's memory statistics take a global lock around every allocation; nothing here
+    // reads them. Possible only before SQLite initialises, so the first open settles it (a
+    // later call is refused by SQLite and changes nothing).
+    static const bool memStatusOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)memStatusOff;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -314,9 +314,11 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
     }
     const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).addDays(-90);
     // A stored row of the same order and owner (the owner's rows are gone after a fresh
-    // download, so this finds repeats within the page).
+    // download, so this finds repeats within the page). The unary plus keeps the planner on
+    // the order index: the account index looks as good to it and would scan all the owner's
+    // rows stored so far for every row of the page.
     Statement& known = c->cached(QStringLiteral(
-        "SELECT ID FROM mvnav_tMarketOrders WHERE orderID = ? AND CharOrCorp = ? AND EVEUserID = ? "
+        "SELECT ID FROM mvnav_tMarketOrders WHERE orderID = ? AND CharOrCorp = ? AND +EVEUserID = ? "
         "AND (CharOrCorp = 2 OR characterID = ?) ORDER BY ID LIMIT 1;"));
 
     int i = 0;
