@@ -5,6 +5,7 @@
 #include "core/UserInterface.h"
 #include "db/DBUtil.h"
 #include "model/ListQuery.h"
+#include "model/ObjectDescription.h"
 #include "ui/frmDBRecord.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
@@ -168,6 +169,50 @@ cListWindow::cFilter& cListWindow::AddPrefixFilter(const QString& label, const Q
     placeFilter(f->label, nullptr, f->value);
     m_filters.push_back(std::move(f));
     return *m_filters.back();
+}
+
+cListWindow::cFilter* cListWindow::FilterOf(const QComboBox* combo) const
+{
+    for (const auto& p : m_filters)
+        if (p->value == combo)
+            return p.get();
+    return nullptr;
+}
+
+void cListWindow::FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists)
+{
+    const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
+    if (lists.size() > 0 && lists.begin()->text)
+        ShowStatusText(QString::fromLatin1(lists.begin()->text));
+    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(con, SelectionCondition(), clients);
+    for (const cTransactionList& l : lists) {
+        const std::vector<tv::model::cListValue>& values = all.list(l.list);
+        if (l.text)
+            ShowStatusText(QString::fromLatin1(l.text) + u' ' + QString::number(values.size()));
+        if (cFilter* f = FilterOf(l.combo))
+            FillValueCombo(*f, values);
+    }
+}
+
+void cListWindow::FillTransactionCodeCombo(tv::db::Connection& con, QComboBox* combo, bool isFor)
+{
+    cObjectDescription od(con);
+    const QHash<int, QString> texts =
+        od.GetTextMap(isFor ? cObjectDescription::TransactionFor : cObjectDescription::TransactionType);
+    // The known codes, probed, instead of a scan of the whole table for its distinct values.
+    std::vector<int> candidates{1, 2};
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        candidates.push_back(it.key());
+    std::vector<tv::model::cListValue> values;
+    for (int code : tv::model::WTPresentCodes(con, isFor, candidates)) {
+        QString t = texts.value(code);
+        if (t.isEmpty())
+            t = isFor ? (code == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation"))
+                      : (code == 2 ? QStringLiteral("Buy") : QStringLiteral("Sell"));
+        values.push_back({code, t});
+    }
+    if (cFilter* f = FilterOf(combo))
+        FillValueCombo(*f, values);
 }
 
 void cListWindow::AddDateRange(const QString& column, const QString& labelFrom, const QString& labelTo)

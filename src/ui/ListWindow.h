@@ -148,6 +148,21 @@ protected:
     // next filter cell; op may be null.
     void PlaceControl(QLabel* label, QWidget* op, QWidget* value) { placeFilter(label, op, value); }
 
+    // The transaction windows' value lists of the selection, from one pass over its rows: each
+    // combo (a registered value filter) gets its list, with the status text "<text> n" as it
+    // is filled (none for a null text); the client list is left empty when the client filter
+    // is switched off.
+    struct cTransactionList {
+        QComboBox* combo;
+        tv::model::WTValueList list;
+        const char* text;
+    };
+    void FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists);
+    // The transaction type (isFor false) or "for" codes stored in any row, with their lookup
+    // texts, into the value filter of combo.
+    void FillTransactionCodeCombo(tv::db::Connection& con, QComboBox* combo, bool isFor);
+    // The registered filter whose value combo this is; null when none.
+    cFilter* FilterOf(const QComboBox* combo) const;
     // Fills a value combo: "<All>" (-1) first, then the values; status text every nth.
     void FillValueCombo(cFilter& f, const std::vector<tv::model::cListValue>& values);
     static void ProgressText(const QString& text, int count, int every);

@@ -152,49 +152,17 @@ void frmItemStatistic::CombosFill()
         return;
     using tv::model::WTValueList;
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
-    const struct {
-        QComboBox* combo;
-        WTValueList list;
-        const char* text;
-    } lists[] = {
+    FillTransactionCombos(*c, {
         {cboClient, WTValueList::Clients, "Populating clients ..."},
         {cboStation, WTValueList::Stations, "Populating stations ..."},
         {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ..."},
         {cboRegion, WTValueList::Regions, "Populating regions ..."},
         {cboGroup, WTValueList::Groups, "Populating groups ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
-    };
-    ShowStatusText(QString::fromLatin1(lists[0].text));
-    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(*c, SelectionCondition(), clients);
-    auto filterOf = [this](QComboBox* combo) -> cFilter* {
-        for (auto& p : m_filters)
-            if (p->value == combo)
-                return p.get();
-        return nullptr;
-    };
-    for (const auto& l : lists) {
-        const auto& values = all.list(l.list);
-        if (l.text)
-            ShowStatusText(QString::fromLatin1(l.text) + u' ' + QString::number(values.size()));
-        FillValueCombo(*filterOf(l.combo), values);
-    }
+    });
     cboClient->setEnabled(clients);
     cboClient1->setEnabled(clients);
-
-    // "Transaction for": the codes stored in any row, with their lookup texts.
-    cObjectDescription od(*c);
-    const QHash<int, QString> texts = od.GetTextMap(cObjectDescription::TransactionFor);
-    std::vector<int> candidates{1, 2};
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-        candidates.push_back(it.key());
-    std::vector<tv::model::cListValue> values;
-    for (int code : tv::model::WTPresentCodes(*c, true, candidates)) {
-        QString t = texts.value(code);
-        if (t.isEmpty())
-            t = code == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation");
-        values.push_back({code, t});
-    }
-    FillValueCombo(*filterOf(cboTransFor), values);
+    FillTransactionCodeCombo(*c, cboTransFor, true);
     ShowStatusText(QString());
 }
 

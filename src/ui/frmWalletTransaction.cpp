@@ -129,14 +129,9 @@ void frmWalletTransaction::CombosFill()
     tv::db::Connection* c = con();
     if (!c)
         return;
-    const QString sel = SelectionCondition();
-    struct List {
-        QComboBox* combo;
-        WTValueList list;
-        const char* text;
-    };
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
-    const List lists[] = {
+    // One pass over the rows gives every list; the status shows each list as it is filled.
+    FillTransactionCombos(*c, {
         {cboItem, WTValueList::Items, "Populating items ..."},
         {cboClient, WTValueList::Clients, "Populating clients ..."},
         {cboStation, WTValueList::Stations, "Populating stations ..."},
@@ -145,46 +140,11 @@ void frmWalletTransaction::CombosFill()
         {cboGroup, WTValueList::Groups, "Populating groups ..."},
         {cboVendor, WTValueList::Vendors, "Populating vendors ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
-    };
-    // One pass over the rows gives every list; the status shows each list as it is filled.
-    ShowStatusText(QString::fromLatin1(lists[0].text));
-    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(*c, sel, clients);
-    for (const List& l : lists) {
-        cFilter* f = nullptr;
-        for (auto& p : m_filters)
-            if (p->value == l.combo)
-                f = p.get();
-        const std::vector<tv::model::cListValue>& values = all.list(l.list);
-        if (l.text)
-            ShowStatusText(QString::fromLatin1(l.text) + u' ' + QString::number(values.size()));
-        FillValueCombo(*f, values);
-    }
+    });
     cboClient->setEnabled(clients);
     cboClient1->setEnabled(clients);
-
-    // Types and "for": codes over all rows, with their lookup texts.
-    cObjectDescription od(*c);
-    auto codes = [&](QComboBox* combo, bool isFor) {
-        const QHash<int, QString> texts = od.GetTextMap(isFor ? cObjectDescription::TransactionFor
-                                                              : cObjectDescription::TransactionType);
-        std::vector<tv::model::cListValue> values;
-        // The known codes, probed, instead of a scan of the whole table for its distinct values.
-        std::vector<int> candidates{1, 2};
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-            candidates.push_back(it.key());
-        for (int code : tv::model::WTPresentCodes(*c, isFor, candidates)) {
-            QString t = texts.value(code);
-            if (t.isEmpty())
-                t = isFor ? (code == 1 ? QStringLiteral("Personal") : QStringLiteral("Corporation"))
-                          : (code == 2 ? QStringLiteral("Buy") : QStringLiteral("Sell"));
-            values.push_back({code, t});
-        }
-        for (auto& p : m_filters)
-            if (p->value == combo)
-                FillValueCombo(*p, values);
-    };
-    codes(cboTransType, false);
-    codes(cboTransFor, true);
+    FillTransactionCodeCombo(*c, cboTransType, false);
+    FillTransactionCodeCombo(*c, cboTransFor, true);
     ShowStatusText(QString());
 }
 
