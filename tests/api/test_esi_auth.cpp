@@ -1,6 +1,7 @@
 // Sign-in with the simulated EVE single sign-on: the loopback listener, the code exchange
 // with PKCE, the checks of the access token, refresh and revocation.
 #include "api/EsiAuth.h"
+#include "api/EsiClient.h"
 #include "api/EsiSession.h"
 
 #include "Server.h"
@@ -12,6 +13,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <thread>
 
@@ -25,10 +28,11 @@ struct SsoEnv {
     tv::test::TempDir dir;
     std::unique_ptr<tv::api::cSsoClient> sso;
     std::unique_ptr<tv::api::cEsiTokenStore> store;
-    SsoEnv()
+    explicit SsoEnv(int transactions = 600)
     {
         tv::sim::WorldOptions o;
         o.seed = 7;
+        o.transactionsPerCharacter = transactions;
         o.now = kNow;
         world = std::make_shared<const tv::sim::World>(tv::sim::World::Generate(o));
         tv::sim::ServerOptions so;
@@ -208,6 +212,146 @@ TEST(EsiSignIn, ExpiredAccessIsRefreshedOnceAndARevokedSignInAsksForANewOne)
     EXPECT_TRUE(session.AccessToken(error).isEmpty());
     EXPECT_EQ(env.server->requestLog().size(), asked);
     EXPECT_EQ(session.Refreshes(), 2);
+}
+
+
+// A signed-in session and a client against the simulator whose pauses advance the server clock.
+struct EsiEnv : SsoEnv {
+    std::int64_t now = kNow;
+    std::vector<int> pauses;
+    std::unique_ptr<tv::api::cEsiSession> session;
+    std::unique_ptr<tv::api::cEsiClient> client;
+    EsiEnv() : SsoEnv(1800)
+    {
+        const tv::api::cTokenAnswer tokens = SignIn();
+        session = std::make_unique<tv::api::cEsiSession>(*sso, *store, character());
+        session->Clock = [this] { return at(now); };
+        QString error;
+        EXPECT_TRUE(session->Accept(tokens, error)) << error.toStdString();
+        client = std::make_unique<tv::api::cEsiClient>(QString::fromStdString(server->baseUrl()), *session);
+        client->BackOffMs = 10;
+        client->ErrorLimitFloor = 0;
+        client->Pause = [this](int ms) {
+            pauses.push_back(ms);
+            now += ms / 1000 + 1;
+            server->setFixedNow(now);
+        };
+    }
+    QString wallet(const char* what, int ch = 0) const
+    {
+        return QStringLiteral("/latest/characters/%1/wallet/%2/").arg(character(ch)).arg(QLatin1String(what));
+    }
+};
+
+int Rows(const QByteArray& json) { return int(QJsonDocument::fromJson(json).array().size()); }
+
+TEST(EsiPages, JournalPagesAndETag)
+{
+    EsiEnv env;
+    const auto& journal = env.world->characterWallet(0).journal;
+    tv::api::cEsiPage page;
+    ASSERT_TRUE(env.client->Get(env.wallet("journal"), {}, page)) << env.client->Failure().toStdString();
+    ASSERT_GT(page.pages, 1);
+    EXPECT_EQ(page.expires, SsoEnv::at(kNow - kNow % 3600 + 3600));
+    int rows = Rows(page.body);
+    const QByteArray etag = page.etag;
+    for (int p = 2; p <= page.pages; ++p) {
+        tv::api::cEsiPage next;
+        ASSERT_TRUE(env.client->Get(env.wallet("journal") + QStringLiteral("?page=%1").arg(p), {}, next));
+        rows += Rows(next.body);
+    }
+    EXPECT_EQ(rows, int(journal.size()));
+    tv::api::cEsiPage same;
+    ASSERT_TRUE(env.client->Get(env.wallet("journal"), etag, same));
+    EXPECT_TRUE(same.notModified);
+    EXPECT_TRUE(same.body.isEmpty());
+    EXPECT_TRUE(env.pauses.empty());
+}
+
+TEST(EsiPages, FaultsAreRetriedAndNothingBrokenIsHandedOn)
+{
+    using tv::sim::FaultKind;
+    struct Case {
+        const char* name;
+        FaultKind kind;
+        int status;
+        int times;
+        bool ok;
+        int tries;
+    };
+    const Case cases[] = {
+        {"server error twice", FaultKind::HttpStatus, 503, 2, true, 3},
+        {"too many requests", FaultKind::HttpStatus, 429, 1, true, 2},
+        {"cut off", FaultKind::TruncatedXml, 0, 1, true, 2},
+        {"connection reset", FaultKind::ConnectionReset, 0, 1, true, 2},
+        {"empty", FaultKind::EmptyBody, 0, 1, true, 2},
+        {"html", FaultKind::HtmlBody, 0, 1, true, 2},
+        {"deep nesting", FaultKind::DeepNesting, 0, 1, true, 2},
+        {"not found", FaultKind::HttpStatus, 404, -1, false, 1},
+        {"server down", FaultKind::HttpStatus, 502, -1, false, 4},
+    };
+    EsiEnv env;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.server->clearFaults();
+        tv::sim::FaultRule rule;
+        rule.path = env.wallet("transactions").toStdString();
+        rule.kind = c.kind;
+        rule.httpStatus = c.status;
+        rule.times = c.times;
+        rule.depth = 5000;
+        env.server->addFault(rule);
+        env.pauses.clear();
+        tv::api::cEsiPage page;
+        EXPECT_EQ(env.client->Get(env.wallet("transactions"), {}, page), c.ok) << env.client->Failure().toStdString();
+        EXPECT_EQ(env.client->Tries(), c.tries);
+        EXPECT_EQ(int(env.pauses.size()), c.tries - 1);
+        if (c.ok)
+            EXPECT_EQ(Rows(page.body), std::min<int>(2500, int(env.world->characterWallet(0).transactions.size())));
+        else
+            EXPECT_TRUE(page.body.isEmpty());
+    }
+}
+
+TEST(EsiPages, ErrorLimitForbiddenAndExpiredTokens)
+{
+    EsiEnv env;
+    tv::api::cEsiPage page;
+    // Another character's wallet: a permission failure, not retried.
+    EXPECT_FALSE(env.client->Get(env.wallet("journal", 1), {}, page));
+    EXPECT_TRUE(env.client->Forbidden());
+    EXPECT_EQ(env.client->Tries(), 1);
+    EXPECT_TRUE(env.client->Failure().contains(QLatin1String("sign in again")));
+
+    // The limit runs low: the client pauses until the window ends instead of running into 420.
+    env.server->setEsiErrorLimit(3, 60);
+    env.client->ErrorLimitFloor = 1;
+    EXPECT_FALSE(env.client->Get(env.wallet("journal") + QStringLiteral("?page=99"), {}, page));
+    EXPECT_FALSE(env.client->Get(env.wallet("journal") + QStringLiteral("?page=99"), {}, page));
+    env.pauses.clear();
+    ASSERT_TRUE(env.client->Get(env.wallet("journal"), {}, page)) << env.client->Failure().toStdString();
+    ASSERT_EQ(env.pauses.size(), 1u);
+    EXPECT_GE(env.pauses[0], 1000);
+    for (const auto& r : env.server->requestLog())
+        EXPECT_NE(r.status, 420);
+
+    // Limit reached anyway (another program on the same address): 420 waits for the reset.
+    env.server->setEsiErrorLimit(1, 60);
+    env.client->ErrorLimitFloor = -1;
+    EXPECT_FALSE(env.client->Get(env.wallet("journal") + QStringLiteral("?page=99"), {}, page));
+    env.pauses.clear();
+    ASSERT_TRUE(env.client->Get(env.wallet("journal"), {}, page)) << env.client->Failure().toStdString();
+    EXPECT_EQ(env.client->Tries(), 2);
+    EXPECT_GE(env.pauses.at(0), 1000);
+
+    // The server finds the token expired before the session's clock does: one refresh.
+    const std::int64_t lag = env.now;
+    env.session->Clock = [lag] { return SsoEnv::at(lag); };
+    env.now += 1300;
+    env.server->setFixedNow(env.now);
+    const int refreshes = env.session->Refreshes();
+    ASSERT_TRUE(env.client->Get(env.wallet("transactions"), {}, page)) << env.client->Failure().toStdString();
+    EXPECT_EQ(env.session->Refreshes(), refreshes + 1);
 }
 
 } // namespace
