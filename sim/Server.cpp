@@ -270,6 +270,9 @@ bool Server::start()
         }
         m_port = m_options.port;
     }
+    m_sso = std::make_unique<Sso>(baseUrl());
+    if (m_world && !m_world->characters.empty())
+        m_sso->setCharacter(m_world->characters[0].characterID, m_world->characters[0].name);
     m_thread = std::thread([this] { m_http->listen_after_bind(); });
     for (int i = 0; i < 400 && !m_http->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -320,6 +323,167 @@ void Server::setFixedNow(std::int64_t now)
     m_options.fixedNow = now;
 }
 
+void Server::setEsiErrorLimit(int errors, int windowSeconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_esiErrorLimit = errors;
+    m_esiErrorWindow = std::max(1, windowSeconds);
+    m_esiErrors = 0;
+    m_esiWindowStart = 0;
+}
+
+void Server::esiErrorHeaders(httplib::Response& res, bool error)
+{
+    const std::int64_t t = now();
+    std::lock_guard lock(m_mutex);
+    if (m_esiWindowStart == 0 || t >= m_esiWindowStart + m_esiErrorWindow) {
+        m_esiWindowStart = t;
+        m_esiErrors = 0;
+    }
+    if (error)
+        ++m_esiErrors;
+    res.set_header("X-ESI-Error-Limit-Remain", std::to_string(std::max(0, m_esiErrorLimit - m_esiErrors)));
+    res.set_header("X-ESI-Error-Limit-Reset", std::to_string(std::max<std::int64_t>(1, m_esiWindowStart + m_esiErrorWindow - t)));
+}
+
+bool Server::handleEsi(const httplib::Request& req, httplib::Response& res, const FaultRule* fault)
+{
+    const bool sso = req.path == kSsoAuthorizePath || req.path == kSsoTokenPath || req.path == kSsoJwksPath;
+    const bool esi = req.path.rfind(kEsiPrefix, 0) == 0;
+    if (!sso && !esi)
+        return false;
+    Params params;
+    for (const auto& [name, value] : req.params)
+        params.emplace(name, value);
+
+    if (fault && fault->kind == FaultKind::Delay) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault->delayMs);
+        while (std::chrono::steady_clock::now() < until && m_http->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fault && fault->kind == FaultKind::RepeatPage) {
+        params.erase("page");
+        params.erase("from_id");
+    }
+
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json; charset=UTF-8";
+    if (sso) {
+        SsoAnswer a;
+        if (req.path == kSsoJwksPath)
+            a.body = m_sso->jwks();
+        else if (req.path == kSsoAuthorizePath)
+            a = m_sso->authorize(params, now());
+        else
+            a = req.method == "POST" ? m_sso->token(params, now()) : SsoAnswer{405, a.contentType, "{\"error\":\"POST only\"}", {}};
+        status = a.status;
+        body = a.body;
+        contentType = a.contentType;
+        if (!a.location.empty())
+            res.set_header("Location", a.location);
+    } else {
+        bool limited = false;
+        const std::int64_t t = now();
+        {
+            std::lock_guard lock(m_mutex);
+            limited = m_esiWindowStart != 0 && m_esiErrors >= m_esiErrorLimit && t < m_esiWindowStart + m_esiErrorWindow;
+        }
+        if (limited) {
+            status = 420;
+            body = "{\"error\":\"This software has exceeded the error limit for ESI. If you are a user, please contact the "
+                   "maintainer of this software. If you are a developer/maintainer, please make a greater effort in the "
+                   "future to receive valid responses.\"}";
+        } else if (!m_world) {
+            status = 404;
+            body = "{\"error\":\"Not found\"}";
+        } else {
+            EsiRequest r;
+            r.path = req.path;
+            r.params = params;
+            r.authorization = req.get_header_value("Authorization");
+            r.ifNoneMatch = req.get_header_value("If-None-Match");
+            r.now = now();
+            const EsiAnswer a = RenderEsi(*m_world, *m_sso, r);
+            status = a.status;
+            body = a.body;
+            if (!a.etag.empty())
+                res.set_header("ETag", a.etag);
+            if (a.expires > 0) {
+                const bool far = fault && fault->kind == FaultKind::FarFutureCache;
+                res.set_header("Expires", far ? std::string("Fri, 31 Dec 9999 23:59:59 GMT") : HttpDate(a.expires));
+            }
+            if (a.pages > 0)
+                res.set_header("X-Pages", std::to_string(a.pages));
+        }
+    }
+
+    bool reset = false;
+    if (fault) {
+        switch (fault->kind) {
+        case FaultKind::HttpStatus:
+        case FaultKind::ApiError:
+            // ESI has no error envelope inside a 200 answer: an error is its HTTP status.
+            status = fault->httpStatus >= 400 ? fault->httpStatus : 500;
+            body = "{\"error\":\"" + std::string(StatusTitle(status)) + "\"}";
+            break;
+        case FaultKind::EmptyBody:
+            status = 200;
+            body.clear();
+            break;
+        case FaultKind::HtmlBody:
+            status = 200;
+            contentType = "text/html";
+            body = HtmlPage(503, "Service Unavailable");
+            break;
+        case FaultKind::TruncatedXml:
+            body.resize(body.size() / 2);
+            break;
+        case FaultKind::ConnectionReset:
+            reset = true;
+            break;
+        case FaultKind::DeepNesting:
+            status = 200;
+            body = std::string(static_cast<std::size_t>(fault->depth), '[') + std::string(static_cast<std::size_t>(fault->depth), ']');
+            break;
+        case FaultKind::Delay:
+        case FaultKind::RepeatPage:
+        case FaultKind::FarFutureCache:
+            break;
+        }
+    }
+    if (esi)
+        esiErrorHeaders(res, status >= 400);
+    res.status = status;
+    if (reset) {
+        auto shared = std::make_shared<std::string>(std::move(body));
+        res.set_content_provider(shared->size() + 1, contentType, [shared](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0 && !shared->empty()) {
+                sink.write(shared->data(), shared->size() / 2);
+                return true;
+            }
+            return false;
+        });
+    } else if (status != 304) {
+        res.set_content(body, contentType);
+    }
+
+    RequestRecord record;
+    record.method = req.method;
+    record.path = req.path;
+    // Codes, verifiers and tokens never reach the log.
+    for (const auto& [name, value] : params) {
+        const bool secret = name == "code" || name == "code_verifier" || name == "refresh_token" || name == "client_secret";
+        record.params += (record.params.empty() ? "" : "&") + name + "=" + (secret ? std::string("****") : UrlEncodeValue(value));
+    }
+    record.status = status;
+    if (fault)
+        record.fault = FaultName(fault->kind);
+    std::lock_guard lock(m_mutex);
+    m_log.push_back(std::move(record));
+    return true;
+}
+
 std::int64_t Server::now() const
 {
     {
@@ -364,6 +528,8 @@ void Server::handle(const httplib::Request& req, httplib::Response& res)
 
     FaultRule faultStorage;
     const FaultRule* fault = pickFault(req.path, faultStorage);
+    if (m_sso && handleEsi(req, res, fault))
+        return;
     if (fault && fault->kind == FaultKind::RepeatPage)
         request.params.erase("fromID");
     if (fault && fault->kind == FaultKind::Delay) {

@@ -3,7 +3,9 @@
 // (or replays recorded page files), records every request with the verification code masked,
 // and injects faults on request. It listens on 127.0.0.1 unless told otherwise.
 
+#include "Esi.h"
 #include "Pages.h"
+#include "Sso.h"
 #include "World.h"
 
 #include <cstdint>
@@ -102,8 +104,15 @@ public:
     void setFixedNow(std::int64_t now);
     const World* world() const { return m_world.get(); }
 
+    // The single sign-on (issuer = the base address); null before start().
+    Sso* sso() { return m_sso.get(); }
+    // Errors the ESI routes accept per window before answering 420 (the live service: 100).
+    void setEsiErrorLimit(int errors, int windowSeconds = 60);
+
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
+    bool handleEsi(const httplib::Request& request, httplib::Response& response, const FaultRule* fault);
+    void esiErrorHeaders(httplib::Response& response, bool error);
     const FaultRule* pickFault(const std::string& path, FaultRule& picked);
     std::int64_t now() const;
 
@@ -116,6 +125,11 @@ private:
     std::vector<FaultRule> m_faults;
     std::vector<RequestRecord> m_log;
     std::uint64_t m_faultState = 0;
+    std::unique_ptr<Sso> m_sso;
+    int m_esiErrorLimit = 100;
+    int m_esiErrorWindow = 60;
+    int m_esiErrors = 0;
+    std::int64_t m_esiWindowStart = 0;
 };
 
 // "keyID=1&vCode=****abcd": the verification code masked for logs.

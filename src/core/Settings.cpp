@@ -81,6 +81,9 @@ void cSettings::ReadSettings(const cIniFile& ini)
     num(D, "TopItems", TopItems);
     num(D, "TopItemsPastDays", TopItemsPastDays);
     str(E, "EVEApiBaseURL", EVEApiBaseURL);
+    str(E, "EsiClientID", EsiClientID);
+    str(E, "SsoBaseURL", SsoBaseURL);
+    str(E, "EsiBaseURL", EsiBaseURL);
     str(E, "ECBaseURL", ECBaseURL);
     str(E, "EMBaseURL", EMBaseURL);
     str(E, "FactionPriceURL", FactionPriceURL);
@@ -184,6 +187,9 @@ void cSettings::WriteSettings(cIniFile& ini) const
     n(D, "TopItems", TopItems);
     n(D, "TopItemsPastDays", TopItemsPastDays);
     s(E, "EVEApiBaseURL", EVEApiBaseURL);
+    s(E, "EsiClientID", EsiClientID);
+    s(E, "SsoBaseURL", SsoBaseURL);
+    s(E, "EsiBaseURL", EsiBaseURL);
     n(C, "UseColors", UseColors);
     for (int i = 0; i < ClipboardColorCount; ++i) {
         ini.WriteInt(C, QStringLiteral("BC%1").arg(i), m_clip[size_t(i)].BackColor);

@@ -48,6 +48,11 @@ struct cEVEApiSettings {
     QString ECBaseURL = QStringLiteral("https://api.eve-central.com");
     QString EMBaseURL = QStringLiteral("https://api.eve-marketdata.com");
     QString FactionPriceURL = QStringLiteral("https://api.eve-marketdata.com/api/factionprices.xml.aspx");
+    // ESI, the game's JSON API, and its single sign-on. The client id is the one CCP gives
+    // the program's registration; there is none built in, so ESI stays off until it is set.
+    QString EsiClientID;
+    QString SsoBaseURL = QStringLiteral("https://login.eveonline.com");
+    QString EsiBaseURL = QStringLiteral("https://esi.evetech.net");
     // Set from the command line, never stored.
     bool UseAltMD5 = false;
 };
