@@ -17,6 +17,8 @@ struct cWalletOwner {
     QString VCodeChar;
     qint64 KeyIDCorp = -1;
     QString VCodeCorp;
+    // The account is an ESI sign-in (EVE single sign-on) instead of an XML API key.
+    bool Esi = false;
     // Character (tEVEChar).
     int CharRecordID = 0; // tEVEChar.ID
     qint64 EVECharID = 0;
