@@ -438,7 +438,8 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
 
     QString parseFault;
-    const bool parsed = LoadXMLBytes(raw, doc, &parseFault);
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    const bool parsed = LoadXMLBytes(raw, doc, &parseFault, &encoding);
     if (parsed && !XMLDepthWithin(doc, MaxPageDepth)) {
         // Checked before anything walks or re-indents the page, which would cost far more.
         ResponseStatusText = QStringLiteral("The page is nested more than %1 levels deep, far beyond any real EVE API page; it was refused")
@@ -449,7 +450,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         return false;
     }
     if (parsed)
-        xml = XMLDocumentText(doc);
+        xml = XMLPageText(raw, encoding, doc);
     const QString httpError = ResponseStatus != 200 ? QStringLiteral("HTTP error %1 (%2), ").arg(ResponseStatus).arg(ResponseStatusText)
                                                     : QString();
     if (raw.trimmed().isEmpty()) {

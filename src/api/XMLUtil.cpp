@@ -45,7 +45,7 @@ bool LoadXMLDocument(const QString& xml, pugi::xml_document& doc)
     return bool(r) && doc.document_element();
 }
 
-bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault)
+bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault, pugi::xml_encoding* encoding)
 {
     if (bytes.isEmpty()) {
         doc.reset();
@@ -54,6 +54,8 @@ bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fau
         return false;
     }
     const pugi::xml_parse_result r = doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseOptions, pugi::encoding_auto);
+    if (encoding)
+        *encoding = r.encoding;
     if (fault) {
         if (!r)
             *fault = QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(r.description())).arg(qint64(r.offset));
@@ -72,6 +74,17 @@ QString XMLDocumentText(const pugi::xml_document& doc)
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
     return QString::fromStdString(out.str());
+}
+
+QString XMLPageText(const QByteArray& bytes, pugi::xml_encoding encoding, const pugi::xml_document& doc)
+{
+    if (!doc.document_element())
+        return QString();
+    if (encoding != pugi::encoding_utf8)
+        return XMLDocumentText(doc);
+    // A UTF-8 byte-order mark is not part of the text.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    return QString::fromUtf8(bytes.constData() + (bom ? 3 : 0), bytes.size() - (bom ? 3 : 0));
 }
 
 QString XMLNodeText(const pugi::xml_node& node)

@@ -19,10 +19,15 @@
 // Parses XML text (a leading byte-order mark is ignored); false when it is not well-formed.
 bool LoadXMLDocument(const QString& xml, pugi::xml_document& doc);
 // Parses raw bytes as received (encoding from the byte-order mark or declaration). When the
-// bytes are not well-formed, *fault (if given) receives the parser's error and its offset.
-bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault = nullptr);
+// bytes are not well-formed, *fault (if given) receives the parser's error and its offset;
+// *encoding (if given) receives the encoding the bytes were read in.
+bool LoadXMLBytes(const QByteArray& bytes, pugi::xml_document& doc, QString* fault = nullptr,
+                  pugi::xml_encoding* encoding = nullptr);
 // The parsed document written out again as UTF-8 text (indented, with a declaration).
 QString XMLDocumentText(const pugi::xml_document& doc);
+// The text of a page that parsed into doc from bytes read as encoding: the bytes themselves
+// when they are UTF-8 (no second pass over the document), else the document written out.
+QString XMLPageText(const QByteArray& bytes, pugi::xml_encoding encoding, const pugi::xml_document& doc);
 // The text content of a node: its value for an attribute or text node, the joined text of
 // every descendant text node for an element.
 QString XMLNodeText(const pugi::xml_node& node);

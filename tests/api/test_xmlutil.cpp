@@ -135,6 +135,36 @@ TEST(XMLUtil, ByteOrderMarkAndMultiLineColumns)
     EXPECT_TRUE(doc2.select_node("//result/rowset/row/@stationID"));
 }
 
+// The text kept of a received page reads back as the same document whatever the page's encoding:
+// UTF-8 pages are kept as received (without a byte-order mark), others written out as UTF-8.
+TEST(XMLUtil, PageTextReadsBackAsTheReceivedDocument)
+{
+    const QString name = QStringLiteral("Zo\u00eb \u00c5str\u00f6m");
+    const QByteArray utf8 = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><eveapi><row name=\"") + name.toUtf8() + "\"/></eveapi>";
+    QByteArray utf16("\xFF\xFE");
+    const QString utf16Text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><eveapi><row name=\"") + name + QStringLiteral("\"/></eveapi>");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    struct Case { const char* what; QByteArray bytes; bool keptAsReceived; };
+    const Case cases[] = {
+        {"UTF-8", utf8, true},
+        {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + utf8, true},
+        {"Latin-1 by its declaration", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><eveapi><row name=\"") + name.toLatin1() + "\"/></eveapi>", false},
+        {"UTF-16 with a byte-order mark", utf16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc;
+        pugi::xml_encoding encoding = pugi::encoding_auto;
+        ASSERT_TRUE(LoadXMLBytes(c.bytes, doc, nullptr, &encoding));
+        const QString text = XMLPageText(c.bytes, encoding, doc);
+        EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
+        EXPECT_EQ(text == QString::fromUtf8(utf8), c.keptAsReceived);
+        pugi::xml_document again;
+        ASSERT_TRUE(LoadXMLDocument(text, again));
+        EXPECT_EQ(QString::fromUtf8(again.select_node("//row/@name").attribute().value()), name);
+    }
+}
+
 TEST(XMLUtil, DepthCheckCountsElementLevels)
 {
     auto nested = [](int levels, const std::string& around = std::string()) {
