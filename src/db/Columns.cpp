@@ -16,6 +16,10 @@ QString SqlTypeName(SqlType type)
         return QStringLiteral("CURRENCY");
     case SqlType::DateTime:
         return QStringLiteral("DATETIME");
+    case SqlType::Real:
+        return QStringLiteral("REAL");
+    case SqlType::Numeric:
+        return QStringLiteral("NUMERIC(18,0)");
     }
     return QString();
 }
@@ -28,6 +32,9 @@ QString InsertSql(const QString& table, const std::vector<ColumnInfo>& columns)
         if (c.role == ColumnRole::Written || c.role == ColumnRole::NaturalKey) {
             names << c.name;
             marks << QStringLiteral("?");
+        } else if (c.role == ColumnRole::Fixed) {
+            names << c.name;
+            marks << c.insertValue;
         }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
         .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -36,21 +43,24 @@ QString InsertSql(const QString& table, const std::vector<ColumnInfo>& columns)
 QString UpdateSql(const QString& table, const std::vector<ColumnInfo>& columns)
 {
     QStringList sets;
-    QString key;
+    QStringList keys;
     for (const ColumnInfo& c : columns) {
         if (c.role == ColumnRole::Written)
             sets << c.name + QStringLiteral(" = ?");
+        else if (c.role == ColumnRole::Fixed)
+            sets << c.name + QStringLiteral(" = ") + c.updateValue;
         else if (c.role == ColumnRole::Key || c.role == ColumnRole::NaturalKey)
-            key = c.name;
+            keys << c.name + QStringLiteral(" = ?");
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?;").arg(table, sets.join(QStringLiteral(", ")), key);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3;").arg(table, sets.join(QStringLiteral(", ")), keys.join(QStringLiteral(" AND ")));
 }
 
 QString SelectSql(const QString& table, const std::vector<ColumnInfo>& columns, const QString& tail)
 {
     QStringList names;
     for (const ColumnInfo& c : columns)
-        names << c.name;
+        if (c.role != ColumnRole::Fixed)
+            names << c.name;
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table);
     if (!tail.trimmed().isEmpty())
         sql += QStringLiteral(" ") + tail.trimmed();

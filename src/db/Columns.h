@@ -8,6 +8,7 @@
 //         Field<&cRow::ID>("ID", ColumnRole::Key),
 //         Field<&cRow::Name>("Name"),                       // type from the member: TEXT
 //         {"Price", SqlType::Currency, bindPrice, readPrice}, // own binder and reader
+//         Fixed<cRow>("Flag", SqlType::Integer, "4"),         // a constant of the statements
 //     });
 //     Statement& s = con.cached(cols.insertSql());
 //     cols.bindInsert(s, row);
@@ -22,10 +23,10 @@
 
 namespace tv::db {
 
-// The declared types the schema uses.
-enum class SqlType { Integer, Text, Currency, DateTime };
+// The declared types the schema uses; Numeric is the 18-digit whole number of older tables.
+enum class SqlType { Integer, Text, Currency, DateTime, Real, Numeric };
 
-// "INTEGER", "TEXT", "CURRENCY", "DATETIME".
+// "INTEGER", "TEXT", "CURRENCY", "DATETIME", "REAL", "NUMERIC(18,0)".
 QString SqlTypeName(SqlType type);
 
 // How a column takes part in the derived statements.
@@ -34,19 +35,24 @@ enum class ColumnRole {
     NaturalKey, // a key the record brings (no row id): read, inserted, the WHERE of an update
     Written,    // read, inserted and updated from the record
     ReadOnly,   // read only; set by its own operations (marks, flags), left alone by a save
+    Fixed,      // written as a constant of the statement text, never bound nor read
 };
 
-// A column's name and declared type, for the statements and the schema check.
+// A column's name and declared type, for the statements and the schema check; a fixed
+// column also has the constants it is written with.
 struct ColumnInfo {
     QString name;
     SqlType type;
     ColumnRole role;
+    QString insertValue = {};
+    QString updateValue = {};
 };
 
 // The derived statement texts (non-template part of ColumnList).
 QString InsertSql(const QString& table, const std::vector<ColumnInfo>& columns);
+// Several natural-key columns pick the row together ("WHERE a = ? AND b = ?").
 QString UpdateSql(const QString& table, const std::vector<ColumnInfo>& columns);
-// "SELECT <every column> FROM table <tail>;" with tail e.g. "WHERE ID = ?".
+// "SELECT <every column but the fixed ones> FROM table <tail>;" with tail e.g. "WHERE ID = ?".
 QString SelectSql(const QString& table, const std::vector<ColumnInfo>& columns, const QString& tail);
 
 // The differences between the declared columns and the table as the database has it: a column
@@ -59,8 +65,10 @@ struct Column {
     const char* name;
     SqlType type;
     void (*bind)(Statement& s, int index, const R& record); // null for row-id and read-only columns
-    void (*read)(const Statement& s, int col, R& record);
+    void (*read)(const Statement& s, int col, R& record); // null for fixed columns
     ColumnRole role = ColumnRole::Written;
+    const char* insertValue = nullptr; // fixed columns: the constants of the statements
+    const char* updateValue = nullptr;
 };
 
 namespace detail {
@@ -126,6 +134,24 @@ Column<typename detail::MemberOf<M>::Record> Field(const char* name, ColumnRole 
     return c;
 }
 
+// The same with a declared type of the table other than the member's own (an integer member
+// over a NUMERIC column, say).
+template <auto M>
+Column<typename detail::MemberOf<M>::Record> Field(const char* name, SqlType type, ColumnRole role = ColumnRole::Written)
+{
+    auto c = Field<M>(name, role);
+    c.type = type;
+    return c;
+}
+
+// A column the record does not hold, written as a constant: onInsert in the INSERT, onUpdate
+// (the same when null) in the UPDATE.
+template <typename R>
+Column<R> Fixed(const char* name, SqlType type, const char* onInsert, const char* onUpdate = nullptr)
+{
+    return Column<R>{name, type, nullptr, nullptr, ColumnRole::Fixed, onInsert, onUpdate ? onUpdate : onInsert};
+}
+
 // The column list of one record class and table.
 template <typename R>
 class ColumnList final
@@ -135,10 +161,13 @@ public:
         : m_table(QString::fromLatin1(table)), m_columns(columns)
     {
         for (const Column<R>& c : m_columns) {
-            m_info.push_back({QString::fromLatin1(c.name), c.type, c.role});
+            m_info.push_back({QString::fromLatin1(c.name), c.type, c.role, QString::fromLatin1(c.insertValue),
+                              QString::fromLatin1(c.updateValue)});
             if (c.role == ColumnRole::Key || c.role == ColumnRole::NaturalKey) {
-                m_key = m_info.back().name;
-                m_keyColumn = &c;
+                if (m_key.isEmpty())
+                    m_key = m_info.back().name;
+                if (c.role == ColumnRole::NaturalKey)
+                    m_naturalKeys.push_back(&c);
             }
         }
         m_insert = tv::db::InsertSql(m_table, m_info);
@@ -154,7 +183,7 @@ public:
 
     // "INSERT INTO table (<written and natural-key columns>) VALUES (?, ...);"
     const QString& insertSql() const { return m_insert; }
-    // "UPDATE table SET <written column> = ?, ... WHERE <key> = ?;"
+    // "UPDATE table SET <written column> = ?, ... WHERE <key> = ? [AND <key> = ?];"
     const QString& updateSql() const { return m_update; }
     // "SELECT <every column> FROM table <tail>;" read back by read().
     QString selectSql(const QString& tail) const { return tv::db::SelectSql(m_table, m_info, tail); }
@@ -170,12 +199,12 @@ public:
     }
     // The written columns and then the row id (updateSql()).
     void bindUpdate(Statement& s, const R& record, qint64 key) const { s.bind(bindSet(s, record) + 1, key); }
-    // The written columns and then the record's natural key (updateSql()).
+    // The written columns and then the record's natural key columns (updateSql()).
     void bindUpdate(Statement& s, const R& record) const
     {
-        const int index = bindSet(s, record) + 1;
-        if (m_keyColumn && m_keyColumn->bind)
-            m_keyColumn->bind(s, index, record);
+        int index = bindSet(s, record);
+        for (const Column<R>* k : m_naturalKeys)
+            k->bind(s, ++index, record);
     }
 
     // Reads a row of a statement made by selectSql().
@@ -183,7 +212,8 @@ public:
     {
         int col = 0;
         for (const Column<R>& c : m_columns)
-            c.read(s, col++, record);
+            if (c.read)
+                c.read(s, col++, record);
     }
 
 private:
@@ -197,7 +227,7 @@ private:
     }
     QString m_table;
     std::vector<Column<R>> m_columns;
-    const Column<R>* m_keyColumn = nullptr; // points into m_columns, which never changes after construction
+    std::vector<const Column<R>*> m_naturalKeys; // point into m_columns, which never changes after construction
     std::vector<ColumnInfo> m_info;
     QString m_key;
     QString m_insert;

@@ -1,6 +1,7 @@
 #include "model/EVEItemValue.h"
 
 #include "core/AppLog.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
@@ -18,6 +19,28 @@ bool logWrites()
 
 } // namespace
 
+const tv::db::ColumnList<cEVEItemValue>& cEVEItemValue::Columns()
+{
+    using R = cEVEItemValue;
+    using tv::db::ColumnRole;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tItemValue",
+        {
+            Field<&R::typeID>("typeID", ColumnRole::NaturalKey),
+            Field<&R::ItemValue>("ItemValue"),
+            Field<&R::ValueSource>("ValueSource", ColumnRole::NaturalKey),
+            Field<&R::ValueType>("ValueType", ColumnRole::NaturalKey),
+            // The time in its stored form, made once for many rows.
+            {"ValueDateTime", SqlType::DateTime, [](Statement& s, int i, const R& r) { s.bind(i, r.m_storedTime); },
+             [](const Statement& s, int i, R& r) { r.ValueDateTime = s.dateTime(i); }},
+            {"UserSet", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.UserSet != 0 ? 1 : 0); },
+             [](const Statement& s, int i, R& r) { r.UserSet = s.integer(i); }},
+        });
+    return columns;
+}
+
 bool cEVEItemValue::Load(int type, int valueSource, int valueType)
 {
     constexpr const char* tag = "cEVEItemValue:Load->";
@@ -28,15 +51,12 @@ bool cEVEItemValue::Load(int type, int valueSource, int valueType)
     typeID = type;
     ValueSource = valueSource;
     ValueType = valueType;
-    Statement& s = c->cached(QStringLiteral("SELECT ItemValue, UserSet, ValueDateTime FROM mvnav_tItemValue "
-                                            "WHERE typeID = ? AND ValueSource = ? AND ValueType = ?;"));
+    static const QString sql = Columns().selectSql(QStringLiteral("WHERE typeID = ? AND ValueSource = ? AND ValueType = ?"));
+    Statement& s = c->cached(sql);
     if (s.isValid()) {
         s.bindAll(typeID, ValueSource, ValueType);
-        if (s.step()) {
-            ItemValue = s.money(0);
-            UserSet = s.integer(1);
-            ValueDateTime = s.dateTime(2);
-        }
+        if (s.step())
+            Columns().read(s, *this);
         s.reset();
     }
     return !tv::db::LogDBErrors(*c, tag);
@@ -58,26 +78,25 @@ bool cEVEItemValue::SaveAt(const QString& storedTime)
         return false;
     // The stored row of the key is updated; only when none was there is one inserted. The
     // update finds the row itself, so no count has to ask before it.
-    const int userSet = UserSet != 0 ? 1 : 0;
-    Statement& update = c->cached(QStringLiteral("UPDATE mvnav_tItemValue SET ItemValue = ?, UserSet = ?, ValueDateTime = ? "
-                                                 "WHERE typeID = ? AND ValueType = ? AND ValueSource = ?;"));
+    m_storedTime = storedTime;
+    const auto& columns = Columns();
+    Statement& update = c->cached(columns.updateSql());
     if (!update.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    update.bindAll(ItemValue, userSet, storedTime, typeID, ValueType, ValueSource);
+    columns.bindUpdate(update, *this);
     bool ok = update.exec();
     const bool found = ok && c->changes() > 0;
     Statement* written = &update;
     if (ok && !found) {
         update.reset();
-        Statement& insert = c->cached(QStringLiteral("INSERT INTO mvnav_tItemValue (typeID, ItemValue, ValueSource, ValueType, "
-                                                     "ValueDateTime, UserSet) VALUES (?, ?, ?, ?, ?, ?);"));
+        Statement& insert = c->cached(columns.insertSql());
         if (!insert.isValid()) {
             tv::db::LogDBErrors(*c, tag);
             return false;
         }
-        insert.bindAll(typeID, ItemValue, ValueSource, ValueType, storedTime, userSet);
+        columns.bindInsert(insert, *this);
         ok = insert.exec();
         written = &insert;
     }

@@ -13,7 +13,11 @@
 #include <optional>
 #include <vector>
 
-namespace tv::db { class Connection; }
+namespace tv::db {
+class Connection;
+template <typename R>
+class ColumnList;
+} // namespace tv::db
 
 class cEVEItemValue final
 {
@@ -38,8 +42,12 @@ public:
     // Save with ValueDateTime already in its stored form (for many rows of one time).
     bool SaveAt(const QString& storedTime);
 
+    // The stored columns: typeID, ValueSource and ValueType pick the row.
+    static const tv::db::ColumnList<cEVEItemValue>& Columns();
+
 private:
     tv::db::Connection* m_con;
+    QString m_storedTime; // ValueDateTime as SaveAt writes it
 };
 
 class cEVEItemValues final

@@ -1,6 +1,7 @@
 #include "model/EVEMarketAlert.h"
 
 #include "core/AppLog.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/WalletImportCommon.h"
@@ -11,9 +12,6 @@ using tv::db::Connection;
 using tv::db::Statement;
 
 namespace {
-
-constexpr const char* Columns = "ID, IDOrder, EVECharacterID, EVECharacterName, EVECorpID, EVECorpName, EVEUserID, "
-                                "CharOrCorp, HexID, IsACK, orderID";
 
 bool logWrites()
 {
@@ -28,30 +26,45 @@ QString spaced(const QString& condition)
 
 } // namespace
 
+const tv::db::ColumnList<cEVEMarketAlert>& cEVEMarketAlert::Columns()
+{
+    using R = cEVEMarketAlert;
+    using tv::db::ColumnRole;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tMarketAlert",
+        {
+            Field<&R::ID>("ID", ColumnRole::Key),
+            Field<&R::IDOrder>("IDOrder"),
+            Field<&R::EVECharacterID>("EVECharacterID"),
+            Field<&R::EVECharacterName>("EVECharacterName"),
+            Field<&R::EVECorpID>("EVECorpID"),
+            Field<&R::EVECorpName>("EVECorpName"),
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::CharOrCorp>("CharOrCorp"),
+            Field<&R::HexID>("HexID"),
+            // A flag: any other value is stored as acknowledged.
+            {"IsACK", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.IsACK != 0 ? 1 : 0); },
+             [](const Statement& s, int i, R& r) { r.IsACK = s.integer(i); }},
+            Field<&R::orderID>("orderID", SqlType::Numeric),
+        });
+    return columns;
+}
+
 bool cEVEMarketAlert::loadWhere(const char* tag, const QString& column, qint64 value)
 {
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement& s = c->cached(QStringLiteral("SELECT %1 FROM mvnav_tMarketAlert WHERE %2 = ?;")
-                                 .arg(QLatin1String(Columns), column));
+    // column is one of the record's own names, never outside input.
+    Statement& s = c->cached(Columns().selectSql(QStringLiteral("WHERE %1 = ?").arg(column)));
     bool found = false;
     if (s.isValid()) {
         s.bind(1, value);
         found = s.step();
-        if (found) {
-            ID = s.integer(0);
-            IDOrder = s.integer(1);
-            EVECharacterID = s.integer(2);
-            EVECharacterName = s.text(3);
-            EVECorpID = s.integer(4);
-            EVECorpName = s.text(5);
-            EVEUserID = s.integer(6);
-            CharOrCorp = s.integer(7);
-            HexID = s.text(8);
-            IsACK = s.integer(9);
-            orderID = s.int64(10);
-        }
+        if (found)
+            Columns().read(s, *this);
         s.reset();
     }
     return !tv::db::LogDBErrors(*c, tag) && found;
@@ -85,23 +98,16 @@ bool cEVEMarketAlert::Save(bool insert)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement& s = insert ? c->cached(QStringLiteral(
-                                "INSERT INTO mvnav_tMarketAlert (IDOrder, EVECharacterID, EVECharacterName, "
-                                "EVECorpID, EVECorpName, EVEUserID, CharOrCorp, HexID, IsACK, orderID) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"))
-                          : c->cached(QStringLiteral(
-                                "UPDATE mvnav_tMarketAlert SET IDOrder = ?, EVECharacterID = ?, EVECharacterName = ?, "
-                                "EVECorpID = ?, EVECorpName = ?, EVEUserID = ?, CharOrCorp = ?, HexID = ?, IsACK = ?, "
-                                "orderID = ? WHERE ID = ?;"));
+    const auto& columns = Columns();
+    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
         return false;
     }
-    const int ack = IsACK != 0 ? 1 : 0;
-    s.bindAll(IDOrder, EVECharacterID, EVECharacterName, EVECorpID, EVECorpName, EVEUserID, CharOrCorp, HexID, ack,
-              orderID);
-    if (!insert)
-        s.bind(11, ID);
+    if (insert)
+        columns.bindInsert(s, *this);
+    else
+        columns.bindUpdate(s, *this, ID);
     const bool ok = s.exec();
     if (ok) {
         if (insert)

@@ -5,7 +5,11 @@
 
 #include <QString>
 
-namespace tv::db { class Connection; }
+namespace tv::db {
+class Connection;
+template <typename R>
+class ColumnList;
+} // namespace tv::db
 
 class cEVEMarketAlert final
 {
@@ -39,6 +43,9 @@ public:
     // The ID of the alert of that order row / game order; 0 when there is none.
     int MAExistsByIDOrder(int idOrder);
     int MAExistsByorderID(qint64 id);
+
+    // The stored columns, ID the row id.
+    static const tv::db::ColumnList<cEVEMarketAlert>& Columns();
 
 private:
     bool loadWhere(const char* tag, const QString& column, qint64 value);

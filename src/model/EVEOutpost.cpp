@@ -4,6 +4,7 @@
 #include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVESolarSystem.h"
@@ -16,17 +17,6 @@
 #include <pugixml.hpp>
 
 namespace {
-
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE staStations SET stationID = ?, stationName = ?, stationTypeID = ?, solarSystemID = ?, "
-    "corporationID = ?, regionID = ?, security = 500, dockingCostPerVolume = 0, maxShipVolumeDockable = 50000000, "
-    "officeRentalCost = 10000, reprocessingEfficiency = 0.5, reprocessingStationsTake = 0.05, "
-    "reprocessingHangarFlag = 4 WHERE stationID = ?;");
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO staStations (stationID, stationName, stationTypeID, solarSystemID, corporationID, regionID, "
-    "security, dockingCostPerVolume, maxShipVolumeDockable, officeRentalCost, reprocessingEfficiency, "
-    "reprocessingStationsTake, reprocessingHangarFlag) "
-    "VALUES (?, ?, ?, ?, ?, ?, 500, 0, 50000000, 10000, 0.5, 0.005, 4);");
 
 // A numeric attribute read as the API client reads it: through a floating-point value to a
 // 32-bit integer; a missing attribute gives 0, text that is no number gives nullopt.
@@ -43,6 +33,35 @@ std::optional<int> IntAttribute(const pugi::xml_node& row, const char* name)
 }
 
 } // namespace
+
+const tv::db::ColumnList<cEVEOutpost>& cEVEOutpost::Columns()
+{
+    using R = cEVEOutpost;
+    using tv::db::ColumnRole;
+    using tv::db::Field;
+    using tv::db::Fixed;
+    using tv::db::SqlType;
+    using tv::db::Statement;
+    static const tv::db::ColumnList<R> columns(
+        "staStations",
+        {
+            Field<&R::stationID>("stationID", ColumnRole::NaturalKey),
+            Field<&R::stationName>("stationName"),
+            Field<&R::stationTypeID>("stationTypeID"),
+            Field<&R::solarSystemID>("solarSystemID"),
+            Field<&R::corporationID>("corporationID"),
+            Field<&R::m_regionID>("regionID"),
+            Fixed<R>("security", SqlType::Real, "500"),
+            Fixed<R>("dockingCostPerVolume", SqlType::Real, "0"),
+            Fixed<R>("maxShipVolumeDockable", SqlType::Real, "50000000"),
+            Fixed<R>("officeRentalCost", SqlType::Integer, "10000"),
+            Fixed<R>("reprocessingEfficiency", SqlType::Real, "0.5"),
+            // A new outpost starts with the lower take; an update sets the usual one.
+            Fixed<R>("reprocessingStationsTake", SqlType::Real, "0.005", "0.05"),
+            Fixed<R>("reprocessingHangarFlag", SqlType::Integer, "4"),
+        });
+    return columns;
+}
 
 int cEVEOutpost::regionID() const
 {
@@ -67,14 +86,15 @@ bool cEVEOutpost::Save()
 {
     static constexpr const char* tag = "cEVEOutpost:Save->";
     Trace(tag);
-    const int region = regionID();
+    m_regionID = regionID();
     const bool exists = OutpostExistByStationID(stationID);
-    const QString& sql = exists ? kUpdateSql : kInsertSql;
+    const auto& columns = Columns();
+    const QString& sql = exists ? columns.updateSql() : columns.insertSql();
     tv::db::Statement& st = m_con->cached(sql);
-    st.bind(1, stationID).bind(2, stationName).bind(3, stationTypeID).bind(4, solarSystemID)
-        .bind(5, corporationID).bind(6, region);
     if (exists)
-        st.bind(7, stationID);
+        columns.bindUpdate(st, *this);
+    else
+        columns.bindInsert(st, *this);
     const bool ok = st.exec();
     st.reset();
     if (!ok || m_con->hasErrors()) {

@@ -10,7 +10,11 @@
 #include <functional>
 #include <optional>
 
-namespace tv::db { class Connection; }
+namespace tv::db {
+class Connection;
+template <typename R>
+class ColumnList;
+} // namespace tv::db
 
 class cEVEOutpost final
 {
@@ -33,8 +37,13 @@ public:
     // Inserts the outpost into the station table, or updates its row; true on success.
     bool Save();
 
+    // The columns of the station table an outpost is written to; those the API does not give
+    // are written as the constants of a plain station.
+    static const tv::db::ColumnList<cEVEOutpost>& Columns();
+
 private:
     tv::db::Connection* m_con;
+    int m_regionID = 0; // regionID() as Save writes it
 };
 
 class cEVEOutposts final

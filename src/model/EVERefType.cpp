@@ -1,12 +1,25 @@
 #include "model/EVERefType.h"
 
 #include "core/AppLog.h"
+#include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/WalletImportCommon.h"
 
 using tv::db::Connection;
 using tv::db::Statement;
+
+const tv::db::ColumnList<cEVERefType>& cEVERefType::Columns()
+{
+    using R = cEVERefType;
+    using tv::db::Field;
+    static const tv::db::ColumnList<R> columns("mvnav_tRefType",
+                                               {
+                                                   Field<&R::RefTypeName>("refTypeName"),
+                                                   Field<&R::RefTypeID>("refTypeID", tv::db::ColumnRole::NaturalKey),
+                                               });
+    return columns;
+}
 
 bool cEVERefType::RefTypeIDExists(int refTypeID)
 {
@@ -30,13 +43,11 @@ bool cEVERefType::Load(int refTypeID)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    Statement s = c->prepare(QStringLiteral("SELECT refTypeID, refTypeName FROM mvnav_tRefType WHERE refTypeID = ?;"));
+    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE refTypeID = ?")));
     s.bind(1, refTypeID);
     const bool found = s.step();
-    if (found) {
-        RefTypeID = s.integer(0);
-        RefTypeName = s.text(1);
-    }
+    if (found)
+        Columns().read(s, *this);
     if (tv::db::LogDBErrors(*c, tag))
         return false;
     return found;
@@ -50,9 +61,12 @@ bool cEVERefType::Save()
     if (!c)
         return false;
     const bool exists = RefTypeIDExists(RefTypeID);
-    Statement s = c->prepare(exists ? QStringLiteral("UPDATE mvnav_tRefType SET refTypeName = ? WHERE refTypeID = ?;")
-                                    : QStringLiteral("INSERT INTO mvnav_tRefType (refTypeName, refTypeID) VALUES (?, ?);"));
-    s.bind(1, RefTypeName).bind(2, RefTypeID);
+    const auto& columns = Columns();
+    Statement s = c->prepare(exists ? columns.updateSql() : columns.insertSql());
+    if (exists)
+        columns.bindUpdate(s, *this);
+    else
+        columns.bindInsert(s, *this);
     const bool ok = s.exec();
     if (ok)
         WriteLog(exists ? cAppLog::DBUpdateRecord : cAppLog::DBNewRecord, s.expandedSql());

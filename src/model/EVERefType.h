@@ -3,7 +3,11 @@
 
 #include <QString>
 
-namespace tv::db { class Connection; }
+namespace tv::db {
+class Connection;
+template <typename R>
+class ColumnList;
+} // namespace tv::db
 
 class cEVERefType final
 {
@@ -17,6 +21,9 @@ public:
     bool Load(int refTypeID);
     // Updates the name of a known code, inserts an unknown one.
     bool Save();
+
+    // The stored columns; the code is the key.
+    static const tv::db::ColumnList<cEVERefType>& Columns();
 
 private:
     tv::db::Connection* m_con;

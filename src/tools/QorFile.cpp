@@ -90,6 +90,9 @@ QString allowedTypes(SqlType type)
     case SqlType::Text:
     case SqlType::DateTime:
         return QStringLiteral("('text','null')");
+    case SqlType::Real:
+    case SqlType::Numeric:
+        return QStringLiteral("('integer','real','null')");
     }
     return QStringLiteral("('null')");
 }

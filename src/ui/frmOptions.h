@@ -106,15 +106,24 @@ public:
     void OptionsTabQBFill();
     void cmdQBSave_Click();
 
-    // Widgets, named as the rest of the program refers to them.
-    QTabWidget* tbsOptions = nullptr;
-    std::array<QWidget*, 6> picOptions{};
-    QPushButton* cmdClose = nullptr;
-    // The dialog's own message line: the results and refusals of the tabs' commands show
-    // here (the main window's status bar is hidden behind the dialog).
-    QLabel* lblOptionsMessage = nullptr;
+    // Shows a command's result or refusal in the dialog's own message line (the main
+    // window's status bar is hidden behind the dialog).
     void ShowOptionsMessage(const QString& text, bool isError = false);
 
+    // Colour boxes of the appearance tab, in the order MOBCActive, MOBCExpired,
+    // MOFloodVolume, WTBCCorporation, MABCBuy, MABCSell, each with its "..." button (object
+    // names "txt<box>" and "cmd<box>", e.g. txtMOBCActive).
+    enum ColorBox { MOBCActive, MOBCExpired, MOBCVolFlood, WTBCCorporation, MABCBuy, MABCSell, ColorBoxCount };
+
+    // The EVE API base address as saved: an http or https address with a host, without the
+    // trailing slash; empty when text is not such an address.
+    static QString NormalizedApiBaseURL(const QString& text);
+
+    // Windows colour values (0x00BBGGRR) and colours.
+    static QColor FromWinColor(qint32 value);
+    static qint32 ToWinColor(const QColor& color);
+
+    // The API Key(s) tab's widgets, named as the rest of the program refers to them.
     QTreeWidget* lvwApiKey = nullptr;
     std::array<QLineEdit*, 6> txtApiKey{};
     QCheckBox* chkApiKeyDefaultAccount = nullptr;
@@ -122,6 +131,14 @@ public:
     QPushButton* cmdApiKeySave = nullptr;
     QPushButton* cmdApiKeyDelete = nullptr;
     QPushButton* cmdApiKeyTest = nullptr;
+
+private:
+    // The other tabs' widgets and the frame. Tests and users reach them by their object
+    // names; the settings go in and out through the Fill*Tab/Read*Tab functions.
+    QTabWidget* tbsOptions = nullptr;
+    std::array<QWidget*, 6> picOptions{};
+    QPushButton* cmdClose = nullptr;
+    QLabel* lblOptionsMessage = nullptr;
 
     QPushButton* cmdGetChars = nullptr;
     QGroupBox* fraChar = nullptr;
@@ -156,9 +173,6 @@ public:
     QCheckBox* chkWalletOptionsOutlineMA = nullptr;
     QCheckBox* chkWalletOptionsOutlineAssets = nullptr;
     QCheckBox* chkAppearanceSysTray = nullptr;
-    // Colour boxes in the order MOBCActive, MOBCExpired, MOFloodVolume, WTBCCorporation,
-    // MABCBuy, MABCSell, each with its "..." button.
-    enum ColorBox { MOBCActive, MOBCExpired, MOBCVolFlood, WTBCCorporation, MABCBuy, MABCSell, ColorBoxCount };
     std::array<QLineEdit*, ColorBoxCount> txtColor{};
     std::array<QPushButton*, ColorBoxCount> cmdColor{};
     QPushButton* cmdAppearanceSave = nullptr;
@@ -183,15 +197,6 @@ public:
     QLineEdit* txtQBTopItemsPastDays = nullptr;
     QPushButton* cmdQBSave = nullptr;
 
-    // The EVE API base address as saved: an http or https address with a host, without the
-    // trailing slash; empty when text is not such an address.
-    static QString NormalizedApiBaseURL(const QString& text);
-
-    // Windows colour values (0x00BBGGRR) and colours.
-    static QColor FromWinColor(qint32 value);
-    static qint32 ToWinColor(const QColor& color);
-
-private:
     QWidget* buildApiKeyTab();
     QWidget* buildCharacterTab();
     QWidget* buildWalletTab();

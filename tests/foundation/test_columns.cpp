@@ -1,7 +1,11 @@
 #include "db/Columns.h"
 #include "model/EVEAsset.h"
+#include "model/EVEItemValue.h"
+#include "model/EVEMarketAlert.h"
 #include "model/EVEMarketOrder.h"
 #include "model/EVEMembers.h"
+#include "model/EVEOutpost.h"
+#include "model/EVERefType.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
 #include "support/TestSupport.h"
@@ -11,6 +15,7 @@
 using tv::db::ColumnList;
 using tv::db::ColumnRole;
 using tv::db::Field;
+using tv::db::Fixed;
 using tv::db::SqlType;
 using tv::db::Statement;
 
@@ -89,6 +94,53 @@ TEST(Columns, NaturalKeyIsInsertedAndPicksTheRowToUpdate)
               QStringLiteral("7=seven,8=renamed"));
 }
 
+// Several natural-key columns pick the row together, and fixed columns are written as the
+// statements' constants (which may differ between insert and update) and never read.
+TEST(Columns, CompositeKeyAndFixedColumns)
+{
+    struct Price {
+        int type = 0;
+        int source = 0;
+        QString value;
+    };
+    static const ColumnList<Price> cols("tPrice", {
+                                                      Field<&Price::type>("TypeID", ColumnRole::NaturalKey),
+                                                      Field<&Price::value>("Value"),
+                                                      Field<&Price::source>("Source", ColumnRole::NaturalKey),
+                                                      Fixed<Price>("Flag", SqlType::Integer, "4"),
+                                                      Fixed<Price>("Take", SqlType::Real, "0.005", "0.05"),
+                                                  });
+    EXPECT_EQ(cols.insertSql(), QStringLiteral("INSERT INTO tPrice (TypeID, Value, Source, Flag, Take) VALUES (?, ?, ?, 4, 0.005);"));
+    EXPECT_EQ(cols.updateSql(), QStringLiteral("UPDATE tPrice SET Value = ?, Flag = 4, Take = 0.05 WHERE TypeID = ? AND Source = ?;"));
+    EXPECT_EQ(cols.selectSql(QString()), QStringLiteral("SELECT TypeID, Value, Source FROM tPrice;"));
+
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    ASSERT_TRUE(con.exec(QStringLiteral("CREATE TABLE tPrice (TypeID INTEGER, Value TEXT, Source INTEGER, Flag INTEGER, Take REAL);")));
+    EXPECT_EQ(joined(tv::db::ColumnMismatches(con, QStringLiteral("tPrice"), cols.info())), std::string());
+    // The same type under two sources: an update touches only the row of both keys.
+    for (const Price& p : {Price{34, 0, QStringLiteral("a")}, Price{34, 1, QStringLiteral("b")}, Price{35, 0, QStringLiteral("c")}}) {
+        Statement ins = con.prepare(cols.insertSql());
+        EXPECT_EQ(cols.bindInsert(ins, p), 3);
+        ASSERT_TRUE(ins.exec()) << joined(con.errors());
+    }
+    Statement upd = con.prepare(cols.updateSql());
+    cols.bindUpdate(upd, Price{34, 1, QStringLiteral("B")});
+    ASSERT_TRUE(upd.exec()) << joined(con.errors());
+    EXPECT_EQ(con.scalarText(QStringLiteral("SELECT group_concat(r, ',') FROM (SELECT TypeID || '/' || Source || '=' || Value || '/' || Take AS r "
+                                            "FROM tPrice ORDER BY TypeID, Source);")),
+              QStringLiteral("34/0=a/0.005,34/1=B/0.05,35/0=c/0.005"));
+
+    Statement sel = con.prepare(cols.selectSql(QStringLiteral("WHERE TypeID = ? AND Source = ?")));
+    sel.bind(1, 34).bind(2, 1);
+    ASSERT_TRUE(sel.step());
+    Price out;
+    cols.read(sel, out);
+    EXPECT_EQ(out.type, 34);
+    EXPECT_EQ(out.source, 1);
+    EXPECT_EQ(out.value, QStringLiteral("B"));
+}
+
 TEST(Columns, RecordRoundTripsAndReadOnlyColumnsAreLeftAlone)
 {
     tv::test::TestDatabase db(false);
@@ -165,9 +217,49 @@ TEST(Columns, RecordListsMatchTheSchema)
         {"cEVEMarketOrder", cEVEMarketOrder::Columns().table(), cEVEMarketOrder::Columns().info()},
         {"cEVEAsset", cEVEAsset::Columns().table(), cEVEAsset::Columns().info()},
         {"cEVEMember", cEVEMember::Columns().table(), cEVEMember::Columns().info()},
+        {"cEVEMarketAlert", cEVEMarketAlert::Columns().table(), cEVEMarketAlert::Columns().info()},
+        {"cEVEItemValue", cEVEItemValue::Columns().table(), cEVEItemValue::Columns().info()},
+        {"cEVERefType", cEVERefType::Columns().table(), cEVERefType::Columns().info()},
+        {"cEVEOutpost", cEVEOutpost::Columns().table(), cEVEOutpost::Columns().info()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(tv::db::ColumnMismatches(db.con(), c.table, c.info)), std::string()) << c.record;
+}
+
+// The statements the records write keep their texts (they are what the log shows).
+TEST(Columns, SmallRecordsWriteTheirKnownStatements)
+{
+    struct Case {
+        const char* what;
+        QString derived;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"alert insert", cEVEMarketAlert::Columns().insertSql(),
+         "INSERT INTO mvnav_tMarketAlert (IDOrder, EVECharacterID, EVECharacterName, EVECorpID, EVECorpName, EVEUserID, "
+         "CharOrCorp, HexID, IsACK, orderID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+        {"alert update", cEVEMarketAlert::Columns().updateSql(),
+         "UPDATE mvnav_tMarketAlert SET IDOrder = ?, EVECharacterID = ?, EVECharacterName = ?, EVECorpID = ?, "
+         "EVECorpName = ?, EVEUserID = ?, CharOrCorp = ?, HexID = ?, IsACK = ?, orderID = ? WHERE ID = ?;"},
+        {"item value insert", cEVEItemValue::Columns().insertSql(),
+         "INSERT INTO mvnav_tItemValue (typeID, ItemValue, ValueSource, ValueType, ValueDateTime, UserSet) "
+         "VALUES (?, ?, ?, ?, ?, ?);"},
+        {"item value update", cEVEItemValue::Columns().updateSql(),
+         "UPDATE mvnav_tItemValue SET ItemValue = ?, ValueDateTime = ?, UserSet = ? "
+         "WHERE typeID = ? AND ValueSource = ? AND ValueType = ?;"},
+        {"ref type insert", cEVERefType::Columns().insertSql(), "INSERT INTO mvnav_tRefType (refTypeName, refTypeID) VALUES (?, ?);"},
+        {"ref type update", cEVERefType::Columns().updateSql(), "UPDATE mvnav_tRefType SET refTypeName = ? WHERE refTypeID = ?;"},
+        {"outpost insert", cEVEOutpost::Columns().insertSql(),
+         "INSERT INTO staStations (stationID, stationName, stationTypeID, solarSystemID, corporationID, regionID, "
+         "security, dockingCostPerVolume, maxShipVolumeDockable, officeRentalCost, reprocessingEfficiency, "
+         "reprocessingStationsTake, reprocessingHangarFlag) VALUES (?, ?, ?, ?, ?, ?, 500, 0, 50000000, 10000, 0.5, 0.005, 4);"},
+        {"outpost update", cEVEOutpost::Columns().updateSql(),
+         "UPDATE staStations SET stationName = ?, stationTypeID = ?, solarSystemID = ?, corporationID = ?, regionID = ?, "
+         "security = 500, dockingCostPerVolume = 0, maxShipVolumeDockable = 50000000, officeRentalCost = 10000, "
+         "reprocessingEfficiency = 0.5, reprocessingStationsTake = 0.05, reprocessingHangarFlag = 4 WHERE stationID = ?;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.derived, QString::fromLatin1(c.expected)) << c.what;
 }
 
 TEST(Columns, WalletTransactionRoundTripsThroughItsColumns)

@@ -10,6 +10,7 @@
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
+#include "support/NamedWidget.h"
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"
 #include "ui/frmMain.h"
@@ -33,6 +34,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+using tv::test::Named;
 
 namespace {
 
@@ -117,10 +120,10 @@ TEST(OptionsFollow, FirstAccountWorksWithoutRestart)
         currentAfterSave = gobjApp->CurrentAPIKey && gobjApp->CurrentAPIKey->AccountName == QStringLiteral("Main");
         w->SelectTab(frmOptions::TabCharacters);
         const qsizetype before = ui.messages.size();
-        w->cmdGetChars->click();
+        Named<QPushButton>(*w, "cmdGetChars")->click();
         for (qsizetype i = before; i < ui.messages.size(); ++i)
             messagesInDialog.append(ui.messages[i].text);
-        w->cmdClose->click();
+        Named<QPushButton>(*w, "cmdClose")->click();
     });
     driver.start();
     ASSERT_EQ(Main({QStringLiteral("/Config=") + ini}, shell.Seam()), StartResult::Running);
@@ -219,22 +222,22 @@ TEST_F(OptionsFollowSim, SavedApiAddressTakesEffectAtOnce)
 
     // Not a web address: refused in the dialog, nothing changes.
     for (const char* bad : {"api.eveonline.com", "ftp://127.0.0.1", "http://", "https:// spaces .com"}) {
-        options->txtEVEApiBaseURL->setText(QString::fromLatin1(bad));
-        options->cmdProxySave->click();
+        Named<QLineEdit>(*options, "txtEVEApiBaseURL")->setText(QString::fromLatin1(bad));
+        Named<QPushButton>(*options, "cmdProxySave")->click();
         EXPECT_EQ(gobjApp->EVEApiBaseURL, good) << bad;
-        EXPECT_TRUE(options->lblOptionsMessage->text().startsWith(QStringLiteral("The EVE API base address must be a web address")))
+        EXPECT_TRUE(Named<QLabel>(*options, "lblOptionsMessage")->text().startsWith(QStringLiteral("The EVE API base address must be a web address")))
             << bad;
     }
 
     // Nothing listens there: the panel says so without waiting for its refresh.
     const QString dead = DeadAddress();
-    options->txtEVEApiBaseURL->setText(dead + u'/');
-    options->cmdProxySave->click();
+    Named<QLineEdit>(*options, "txtEVEApiBaseURL")->setText(dead + u'/');
+    Named<QPushButton>(*options, "cmdProxySave")->click();
     EXPECT_EQ(gobjApp->EVEApiBaseURL, dead) << "stored without the trailing slash";
     EXPECT_EQ(panel.lblServerStatus[0]->text(), QStringLiteral("Offline"));
 
-    options->txtEVEApiBaseURL->setText(good + u'/');
-    options->cmdProxySave->click();
+    Named<QLineEdit>(*options, "txtEVEApiBaseURL")->setText(good + u'/');
+    Named<QPushButton>(*options, "cmdProxySave")->click();
     EXPECT_EQ(gobjApp->EVEApiBaseURL, good);
     EXPECT_EQ(panel.lblServerStatus[0]->text(), QStringLiteral("Online"));
 }
@@ -248,7 +251,7 @@ TEST_F(OptionsFollowSim, TestKeySaysWhatTheServerAnswered)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Key ID (Char) %1: the key works. Characters: ").arg(ck.keyID))) << text.toStdString();
     for (int c : account.characters)
         EXPECT_TRUE(text.contains(QString::fromStdString(world->characters[size_t(c)].name))) << text.toStdString();
-    EXPECT_EQ(options->lblOptionsMessage->text(), text) << "shown in the dialog";
+    EXPECT_EQ(Named<QLabel>(*options, "lblOptionsMessage")->text(), text) << "shown in the dialog";
 
     const QString dead = DeadAddress();
     struct Case {

@@ -63,32 +63,33 @@ TEST(OptionsSim, RetrievalStoresOnceAndUpdatesOnRepeat)
 {
     SimScene s;
     frmOptions& w = *s.w;
+    const OptionsUi u(w);
     const int n = int(s.account().characters.size());
     ASSERT_GT(n, 1);
-    EXPECT_EQ(w.cboChar->count(), 1) << "no characters stored yet";
+    EXPECT_EQ(u.cboChar->count(), 1) << "no characters stored yet";
 
     const int initsBefore = s.mainInits;
-    w.cmdGetChars->click();
+    u.cmdGetChars->click();
     EXPECT_TRUE(s.env.ui.messages.isEmpty());
     EXPECT_EQ(s.stored(), n);
-    ASSERT_EQ(w.cboChar->count(), n + 1);
-    EXPECT_EQ(w.cboChar->itemText(0), QStringLiteral("<Select character>"));
+    ASSERT_EQ(u.cboChar->count(), n + 1);
+    EXPECT_EQ(u.cboChar->itemText(0), QStringLiteral("<Select character>"));
     QStringList shown;
-    for (int i = 1; i < w.cboChar->count(); ++i)
-        shown.append(w.cboChar->itemText(i));
+    for (int i = 1; i < u.cboChar->count(); ++i)
+        shown.append(u.cboChar->itemText(i));
     for (int i = 0; i < n; ++i)
         EXPECT_TRUE(shown.contains(s.caption(i))) << s.caption(i).toStdString();
     EXPECT_GT(s.mainInits, initsBefore) << "the character panel lists the new characters";
 
     // The user picks a default character with skill levels; a repeat keeps them.
-    const int pick = w.cboChar->findData(int(s.character(1).characterID));
+    const int pick = u.cboChar->findData(int(s.character(1).characterID));
     ASSERT_GT(pick, 0);
-    w.cboChar->setCurrentIndex(pick);
-    w.cboCharSkillAccounting->setCurrentIndex(4);
-    w.cmdCharSave->click();
+    u.cboChar->setCurrentIndex(pick);
+    u.cboCharSkillAccounting->setCurrentIndex(4);
+    u.cmdCharSave->click();
     ASSERT_EQ(s.env.app->CurrentChar->EVECharID, int(s.character(1).characterID));
 
-    w.cmdGetChars->click();
+    u.cmdGetChars->click();
     EXPECT_TRUE(s.env.ui.messages.isEmpty());
     EXPECT_EQ(s.stored(), n);
     EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar;")), n);
@@ -96,14 +97,15 @@ TEST(OptionsSim, RetrievalStoresOnceAndUpdatesOnRepeat)
     ASSERT_TRUE(c.LoadByCharID(int(s.character(1).characterID)));
     EXPECT_EQ(c.SLAccounting, 4);
     EXPECT_TRUE(c.IsDefaultChar());
-    EXPECT_EQ(w.cboChar->currentData().toInt(), int(s.character(1).characterID)) << "the default character is selected";
+    EXPECT_EQ(u.cboChar->currentData().toInt(), int(s.character(1).characterID)) << "the default character is selected";
     EXPECT_FALSE(s.env.allLogText().contains(s.key.VCodeChar));
 }
 
 TEST(OptionsSim, RefusedKeyStoresNothingAndTellsTheUser)
 {
     SimScene s(true);
-    s.w->cmdGetChars->click();
+    const OptionsUi u(*s.w);
+    u.cmdGetChars->click();
     EXPECT_EQ(s.stored(), 0);
     ASSERT_FALSE(s.env.ui.statusTexts.isEmpty());
     EXPECT_EQ(s.env.ui.statusTexts.last(),
@@ -111,5 +113,5 @@ TEST(OptionsSim, RefusedKeyStoresNothingAndTellsTheUser)
     ASSERT_EQ(s.env.ui.messages.size(), 1);
     EXPECT_EQ(s.env.ui.messages[0].text, QStringLiteral("Unable to retrieve character(s) from EVE API. See application log for details."));
     EXPECT_EQ(s.env.ui.messages[0].title, QStringLiteral("No character(s) retrieved"));
-    EXPECT_EQ(s.w->cboChar->count(), 1);
+    EXPECT_EQ(u.cboChar->count(), 1);
 }

@@ -80,56 +80,57 @@ TEST(OptionsWindow, CaptionsTipsAndLabelsHaveTheirWording)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Options"));
     const QStringList tabs{"API Key(s)", "Character(s)", "Wallet / Assets", "Appearance", "API/Proxy server", "Quick briefing"};
     const QStringList tips{"Your EVE API key(s)", "Select character to use", "Wallet / Assets / Market options",
                            "Configure display grid behaviour", "Configure Qor to run via a proxy server",
                            "Configure the quick briefing's options."};
-    ASSERT_EQ(w.tbsOptions->count(), 6);
+    ASSERT_EQ(u.tbsOptions->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(w.tbsOptions->tabText(i), tabs[i]);
-        EXPECT_EQ(w.tbsOptions->tabToolTip(i), tips[i]);
+        EXPECT_EQ(u.tbsOptions->tabText(i), tabs[i]);
+        EXPECT_EQ(u.tbsOptions->tabToolTip(i), tips[i]);
     }
-    EXPECT_EQ(w.tbsOptions->currentIndex(), 0);
+    EXPECT_EQ(u.tbsOptions->currentIndex(), 0);
 
     const QList<QPair<QAbstractButton*, const char*>> buttons{
         {w.cmdApiKeyNew, "New"},
         {w.cmdApiKeySave, "Save"},
         {w.cmdApiKeyDelete, "Delete"},
         {w.chkApiKeyDefaultAccount, "Default Account"},
-        {w.cmdGetChars, "Step 1: Retrieve character(s) from EVE API"},
-        {w.cmdCharSave, "Save as default character"},
-        {w.cmdCharDelete, "Delete this character"},
-        {w.cmdClose, "Close"},
-        {w.optWTImportType[0], "Personal and Corporation wallet"},
-        {w.optWTImportType[1], "Personal wallet only"},
-        {w.optWTImportType[2], "Corporation wallet only"},
-        {w.chkWalletBrokerFees, "Estimate broker fees"},
-        {w.chkWalletSalesTax, "Estimate sales tax"},
-        {w.chkWTDisableClients, "Disable client filter (speeds up loading times)"},
-        {w.chkMOImportActiveOnly, "Import active market orders only"},
-        {w.chkMAShowBuy, "Buy orders"},
-        {w.chkMAShowSell, "Sell orders"},
-        {w.chkItemValueRegionLimit, "Limit item value updates to region"},
-        {w.chkWalletOptionsOutlineWT, "Wallet transactions"},
-        {w.chkWalletOptionsOutlineWJ, "Wallet journals"},
-        {w.chkWalletOptionsOutlineMO, "Market orders"},
-        {w.chkWalletOptionsOutlineMA, "Order alerts"},
-        {w.chkWalletOptionsOutlineAssets, "Assets"},
-        {w.chkAppearanceSysTray, "Minimize to system tray?"},
-        {w.chkProxyUseProxy, "Use proxy server"},
-        {w.chkProxyAuth, "Proxy server requires authentication"},
-        {w.chkQBShowOnStartup, "Show Quick briefing on application startup?"},
-        {w.chkQBShowRevenueTotal, "Show total (profit) in chart (tab Revenue)?"},
-        {w.optQBTopItemsPastDays[0], "All time"},
-        {w.optQBTopItemsPastDays[1], "Past days:"},
+        {u.cmdGetChars, "Step 1: Retrieve character(s) from EVE API"},
+        {u.cmdCharSave, "Save as default character"},
+        {u.cmdCharDelete, "Delete this character"},
+        {u.cmdClose, "Close"},
+        {u.optWTImportType[0], "Personal and Corporation wallet"},
+        {u.optWTImportType[1], "Personal wallet only"},
+        {u.optWTImportType[2], "Corporation wallet only"},
+        {u.chkWalletBrokerFees, "Estimate broker fees"},
+        {u.chkWalletSalesTax, "Estimate sales tax"},
+        {u.chkWTDisableClients, "Disable client filter (speeds up loading times)"},
+        {u.chkMOImportActiveOnly, "Import active market orders only"},
+        {u.chkMAShowBuy, "Buy orders"},
+        {u.chkMAShowSell, "Sell orders"},
+        {u.chkItemValueRegionLimit, "Limit item value updates to region"},
+        {u.chkWalletOptionsOutlineWT, "Wallet transactions"},
+        {u.chkWalletOptionsOutlineWJ, "Wallet journals"},
+        {u.chkWalletOptionsOutlineMO, "Market orders"},
+        {u.chkWalletOptionsOutlineMA, "Order alerts"},
+        {u.chkWalletOptionsOutlineAssets, "Assets"},
+        {u.chkAppearanceSysTray, "Minimize to system tray?"},
+        {u.chkProxyUseProxy, "Use proxy server"},
+        {u.chkProxyAuth, "Proxy server requires authentication"},
+        {u.chkQBShowOnStartup, "Show Quick briefing on application startup?"},
+        {u.chkQBShowRevenueTotal, "Show total (profit) in chart (tab Revenue)?"},
+        {u.optQBTopItemsPastDays[0], "All time"},
+        {u.optQBTopItemsPastDays[1], "Past days:"},
     };
     for (const auto& [b, text] : buttons)
         EXPECT_EQ(Plain(b->text()), QString::fromUtf8(text)) << b->objectName().toStdString();
-    for (QPushButton* b : w.cmdColor)
+    for (QPushButton* b : u.cmdColor)
         EXPECT_EQ(b->text(), QStringLiteral("..."));
-    EXPECT_EQ(w.fraChar->title(), QStringLiteral("Step 2: Characters on this account. Set the default character to use."));
-    EXPECT_EQ(Plain(w.lblProxyServer->text()), QStringLiteral("Proxy server[:Port]"));
+    EXPECT_EQ(u.fraChar->title(), QStringLiteral("Step 2: Characters on this account. Set the default character to use."));
+    EXPECT_EQ(Plain(u.lblProxyServer->text()), QStringLiteral("Proxy server[:Port]"));
 
     QStringList labels;
     for (QLabel* l : w.findChildren<QLabel*>())
@@ -139,7 +140,7 @@ TEST(OptionsWindow, CaptionsTipsAndLabelsHaveTheirWording)
                              "By default, show wallet transactions/journals for the last number of days:"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     // The base-address label shows an example of the address.
-    EXPECT_TRUE(w.lblEVEApiBaseURL->text().contains(QStringLiteral("https://api.eveonline.com")));
+    EXPECT_TRUE(u.lblEVEApiBaseURL->text().contains(QStringLiteral("https://api.eveonline.com")));
 
     QTreeWidgetItem* h = w.lvwApiKey->headerItem();
     const QStringList columns{"ID", "Account name", "User ID", "Default", "Key ID (char)", "Key ID (corp)"};
@@ -153,12 +154,13 @@ TEST(OptionsWindow, MnemonicsAreUniquePerTab)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     const auto mnemonic = [](const QString& text) -> QChar {
         const qsizetype at = text.indexOf(u'&');
         return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
     };
-    for (QWidget* page : w.picOptions) {
-        QList<QChar> seen{mnemonic(w.cmdClose->text())};
+    for (QWidget* page : u.picOptions) {
+        QList<QChar> seen{mnemonic(u.cmdClose->text())};
         QStringList texts;
         for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
             texts.append(b->text());
@@ -245,6 +247,7 @@ TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.txtApiKey[3]->setText(QStringLiteral("x"));
     w.txtApiKey[4]->setText(QStringLiteral("12a"));
@@ -252,7 +255,7 @@ TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 0);
     ASSERT_FALSE(env.ui.statusTexts.isEmpty());
     EXPECT_TRUE(env.ui.statusTexts.last().contains(QStringLiteral("Key ID (Char)")));
-    EXPECT_EQ(w.lblOptionsMessage->text(), env.ui.statusTexts.last()) << "shown in the dialog";
+    EXPECT_EQ(u.lblOptionsMessage->text(), env.ui.statusTexts.last()) << "shown in the dialog";
 
     // A blank key ID means "no key".
     w.txtApiKey[4]->setText(QStringLiteral("7"));
@@ -350,41 +353,43 @@ TEST(OptionsCharacters, FillListsRealCharactersWithTheDefaultSelected)
 {
     CharScene s;
     frmOptions& w = *s.w;
-    EXPECT_EQ(ComboTexts(w.cboChar), (QStringList{"<Select character>", "Alpha (CorpA)", "Bravo (CorpB)"}));
-    EXPECT_EQ(w.cboChar->itemData(0).toInt(), -1);
-    EXPECT_EQ(w.cboChar->itemData(1).toInt(), 90001);
-    EXPECT_EQ(w.cboChar->currentText(), QStringLiteral("Bravo (CorpB)"));
-    EXPECT_EQ(ComboTexts(w.cboCharSkillAccounting), (QStringList{"0", "1", "2", "3", "4", "5"}));
-    EXPECT_EQ(w.cboCharSkillAccounting->currentText(), QStringLiteral("3"));
-    EXPECT_EQ(w.cboCharSkillBrokerRelations->currentText(), QStringLiteral("4"));
-    EXPECT_EQ(w.cboCharSkillMarginTrading->currentText(), QStringLiteral("5"));
+    const OptionsUi u(w);
+    EXPECT_EQ(ComboTexts(u.cboChar), (QStringList{"<Select character>", "Alpha (CorpA)", "Bravo (CorpB)"}));
+    EXPECT_EQ(u.cboChar->itemData(0).toInt(), -1);
+    EXPECT_EQ(u.cboChar->itemData(1).toInt(), 90001);
+    EXPECT_EQ(u.cboChar->currentText(), QStringLiteral("Bravo (CorpB)"));
+    EXPECT_EQ(ComboTexts(u.cboCharSkillAccounting), (QStringList{"0", "1", "2", "3", "4", "5"}));
+    EXPECT_EQ(u.cboCharSkillAccounting->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(u.cboCharSkillBrokerRelations->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(u.cboCharSkillMarginTrading->currentText(), QStringLiteral("5"));
     EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90002);
     EXPECT_GE(s.hc.mainInit, 1) << "the character panel starts over with the current account";
 
     // Choosing another character shows its skill levels.
-    w.cboChar->setCurrentIndex(1);
-    emit w.cboChar->activated(1);
-    EXPECT_EQ(w.cboCharSkillAccounting->currentText(), QStringLiteral("0"));
+    u.cboChar->setCurrentIndex(1);
+    emit u.cboChar->activated(1);
+    EXPECT_EQ(u.cboCharSkillAccounting->currentText(), QStringLiteral("0"));
 }
 
 TEST(OptionsCharacters, SaveAsDefaultCharacter)
 {
     CharScene s;
     frmOptions& w = *s.w;
-    w.cboChar->setCurrentIndex(0);
+    const OptionsUi u(w);
+    u.cboChar->setCurrentIndex(0);
     const int walletBefore = s.hc.walletMenu;
-    w.cmdCharSave->click();
+    u.cmdCharSave->click();
     ASSERT_FALSE(s.env.ui.statusTexts.isEmpty());
     EXPECT_EQ(s.env.ui.statusTexts.last(),
               QStringLiteral("No character selected. Please select character to set as the default character for this account."));
     EXPECT_EQ(s.defaultCharID(), 90002) << "nothing changed";
     EXPECT_EQ(s.hc.walletMenu, walletBefore);
 
-    w.cboChar->setCurrentIndex(1);
-    w.cboCharSkillAccounting->setCurrentIndex(1);
-    w.cboCharSkillBrokerRelations->setCurrentIndex(2);
-    w.cboCharSkillMarginTrading->setCurrentIndex(5);
-    w.cmdCharSave->click();
+    u.cboChar->setCurrentIndex(1);
+    u.cboCharSkillAccounting->setCurrentIndex(1);
+    u.cboCharSkillBrokerRelations->setCurrentIndex(2);
+    u.cboCharSkillMarginTrading->setCurrentIndex(5);
+    u.cmdCharSave->click();
     EXPECT_EQ(s.defaultCharID(), 90001);
     EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE DefaultChar = 1;")), 1);
     cEVEChar c;
@@ -395,7 +400,7 @@ TEST(OptionsCharacters, SaveAsDefaultCharacter)
     EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90001);
     EXPECT_EQ(s.env.app->CurrentChar->CharIDList(), QStringLiteral("90001")) << "loaded with its selection lists";
     EXPECT_EQ(s.hc.walletMenu, walletBefore + 1);
-    EXPECT_EQ(w.cboChar->currentText(), QStringLiteral("Alpha (CorpA)"));
+    EXPECT_EQ(u.cboChar->currentText(), QStringLiteral("Alpha (CorpA)"));
 }
 
 TEST(OptionsCharacters, DeleteAsksTwiceAndKeepsDataUnlessAsked)
@@ -415,9 +420,10 @@ TEST(OptionsCharacters, DeleteAsksTwiceAndKeepsDataUnlessAsked)
         SCOPED_TRACE(c.name);
         CharScene s;
         frmOptions& w = *s.w;
-        w.cboChar->setCurrentIndex(1);
+        const OptionsUi u(w);
+        u.cboChar->setCurrentIndex(1);
         s.env.ui.answers = c.answers;
-        w.cmdCharDelete->click();
+        u.cmdCharDelete->click();
         ASSERT_GE(s.env.ui.messages.size(), 1);
         EXPECT_EQ(s.env.ui.messages[0].text, QStringLiteral("Are you sure you want to delete the character Alpha (CorpA)?"));
         EXPECT_EQ(s.env.ui.messages[0].title, QStringLiteral("Please confirm character deletion"));
@@ -430,7 +436,7 @@ TEST(OptionsCharacters, DeleteAsksTwiceAndKeepsDataUnlessAsked)
         EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE EVECharID = 90001;")), c.charGone ? 0 : 1);
         EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions WHERE CharacterID = 90001;")),
                   c.dataGone ? 0 : 1);
-        EXPECT_EQ(ComboTexts(w.cboChar).contains(QStringLiteral("Alpha (CorpA)")), !c.charGone);
+        EXPECT_EQ(ComboTexts(u.cboChar).contains(QStringLiteral("Alpha (CorpA)")), !c.charGone);
         EXPECT_EQ(s.env.app->CurrentChar->EVECharID, 90002) << "another character stays current";
     }
 }
@@ -439,13 +445,14 @@ TEST(OptionsCharacters, DeletingTheCurrentDefaultCharacterClearsIt)
 {
     CharScene s;
     frmOptions& w = *s.w;
-    w.cboChar->setCurrentIndex(2);
+    const OptionsUi u(w);
+    u.cboChar->setCurrentIndex(2);
     s.env.ui.answers = {IUserInterface::Yes, IUserInterface::No};
     w.OptionsCharDeleteChar();
     EXPECT_EQ(s.env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar WHERE EVECharID = 90002;")), 0);
     EXPECT_FALSE(s.env.app->CurrentChar->IsValid());
 
-    w.cboChar->setCurrentIndex(0);
+    u.cboChar->setCurrentIndex(0);
     w.OptionsCharDeleteChar();
     EXPECT_EQ(s.env.ui.statusTexts.last(), QStringLiteral("Please select a character first."));
     EXPECT_EQ(s.env.ui.messages.size(), 2) << "no question without a character";
@@ -455,16 +462,17 @@ TEST(OptionsCharacters, RetrieveWithoutCurrentAccountSendsTheUserToTheKeys)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabCharacters);
-    w.cmdGetChars->click();
+    u.cmdGetChars->click();
     ASSERT_EQ(env.ui.messages.size(), 1);
     EXPECT_EQ(env.ui.messages[0].text,
               QStringLiteral("You need to provide your EVE API credentials for an account first and set one account as the default account."));
     EXPECT_EQ(env.ui.messages[0].title, QStringLiteral("Invalid/Missing API credentials"));
     EXPECT_EQ(env.ui.messages[0].icon, IUserInterface::Icon::Information);
-    EXPECT_EQ(w.tbsOptions->currentIndex(), int(frmOptions::TabApiKeys));
-    EXPECT_EQ(ComboTexts(w.cboChar), QStringList{"<Select character>"});
+    EXPECT_EQ(u.tbsOptions->currentIndex(), int(frmOptions::TabApiKeys));
+    EXPECT_EQ(ComboTexts(u.cboChar), QStringList{"<Select character>"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -487,44 +495,45 @@ TEST(OptionsWallet, FillEditSaveAndWrittenAtShutdown)
     a.ItemValueDoLimitRegion = true;
     a.ItemValueLimitRegion = 10000043;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabWallet);
 
-    EXPECT_EQ(w.txtWalletOptionsNumDays->text(), QStringLiteral("14"));
-    EXPECT_TRUE(w.optWTImportType[2]->isChecked());
-    EXPECT_FALSE(w.chkWalletBrokerFees->isChecked());
-    EXPECT_TRUE(w.chkWalletSalesTax->isChecked());
-    EXPECT_TRUE(w.chkWTDisableClients->isChecked());
-    EXPECT_TRUE(w.chkMOImportActiveOnly->isChecked());
-    EXPECT_FALSE(w.chkMAShowBuy->isChecked());
-    EXPECT_TRUE(w.chkMAShowSell->isChecked());
-    EXPECT_EQ(ComboTexts(w.cboAssetValueSource), (QStringList{"EVE Central", "EVE Marketdata", "Own transactions"}));
-    EXPECT_EQ(w.cboAssetValueSource->currentText(), QStringLiteral("EVE Central"));
-    EXPECT_EQ(w.cboAssetValueType->itemText(0), QStringLiteral("Average (all)"));
-    EXPECT_EQ(w.cboAssetValueType->currentText(), QStringLiteral("Median (sell)"));
-    const QStringList regions = ComboTexts(w.cboRegion);
+    EXPECT_EQ(u.txtWalletOptionsNumDays->text(), QStringLiteral("14"));
+    EXPECT_TRUE(u.optWTImportType[2]->isChecked());
+    EXPECT_FALSE(u.chkWalletBrokerFees->isChecked());
+    EXPECT_TRUE(u.chkWalletSalesTax->isChecked());
+    EXPECT_TRUE(u.chkWTDisableClients->isChecked());
+    EXPECT_TRUE(u.chkMOImportActiveOnly->isChecked());
+    EXPECT_FALSE(u.chkMAShowBuy->isChecked());
+    EXPECT_TRUE(u.chkMAShowSell->isChecked());
+    EXPECT_EQ(ComboTexts(u.cboAssetValueSource), (QStringList{"EVE Central", "EVE Marketdata", "Own transactions"}));
+    EXPECT_EQ(u.cboAssetValueSource->currentText(), QStringLiteral("EVE Central"));
+    EXPECT_EQ(u.cboAssetValueType->itemText(0), QStringLiteral("Average (all)"));
+    EXPECT_EQ(u.cboAssetValueType->currentText(), QStringLiteral("Median (sell)"));
+    const QStringList regions = ComboTexts(u.cboRegion);
     EXPECT_EQ(regions.value(0), QStringLiteral("<All>"));
-    EXPECT_EQ(w.cboRegion->itemData(0).toInt(), -1);
+    EXPECT_EQ(u.cboRegion->itemData(0).toInt(), -1);
     QStringList sorted = regions.mid(1);
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(regions.mid(1), sorted);
-    EXPECT_EQ(w.cboRegion->currentText(), QStringLiteral("Domain"));
-    EXPECT_TRUE(w.cboRegion->isEnabled());
+    EXPECT_EQ(u.cboRegion->currentText(), QStringLiteral("Domain"));
+    EXPECT_TRUE(u.cboRegion->isEnabled());
 
-    w.txtWalletOptionsNumDays->setText(QStringLiteral("30"));
-    w.optWTImportType[1]->setChecked(true);
-    w.chkWalletBrokerFees->setChecked(true);
-    w.chkWalletSalesTax->setChecked(false);
-    w.chkWTDisableClients->setChecked(false);
-    w.chkMOImportActiveOnly->setChecked(false);
-    w.chkMAShowBuy->setChecked(true);
-    w.chkMAShowSell->setChecked(false);
-    w.cboAssetValueSource->setCurrentText(QStringLiteral("Own transactions"));
-    w.cboAssetValueType->setCurrentText(QStringLiteral("Percentile (buy)"));
-    w.chkItemValueRegionLimit->setChecked(false);
-    EXPECT_FALSE(w.cboRegion->isEnabled()) << "the region follows its check box";
-    w.cboRegion->setCurrentText(QStringLiteral("Heimatar"));
-    w.cmdWalletSave->click();
+    u.txtWalletOptionsNumDays->setText(QStringLiteral("30"));
+    u.optWTImportType[1]->setChecked(true);
+    u.chkWalletBrokerFees->setChecked(true);
+    u.chkWalletSalesTax->setChecked(false);
+    u.chkWTDisableClients->setChecked(false);
+    u.chkMOImportActiveOnly->setChecked(false);
+    u.chkMAShowBuy->setChecked(true);
+    u.chkMAShowSell->setChecked(false);
+    u.cboAssetValueSource->setCurrentText(QStringLiteral("Own transactions"));
+    u.cboAssetValueType->setCurrentText(QStringLiteral("Percentile (buy)"));
+    u.chkItemValueRegionLimit->setChecked(false);
+    EXPECT_FALSE(u.cboRegion->isEnabled()) << "the region follows its check box";
+    u.cboRegion->setCurrentText(QStringLiteral("Heimatar"));
+    u.cmdWalletSave->click();
 
     EXPECT_EQ(a.DefaultDateFrom, 30);
     EXPECT_EQ(a.WTImportFilter, 2);
@@ -533,8 +542,8 @@ TEST(OptionsWallet, FillEditSaveAndWrittenAtShutdown)
     EXPECT_EQ(a.ItemValueLimitRegion, 10000030);
 
     // A blank days field keeps the setting.
-    w.txtWalletOptionsNumDays->clear();
-    w.cmdWalletSave->click();
+    u.txtWalletOptionsNumDays->clear();
+    u.cmdWalletSave->click();
     EXPECT_EQ(a.DefaultDateFrom, 30);
 
     env.ShutDown();
@@ -557,11 +566,12 @@ TEST(OptionsWallet, UnlistedRegionAndValueShowTheFirstEntry)
     env.app->ItemValueLimitRegion = 99999999;
     env.app->ItemValueType = 42;
     frmOptions w;
+    const OptionsUi u(w);
     w.OptionsTabWalletFill();
     w.SelectTab(frmOptions::TabWallet);
-    EXPECT_EQ(w.cboRegion->currentText(), QStringLiteral("<All>"));
-    EXPECT_EQ(w.cboAssetValueType->currentIndex(), 0);
-    EXPECT_FALSE(w.cboRegion->isEnabled());
+    EXPECT_EQ(u.cboRegion->currentText(), QStringLiteral("<All>"));
+    EXPECT_EQ(u.cboAssetValueType->currentIndex(), 0);
+    EXPECT_FALSE(u.cboRegion->isEnabled());
     w.cmdWalletSave_Click();
     EXPECT_EQ(env.app->ItemValueLimitRegion, -1);
 }
@@ -580,20 +590,21 @@ TEST(OptionsAppearance, FillEditSaveAndWrittenAtShutdown)
     a.MOBCActive = 0x0000FF; // Windows colours are 0x00BBGGRR: red
     a.MABCSell = 0x00FF00;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabAppearance);
-    EXPECT_FALSE(w.chkWalletOptionsSubtotalOnCustomer->isChecked());
-    EXPECT_TRUE(w.chkWalletOptionsColorWJAmounts->isChecked());
-    EXPECT_TRUE(w.chkWalletOptionsOutlineMO->isChecked());
-    EXPECT_FALSE(w.chkWalletOptionsOutlineWT->isChecked());
-    EXPECT_TRUE(w.chkAppearanceSysTray->isChecked());
-    QLineEdit* active = w.txtColor[frmOptions::MOBCActive];
+    EXPECT_FALSE(u.chkWalletOptionsSubtotalOnCustomer->isChecked());
+    EXPECT_TRUE(u.chkWalletOptionsColorWJAmounts->isChecked());
+    EXPECT_TRUE(u.chkWalletOptionsOutlineMO->isChecked());
+    EXPECT_FALSE(u.chkWalletOptionsOutlineWT->isChecked());
+    EXPECT_TRUE(u.chkAppearanceSysTray->isChecked());
+    QLineEdit* active = u.txtColor[frmOptions::MOBCActive];
     EXPECT_EQ(active->objectName(), QStringLiteral("txtMOBCActive"));
     EXPECT_EQ(active->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_EQ(active->text(), QStringLiteral("1,234.56 ISK"));
     for (int i = 0; i < frmOptions::ColorBoxCount; ++i) {
-        EXPECT_EQ(w.cmdColor[size_t(i)]->height(), w.cmdColor[size_t(i)]->width()) << "square";
-        EXPECT_EQ(w.cmdColor[size_t(i)]->height(), w.txtColor[size_t(i)]->sizeHint().height()) << "as high as the box";
+        EXPECT_EQ(u.cmdColor[size_t(i)]->height(), u.cmdColor[size_t(i)]->width()) << "square";
+        EXPECT_EQ(u.cmdColor[size_t(i)]->height(), u.txtColor[size_t(i)]->sizeHint().height()) << "as high as the box";
     }
 
     QList<QColor> offered;
@@ -603,13 +614,13 @@ TEST(OptionsAppearance, FillEditSaveAndWrittenAtShutdown)
         EXPECT_EQ(owner, &w);
         return answers.takeFirst();
     };
-    w.cmdColor[frmOptions::MABCSell]->click();
-    w.cmdColor[frmOptions::MOBCActive]->click(); // cancelled
+    u.cmdColor[frmOptions::MABCSell]->click();
+    u.cmdColor[frmOptions::MOBCActive]->click(); // cancelled
     EXPECT_EQ(offered, (QList<QColor>{QColor(0, 255, 0), QColor(255, 0, 0)}));
-    EXPECT_EQ(w.txtColor[frmOptions::MABCSell]->palette().color(QPalette::Base), QColor(0x11, 0x22, 0x33));
-    w.chkWalletOptionsOutlineAssets->setChecked(true);
-    w.chkAppearanceSysTray->setChecked(false);
-    w.cmdAppearanceSave->click();
+    EXPECT_EQ(u.txtColor[frmOptions::MABCSell]->palette().color(QPalette::Base), QColor(0x11, 0x22, 0x33));
+    u.chkWalletOptionsOutlineAssets->setChecked(true);
+    u.chkAppearanceSysTray->setChecked(false);
+    u.cmdAppearanceSave->click();
     EXPECT_EQ(a.MABCSell, 0x332211);
     EXPECT_EQ(a.MOBCActive, 0x0000FF);
     EXPECT_TRUE(a.AssetOutline);
@@ -633,6 +644,7 @@ TEST(OptionsProxy, FieldsFollowTheirCheckBoxes)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabProxy);
     struct Case {
@@ -642,15 +654,15 @@ TEST(OptionsProxy, FieldsFollowTheirCheckBoxes)
     const Case cases[] = {{false, false, false, false, false}, {true, false, true, true, false},
                           {true, true, true, true, true}, {false, true, false, false, false}};
     for (const Case& c : cases) {
-        w.chkProxyUseProxy->setChecked(c.use);
-        w.chkProxyAuth->setChecked(c.auth);
-        EXPECT_EQ(w.txtProxyServer->isEnabled(), c.serverOn);
-        EXPECT_EQ(w.lblProxyServer->isEnabled(), c.serverOn);
-        EXPECT_EQ(w.chkProxyAuth->isEnabled(), c.authOn);
-        EXPECT_EQ(w.txtProxyUser->isEnabled(), c.userOn);
-        EXPECT_EQ(w.lblProxyUser->isEnabled(), c.userOn);
-        EXPECT_EQ(w.txtProxyPW->isEnabled(), c.userOn);
-        EXPECT_EQ(w.lblProxyPW->isEnabled(), c.userOn);
+        u.chkProxyUseProxy->setChecked(c.use);
+        u.chkProxyAuth->setChecked(c.auth);
+        EXPECT_EQ(u.txtProxyServer->isEnabled(), c.serverOn);
+        EXPECT_EQ(u.lblProxyServer->isEnabled(), c.serverOn);
+        EXPECT_EQ(u.chkProxyAuth->isEnabled(), c.authOn);
+        EXPECT_EQ(u.txtProxyUser->isEnabled(), c.userOn);
+        EXPECT_EQ(u.lblProxyUser->isEnabled(), c.userOn);
+        EXPECT_EQ(u.txtProxyPW->isEnabled(), c.userOn);
+        EXPECT_EQ(u.lblProxyPW->isEnabled(), c.userOn);
     }
 }
 
@@ -665,18 +677,19 @@ TEST(OptionsProxy, SaveKeepsThePasswordOutOfSightAndTheLog)
     a.ProxyUser = QStringLiteral("me");
     a.ProxyPW = QStringLiteral("old-Secret-1");
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabProxy);
-    EXPECT_EQ(w.txtProxyPW->echoMode(), QLineEdit::Password);
-    EXPECT_NE(w.txtProxyPW->displayText(), QStringLiteral("old-Secret-1"));
-    EXPECT_TRUE(w.txtProxyUser->isEnabled());
-    EXPECT_EQ(w.txtEVEApiBaseURL->text(), a.EVEApiBaseURL);
+    EXPECT_EQ(u.txtProxyPW->echoMode(), QLineEdit::Password);
+    EXPECT_NE(u.txtProxyPW->displayText(), QStringLiteral("old-Secret-1"));
+    EXPECT_TRUE(u.txtProxyUser->isEnabled());
+    EXPECT_EQ(u.txtEVEApiBaseURL->text(), a.EVEApiBaseURL);
 
     const QString pw = QStringLiteral("N3w-Pass-word");
-    w.txtProxyPW->setText(pw);
-    w.txtEVEApiBaseURL->setText(QStringLiteral("  http://127.0.0.1:8123  "));
-    w.txtProxyServer->setText(QStringLiteral(" other:3128 "));
-    w.cmdProxySave->click();
+    u.txtProxyPW->setText(pw);
+    u.txtEVEApiBaseURL->setText(QStringLiteral("  http://127.0.0.1:8123  "));
+    u.txtProxyServer->setText(QStringLiteral(" other:3128 "));
+    u.cmdProxySave->click();
     EXPECT_EQ(a.EVEApiBaseURL, QStringLiteral("http://127.0.0.1:8123"));
     EXPECT_EQ(a.ProxyServer, QStringLiteral(" other:3128 ")) << "as typed";
     EXPECT_EQ(a.ProxyPW, pw);
@@ -688,9 +701,9 @@ TEST(OptionsProxy, SaveKeepsThePasswordOutOfSightAndTheLog)
     EXPECT_FALSE(log.contains(QStringLiteral("old-Secret-1")));
 
     // An empty base address is refused with a status text.
-    w.txtEVEApiBaseURL->setText(QStringLiteral("   "));
-    w.txtProxyUser->setText(QStringLiteral("nobody"));
-    w.cmdProxySave->click();
+    u.txtEVEApiBaseURL->setText(QStringLiteral("   "));
+    u.txtProxyUser->setText(QStringLiteral("nobody"));
+    u.cmdProxySave->click();
     EXPECT_EQ(a.EVEApiBaseURL, QStringLiteral("http://127.0.0.1:8123"));
     EXPECT_EQ(a.ProxyUser, QStringLiteral("me"));
     EXPECT_FALSE(env.ui.statusTexts.isEmpty());
@@ -718,11 +731,12 @@ TEST(OptionsQuickBriefing, AllTimeAndPastDaysFillAndSave)
         OptionsEnv env;
         env.app->TopItemsPastDays = c.stored;
         frmOptions w;
+        const OptionsUi u(w);
         w.OptionsTabQBFill();
         w.SelectTab(frmOptions::TabQuickBriefing);
-        EXPECT_TRUE(w.optQBTopItemsPastDays[size_t(c.option)]->isChecked());
-        EXPECT_EQ(w.txtQBTopItemsPastDays->text(), QString::fromLatin1(c.text));
-        EXPECT_EQ(w.txtQBTopItemsPastDays->isEnabled(), c.fieldOn);
+        EXPECT_TRUE(u.optQBTopItemsPastDays[size_t(c.option)]->isChecked());
+        EXPECT_EQ(u.txtQBTopItemsPastDays->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(u.txtQBTopItemsPastDays->isEnabled(), c.fieldOn);
     }
 
     struct SaveCase {
@@ -742,16 +756,17 @@ TEST(OptionsQuickBriefing, AllTimeAndPastDaysFillAndSave)
         SCOPED_TRACE(c.name);
         OptionsEnv env;
         frmOptions w;
+        const OptionsUi u(w);
         w.FillAll();
         w.SelectTab(frmOptions::TabQuickBriefing);
-        w.txtQBTopItemsPastDays->setMaxLength(3);
-        w.optQBTopItemsPastDays[c.allTime ? 0 : 1]->setChecked(true);
-        EXPECT_EQ(w.txtQBTopItemsPastDays->isEnabled(), !c.allTime);
-        w.txtQBTopItemsPastDays->setText(QString::fromLatin1(c.days));
-        w.txtQBDaysBack->setText(QString::fromLatin1(c.revenue));
-        w.txtQBTopItems->setText(QString::fromLatin1(c.top));
-        w.chkQBShowOnStartup->setChecked(true);
-        w.cmdQBSave->click();
+        u.txtQBTopItemsPastDays->setMaxLength(3);
+        u.optQBTopItemsPastDays[c.allTime ? 0 : 1]->setChecked(true);
+        EXPECT_EQ(u.txtQBTopItemsPastDays->isEnabled(), !c.allTime);
+        u.txtQBTopItemsPastDays->setText(QString::fromLatin1(c.days));
+        u.txtQBDaysBack->setText(QString::fromLatin1(c.revenue));
+        u.txtQBTopItems->setText(QString::fromLatin1(c.top));
+        u.chkQBShowOnStartup->setChecked(true);
+        u.cmdQBSave->click();
         EXPECT_EQ(env.app->TopItemsPastDays, c.expectDays);
         EXPECT_EQ(env.app->RevenuePastDays, c.expectRevenue);
         EXPECT_EQ(env.app->TopItems, c.expectTop);
@@ -769,32 +784,34 @@ TEST(OptionsQuickBriefing, TextThatIsNoNumberSavesNothing)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabQuickBriefing);
-    w.txtQBTopItems->setText(QStringLiteral("ab"));
-    w.txtQBDaysBack->setText(QStringLiteral("30"));
+    u.txtQBTopItems->setText(QStringLiteral("ab"));
+    u.txtQBDaysBack->setText(QStringLiteral("30"));
     w.cmdQBSave_Click();
     EXPECT_EQ(env.app->TopItems, 5);
     EXPECT_EQ(env.app->RevenuePastDays, 7);
     EXPECT_EQ(env.ui.statusTexts.value(0), QStringLiteral("Please enter a number."));
     // Said in the dialog itself: the status bar is behind it.
-    EXPECT_EQ(w.lblOptionsMessage->text(), QStringLiteral("Please enter a number."));
+    EXPECT_EQ(u.lblOptionsMessage->text(), QStringLiteral("Please enter a number."));
     w.SelectTab(frmOptions::TabWallet);
-    EXPECT_TRUE(w.lblOptionsMessage->text().isEmpty()) << "another tab starts without the old message";
+    EXPECT_TRUE(u.lblOptionsMessage->text().isEmpty()) << "another tab starts without the old message";
 }
 
 TEST(OptionsQuickBriefing, NumberFieldsTakeNoLetters)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.SelectTab(frmOptions::TabQuickBriefing);
-    w.optQBTopItemsPastDays[1]->setChecked(true);
+    u.optQBTopItemsPastDays[1]->setChecked(true);
     struct Case {
         const char* typed;
         const char* shown;
     } cases[] = {{"a1b", "1"}, {"x", ""}, {"-7", "-7"}, {"30", "30"}, {"e5", "5"}};
-    for (QLineEdit* e : {w.txtQBDaysBack, w.txtQBTopItems, w.txtQBTopItemsPastDays}) {
+    for (QLineEdit* e : {u.txtQBDaysBack, u.txtQBTopItems, u.txtQBTopItemsPastDays}) {
         for (const Case& c : cases) {
             e->clear();
             QTest::keyClicks(e, QString::fromLatin1(c.typed));
@@ -810,6 +827,7 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.show();
     w.activateWindow();
@@ -818,10 +836,10 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
     // Ctrl+Tab walks the tabs and wraps to the first; only the shown page takes input.
     for (int i = 1; i <= 6; ++i) {
         QTest::keyClick(&w, Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(w.tbsOptions->currentIndex(), i % 6);
+        EXPECT_EQ(u.tbsOptions->currentIndex(), i % 6);
     }
-    EXPECT_TRUE(w.picOptions[0]->isEnabled());
-    EXPECT_FALSE(w.picOptions[1]->isEnabled());
+    EXPECT_TRUE(u.picOptions[0]->isEnabled());
+    EXPECT_FALSE(u.picOptions[1]->isEnabled());
 
     // Tab order of the account details.
     w.txtApiKey[3]->setFocus();
@@ -835,12 +853,12 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
 
     // Enter in a field presses the shown tab's Save.
     w.SelectTab(frmOptions::TabQuickBriefing);
-    w.txtQBTopItems->setFocus();
-    w.txtQBTopItems->setText(QStringLiteral("9"));
-    QTest::keyClick(w.txtQBTopItems, Qt::Key_Return);
+    u.txtQBTopItems->setFocus();
+    u.txtQBTopItems->setText(QStringLiteral("9"));
+    QTest::keyClick(u.txtQBTopItems, Qt::Key_Return);
     EXPECT_EQ(env.app->TopItems, 9);
 
-    QTest::keyClick(w.txtQBTopItems, Qt::Key_Escape);
+    QTest::keyClick(u.txtQBTopItems, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
         w.show();
@@ -850,7 +868,7 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
         EXPECT_FALSE(w.isVisible());
     }
     w.show();
-    w.cmdClose->click();
+    u.cmdClose->click();
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -859,13 +877,14 @@ TEST(OptionsWindow, EveryTabFitsAndGrowsWithTheWindow)
     OptionsEnv env;
     env.addAccount(QStringLiteral("A rather long account name for the list"), true);
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     w.show();
-    EXPECT_LE(w.tbsOptions->tabBar()->sizeHint().width(), w.tbsOptions->width()) << "no tab caption cut off";
+    EXPECT_LE(u.tbsOptions->tabBar()->sizeHint().width(), u.tbsOptions->width()) << "no tab caption cut off";
     for (int i = 0; i < 6; ++i) {
         w.SelectTab(i);
         QApplication::processEvents();
-        QWidget* page = w.picOptions[size_t(i)];
+        QWidget* page = u.picOptions[size_t(i)];
         const QSize need = page->minimumSizeHint();
         EXPECT_LE(need.width(), page->width()) << "tab " << i;
         EXPECT_LE(need.height(), page->height()) << "tab " << i;
@@ -887,6 +906,7 @@ TEST(OptionsWindow, SettingsTabsShowAndTakeBackGivenSettings)
 {
     OptionsEnv env;
     frmOptions w;
+    const OptionsUi u(w);
     w.FillAll();
     cSettings given;
     given.DefaultDateFrom = 12;
@@ -963,7 +983,7 @@ TEST(OptionsWindow, SettingsTabsShowAndTakeBackGivenSettings)
     EXPECT_EQ(env.app->WTSubstractBrokerFees, before.WTSubstractBrokerFees);
 
     // A refusal changes nothing in the given settings.
-    w.txtQBTopItems->setText(QStringLiteral("ab"));
+    u.txtQBTopItems->setText(QStringLiteral("ab"));
     cSettings refused;
     EXPECT_FALSE(w.ReadQBTab(refused));
     EXPECT_EQ(refused.TopItems, cSettings().TopItems);
