@@ -38,10 +38,11 @@ const QStringList kScopes{
 
 // Every column of the two tables but the row id. One difference between the sources: the
 // XML page's "closed" order state (1) is unknown to ESI, whose history calls such an order
-// "expired" (2); both are compared as expired.
+// "expired" (2); the XML rows are compared with that state read as ESI gives it.
+const QString kXmlOrderState = QStringLiteral("CASE orderState WHEN 1 THEN 2 ELSE orderState END");
 const QStringList kOrderColumns{
     "orderID", "orderIDUnique", "stationID", "solarSystemID", "regionID", "characterID", "characterName", "volEntered",
-    "volRemaining", "minVolume", "CASE orderState WHEN 1 THEN 2 ELSE orderState END", "typeID", "range", "groupID",
+    "volRemaining", "minVolume", "orderState", "typeID", "range", "groupID",
     "marketGroupID", "WalletID", "duration", "escrow", "price", "bid", "issuedStr", "issuedDateTime", "DateValidThru",
     "EVEUserID", "CharOrCorp", "HexID"};
 const QStringList kAssetColumns{
@@ -50,27 +51,31 @@ const QStringList kAssetColumns{
     "HexID", "InEVEMarket"};
 const QStringList kAlertColumns{"orderID", "CharOrCorp", "EVECharacterID", "EVECharacterName", "EVEUserID", "HexID", "IsACK"};
 
-QStringList Dump(tv::db::Connection& con, const QString& table, const QStringList& columns, const QString& order)
+// The rows as text, one string a row (so that a difference shows the rows).
+std::vector<std::string> Dump(tv::db::Connection& con, const QString& table, const QStringList& columns, const QString& order)
 {
     QStringList quoted;
     for (const QString& c : columns)
         quoted.append(QStringLiteral("quote(%1)").arg(c));
     tv::db::Statement s =
         con.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3;").arg(quoted.join(QStringLiteral(" || '|' || ")), table, order));
-    QStringList rows;
+    std::vector<std::string> rows;
     while (s.step())
-        rows.append(s.text(0));
+        rows.push_back(s.text(0).toStdString());
     EXPECT_FALSE(con.hasErrors()) << con.errors().join(u'\n').toStdString();
     return rows;
 }
 
 struct Tables {
-    QStringList orders, assets, alerts;
+    std::vector<std::string> orders, assets, alerts;
 };
 
-Tables DumpAll(tv::db::Connection& con)
+Tables DumpAll(tv::db::Connection& con, bool xml = false)
 {
-    return {Dump(con, QStringLiteral("mvnav_tMarketOrders"), kOrderColumns, QStringLiteral("CharOrCorp, orderID")),
+    QStringList orderColumns = kOrderColumns;
+    if (xml)
+        orderColumns.replace(orderColumns.indexOf(QStringLiteral("orderState")), kXmlOrderState);
+    return {Dump(con, QStringLiteral("mvnav_tMarketOrders"), orderColumns, QStringLiteral("CharOrCorp, orderID")),
             Dump(con, QStringLiteral("mvnav_tAssets"), kAssetColumns, QStringLiteral("CharOrCorp, itemID")),
             Dump(con, QStringLiteral("mvnav_tMarketAlert"), kAlertColumns, QStringLiteral("CharOrCorp, orderID"))};
 }
@@ -217,7 +222,9 @@ TEST(EsiOwnerLists, SameRowsAsTheXmlImportForCharacterAndCorporation)
         AppEnv env;
         RetrieveOverXml(env, sim, sim.owner(false), false);
         RetrieveOverXml(env, sim, sim.owner(false), true);
-        xml = DumpAll(env.con());
+        xml = DumpAll(env.con(), true);
+        // The world has closed orders, which is where the sources differ.
+        EXPECT_GT(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders WHERE orderState = 1;")), 0);
     }
     AppEnv env;
     EsiSignIn esi(sim);
@@ -230,9 +237,9 @@ TEST(EsiOwnerLists, SameRowsAsTheXmlImportForCharacterAndCorporation)
     const Tables got = DumpAll(env.con());
     // The world has orders of every state, range and age, nested assets in stations, in
     // space, in offices of stations and outposts, blueprint copies and sold-out orders.
-    ASSERT_GT(xml.orders.size(), 60);
-    ASSERT_GT(xml.assets.size(), 40);
-    ASSERT_GT(xml.alerts.size(), 1);
+    ASSERT_GT(xml.orders.size(), 60u);
+    ASSERT_GT(xml.assets.size(), 40u);
+    ASSERT_GT(xml.alerts.size(), 1u);
     EXPECT_EQ(got.orders, xml.orders);
     EXPECT_EQ(got.assets, xml.assets);
     EXPECT_EQ(got.alerts, xml.alerts);
@@ -409,7 +416,7 @@ TEST(EsiOwnerLists, AMissingPermissionIsReportedAndKeepsTheStoredRows)
         RetrieveOverEsi(env, full, sim.owner(true), RetrievalKind::Personal);
     }
     const Tables stored = DumpAll(env.con());
-    ASSERT_FALSE(stored.assets.isEmpty());
+    ASSERT_FALSE(stored.assets.empty());
     ExpireEsiCache(env, true);
     EsiSignIn walletOnly(sim, {QStringLiteral("esi-wallet.read_character_wallet.v1")});
     const EsiOutcome out = RetrieveOverEsi(env, walletOnly, sim.owner(true), RetrievalKind::Personal);
