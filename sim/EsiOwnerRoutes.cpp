@@ -143,7 +143,7 @@ std::vector<std::string> OrderRows(const World& w, const std::vector<MarketOrder
     return rows;
 }
 
-// The rows of a flat asset list, each holder before its contents.
+// The rows of a flat asset list.
 void AssetRows(const std::vector<Asset>& assets, const Asset* holder, std::vector<std::string>& rows)
 {
     for (const Asset& a : assets) {
@@ -167,8 +167,9 @@ void AssetRows(const std::vector<Asset>& assets, const Asset* holder, std::vecto
                + ",\"location_flag\":\"" + EsiLocationFlag(a.flag, inOffice, holder ? 0 : a.typeID) + "\",\"location_id\":"
                + std::to_string(location) + ",\"location_type\":\"" + type + "\",\"quantity\":" + std::to_string(a.quantity)
                + ",\"type_id\":" + std::to_string(a.typeID) + "}";
-        rows.push_back(std::move(row));
+        // The live service lists items in no particular order; contents come first here.
         AssetRows(a.contents, &a, rows);
+        rows.push_back(std::move(row));
     }
 }
 

@@ -151,7 +151,7 @@ struct EsiSignIn {
     EsiSignIn(Sim& sim, const QStringList& scopes = kScopes)
         : sso(sim.base(), QStringLiteral("cid"))
         , store(dir.path())
-        , session(sso, store, sim.character().characterID)
+        , session(sso, store, 0) // the character the sign-in names
         , client(sim.base(), session)
     {
         const tv::api::cPkcePair pkce = tv::api::MakePkcePair();
@@ -428,4 +428,26 @@ TEST(EsiOwnerLists, AMissingPermissionIsReportedAndKeepsTheStoredRows)
     const Tables now = DumpAll(env.con());
     EXPECT_EQ(now.orders, stored.orders);
     EXPECT_EQ(now.assets, stored.assets);
+}
+
+TEST(EsiOwnerLists, CorporationListsNeedAMemberWithTheCorporationsRoles)
+{
+    Sim sim;
+    // A character of another account, in a corporation whose key that account does not hold.
+    const tv::sim::Character* outsider = nullptr;
+    for (const auto& ch : sim.world->characters)
+        if (ch.account != sim.character().account)
+            outsider = &ch;
+    ASSERT_NE(outsider, nullptr);
+    sim.server->sso()->setCharacter(outsider->characterID, outsider->name);
+    AppEnv env;
+    EsiSignIn esi(sim);
+    cWalletOwner owner = sim.owner(true);
+    owner.EVECharID = outsider->characterID;
+    const EsiOutcome out = RetrieveOverEsi(env, esi, owner, RetrievalKind::Corporation);
+    ASSERT_EQ(out.result.failures.size(), 1);
+    EXPECT_TRUE(out.result.failures.first().contains(QStringLiteral("required role"))) << out.result.failures.first().toStdString();
+    EXPECT_TRUE(out.assetFailure.contains(QStringLiteral("required role"))) << out.assetFailure.toStdString();
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;")), 0);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;")), 0);
 }
