@@ -16,6 +16,7 @@
 #include "model/WalletOwner.h"
 #include "support/AppTestEnv.h"
 
+#include "Esi.h"
 #include "EsiOwnerRoutes.h"
 #include "Server.h"
 #include "World.h"
@@ -450,4 +451,62 @@ TEST(EsiOwnerLists, CorporationListsNeedAMemberWithTheCorporationsRoles)
     EXPECT_TRUE(out.assetFailure.contains(QStringLiteral("required role"))) << out.assetFailure.toStdString();
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;")), 0);
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;")), 0);
+}
+
+TEST(EsiOwnerRoutes, AnswersPagesAndRefusals)
+{
+    Sim sim(9);
+    EsiSignIn esi(sim);
+    QString error;
+    const std::string token = esi.session.AccessToken(error).toStdString();
+    ASSERT_FALSE(token.empty()) << error.toStdString();
+    const std::string me = "/latest/characters/" + std::to_string(sim.character().characterID);
+    const std::string corp = "/latest/corporations/" + std::to_string(sim.corporation().corporationID);
+    const auto& other = sim.world->characters[size_t(sim.characterIndex() == 0 ? 1 : 0)];
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    auto render = [&](const std::string& path, const std::string& page = {}) {
+        tv::sim::EsiRequest r;
+        r.path = path;
+        if (!page.empty())
+            r.params.emplace("page", page);
+        r.authorization = "Bearer " + token;
+        r.now = now;
+        return tv::sim::RenderEsi(*sim.world, *sim.server->sso(), r);
+    };
+    const int historyPages = render(me + "/orders/history/").pages;
+    ASSERT_GT(historyPages, 1);
+
+    struct Case {
+        std::string path;
+        std::string page;
+        int status;
+        const char* body; // a part of the body
+    };
+    const Case cases[] = {
+        {me + "/orders/", "", 200, "\"range\":\""},
+        {me + "/orders/history/", std::to_string(historyPages), 200, "\"state\":\""},
+        {me + "/orders/history/", std::to_string(historyPages + 1), 404, "Requested page does not exist!"},
+        {me + "/assets/", "0", 400, "page must be 1 or more"},
+        {me + "/assets/", "x", 400, "page must be 1 or more"},
+        {"/latest/characters/" + std::to_string(other.characterID) + "/assets/", "", 403, "not valid for this character"},
+        {corp + "/orders/", "", 200, "\"wallet_division\":"},
+        {corp + "/wallets/", "", 200, "\"division\":7}"},
+        {"/latest/corporations/1/assets/", "", 404, "Corporation not found"},
+        {me + "/wallet/", "", 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + "?page=" + c.page);
+        const tv::sim::EsiAnswer a = render(c.path, c.page);
+        EXPECT_EQ(a.status, c.status) << a.body;
+        EXPECT_NE(a.body.find(c.body), std::string::npos) << a.body;
+        EXPECT_EQ(a.etag.empty(), c.status != 200);
+    }
+    // The character's wallet is a bare number; its open orders come in one answer.
+    EXPECT_EQ(render(me + "/wallet/").body, tv::sim::FormatMoney(sim.world->characterWallet(sim.characterIndex()).balance));
+    EXPECT_EQ(render(me + "/orders/").pages, 0);
+    // Without a token nothing is answered.
+    tv::sim::EsiRequest anonymous;
+    anonymous.path = me + "/assets/";
+    anonymous.now = now;
+    EXPECT_EQ(tv::sim::RenderEsi(*sim.world, *sim.server->sso(), anonymous).status, 401);
 }
