@@ -510,3 +510,16 @@ TEST(EsiOwnerRoutes, AnswersPagesAndRefusals)
     anonymous.now = now;
     EXPECT_EQ(tv::sim::RenderEsi(*sim.world, *sim.server->sso(), anonymous).status, 401);
 }
+
+TEST(EsiOwnerLists, ActiveOrdersOnlyLeavesTheHistoryUnasked)
+{
+    Sim sim;
+    AppEnv env;
+    env.app->MOImportActiveOnly = true;
+    EsiSignIn esi(sim);
+    const EsiOutcome out = RetrieveOverEsi(env, esi, sim.owner(true), RetrievalKind::Personal);
+    EXPECT_TRUE(out.result.failures.isEmpty()) << out.result.failures.join(u'\n').toStdString();
+    EXPECT_EQ(sim.esiRequests("/orders/history/"), 0);
+    EXPECT_GT(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;")), 0);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders WHERE orderState <> 0;")), 0);
+}
