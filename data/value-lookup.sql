@@ -22,6 +22,14 @@ INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 1
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 13, 'Character assets');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 14, 'Corporation assets');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 15, 'Account status');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 24, 'ESI character market orders');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 25, 'ESI corporation market orders');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 26, 'ESI character order history');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 27, 'ESI corporation order history');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 28, 'ESI character assets');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 29, 'ESI corporation assets');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 30, 'ESI character wallet balance');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 31, 'ESI corporation wallet balances');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 100, 'EVE Central market statistics');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 101, 'EVE Marketdata item orders');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (5, -1, 'Station');

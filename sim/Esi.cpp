@@ -1,5 +1,6 @@
 #include "Esi.h"
 
+#include "EsiOwnerRoutes.h"
 #include "StaticData.h"
 
 #include <algorithm>
@@ -188,8 +189,22 @@ std::string IsoTime(std::int64_t t)
     return buf;
 }
 
+// The ETag, Expires and the 304 of an answer with rows.
+static EsiAnswer Finished(EsiAnswer a, const EsiRequest& request)
+{
+    a.etag = Tag(a.body);
+    a.expires = request.now + (kEsiCacheSeconds - request.now % kEsiCacheSeconds);
+    if (!request.ifNoneMatch.empty() && request.ifNoneMatch == a.etag) {
+        a.status = 304;
+        a.body.clear();
+    }
+    return a;
+}
+
 EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& request)
 {
+    if (auto owned = RenderEsiOwnerRoute(world, sso, request))
+        return owned->status == 200 ? Finished(std::move(*owned), request) : *owned;
     const auto route = ParseRoute(request.path);
     if (!route) {
         EsiAnswer a = Error(404, "Not found");
@@ -236,13 +251,7 @@ EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& reques
         a.body = JournalBody(world, wallet, static_cast<int>(page), pages);
         a.pages = pages;
     }
-    a.etag = Tag(a.body);
-    a.expires = request.now + (kEsiCacheSeconds - request.now % kEsiCacheSeconds);
-    if (!request.ifNoneMatch.empty() && request.ifNoneMatch == a.etag) {
-        a.status = 304;
-        a.body.clear();
-    }
-    return a;
+    return Finished(std::move(a), request);
 }
 
 } // namespace tv::sim

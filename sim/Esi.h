@@ -1,7 +1,8 @@
 #pragma once
 // The simulated ESI routes: the character wallet transactions and journal of the same world
-// the XML pages show, as JSON with the live service's paging, ETag, Expires and error-limit
-// headers. Access needs a bearer token of the simulated single sign-on for that character.
+// the XML pages show (the owner lists: EsiOwnerRoutes.h), as JSON with the live service's
+// paging, ETag, Expires and error-limit headers. Access needs a bearer token of the simulated
+// single sign-on for that character.
 
 #include "Pages.h"
 #include "Sso.h"

@@ -495,11 +495,12 @@ std::int64_t Server::now() const
         .count();
 }
 
-const FaultRule* Server::pickFault(const std::string& path, FaultRule& picked)
+const FaultRule* Server::pickFault(const std::string& path, FaultRule& picked, const std::string& page)
 {
     std::lock_guard lock(m_mutex);
     for (auto& rule : m_faults) {
-        if (rule.times == 0 || (rule.path != "*" && rule.path != path))
+        const bool pageMatch = !page.empty() && rule.path == path + "?page=" + page;
+        if (rule.times == 0 || (rule.path != "*" && rule.path != path && !pageMatch))
             continue;
         if (rule.rate < 1.0) {
             // The failure draws come from their own seed, so a failure pattern can be repeated.
@@ -527,7 +528,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res)
         request.params.emplace(name, value);
 
     FaultRule faultStorage;
-    const FaultRule* fault = pickFault(req.path, faultStorage);
+    const FaultRule* fault = pickFault(req.path, faultStorage, req.get_param_value("page"));
     if (m_sso && handleEsi(req, res, fault))
         return;
     if (fault && fault->kind == FaultKind::RepeatPage)

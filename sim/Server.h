@@ -38,7 +38,7 @@ enum class FaultKind {
 
 struct FaultRule
 {
-    std::string path = "*"; // exact page path, or "*" for every request
+    std::string path = "*"; // exact page path ("PATH?page=N": that page only), or "*" for every request
     FaultKind kind = FaultKind::HttpStatus;
     int httpStatus = 500;
     int apiErrorCode = 0;
@@ -113,7 +113,7 @@ private:
     void handle(const httplib::Request& request, httplib::Response& response);
     bool handleEsi(const httplib::Request& request, httplib::Response& response, const FaultRule* fault);
     void esiErrorHeaders(httplib::Response& response, bool error);
-    const FaultRule* pickFault(const std::string& path, FaultRule& picked);
+    const FaultRule* pickFault(const std::string& path, FaultRule& picked, const std::string& page = {});
     std::int64_t now() const;
 
     std::shared_ptr<const World> m_world;

@@ -2,6 +2,7 @@
 
 #include "api/EsiHttp.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTimeZone>
@@ -81,7 +82,15 @@ bool cEsiClient::Get(const QString& path, const QByteArray& etag, cEsiPage& page
             }
             QJsonParseError parse;
             const QJsonDocument doc = QJsonDocument::fromJson(a.body, &parse);
-            if (parse.error == QJsonParseError::NoError && (doc.isArray() || doc.isObject())) {
+            bool whole = parse.error == QJsonParseError::NoError && (doc.isArray() || doc.isObject());
+            if (!whole && !a.body.trimmed().isEmpty()) {
+                // Some routes answer with a bare value (a character's wallet: "29500.01").
+                QJsonParseError inner;
+                const QJsonDocument wrapped = QJsonDocument::fromJson("[" + a.body + "]", &inner);
+                whole = inner.error == QJsonParseError::NoError && wrapped.array().size() == 1
+                        && !wrapped.array().first().isArray() && !wrapped.array().first().isObject();
+            }
+            if (whole) {
                 page.body = a.body;
                 return true;
             }

@@ -38,6 +38,8 @@ public:
     // path below the base address ("/latest/characters/1/wallet/journal/?page=2").
     bool Get(const QString& path, const QByteArray& etag, cEsiPage& page);
     QString Failure() const { return m_failure; }
+    // The base address the paths are asked below (no trailing slash).
+    QString BaseURL() const { return m_base; }
     // The last failure was a 403: the sign-in lacks the permission or the character.
     bool Forbidden() const { return m_forbidden; }
     int Tries() const { return m_tries; }

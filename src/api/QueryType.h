@@ -21,6 +21,15 @@ enum class QueryType : int {
     CharAssets = 13,
     CorpAssets = 14,
     AccountStatus = 15,
+    // ESI owner lists.
+    EsiCharOrders = 24,
+    EsiCorpOrders = 25,
+    EsiCharOrderHistory = 26,
+    EsiCorpOrderHistory = 27,
+    EsiCharAssets = 28,
+    EsiCorpAssets = 29,
+    EsiCharBalance = 30,
+    EsiCorpBalance = 31,
     EVECentral = 100,
     EVEMarketdata = 101,
 };

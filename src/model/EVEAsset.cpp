@@ -268,12 +268,7 @@ bool cEVEAssets::download(const cWalletOwner& owner, int mode)
     const tv::model::Owner whose = tv::model::OwnerOf(mode);
     return tv::model::DownloadOwnerList(m_con, owner, whose, assets, ImportPage, ALCount,
                                         [&](const QString& xml) {
-                                            if (whose == tv::model::Owner::Character)
-                                                DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
-                                            else
-                                                DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
-                                            AssetCount = 0;
-                                            ParseXML(xml, mode, owner);
+                                            ParseXML(xml, mode, owner, true);
                                             return !m_parseFailed;
                                         },
                                         m_failure);
@@ -281,49 +276,28 @@ bool cEVEAssets::download(const cWalletOwner& owner, int mode)
 
 int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner)
 {
+    return ParseXML(xml, mode, owner, false);
+}
+
+int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner, bool replace)
+{
     constexpr const char* tag = "cEVEAssets:ParseXML->";
     Trace(tag, mode, owner.EVECharID);
     m_parseFailed = true;
     AssetCount = 0;
-    m_valuedTypes.clear(); // a page rolled back takes its placeholders with it
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c || !c->isOpen())
         return 0;
     try {
-        pugi::xml_document doc;
-        if (!LoadXMLDocument(xml, doc)) {
-            WriteLog(cAppLog::XMLError, QStringLiteral("cEVEAssets:ParseXML-> The page is not well-formed XML."));
+        QList<cAssetRow> rows;
+        int nodes = 0;
+        if (!ReadXMLRows(xml, rows, nodes))
             return 0;
-        }
-        const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
-        if (!rowset) {
-            WriteLog(cAppLog::XMLError, QStringLiteral("cEVEAssets:ParseXML-> The page holds no row set."));
-            return 0;
-        }
-        m_parseFailed = false;
-        ensureLookup(*c);
-        const QString hexID = owner.HexID();
-        for (pugi::xml_node node = rowset.first_child(); node; node = node.next_sibling()) {
-            if (node.type() != pugi::node_element)
-                continue;
-            cEVEAsset asset(c);
-            asset.SetLookup(m_lookup.get());
-            if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation) {
-                asset.corpID = int(owner.EVECorpID);
-                asset.corpName = owner.EVECorpName;
-                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Corporation);
-            } else {
-                asset.corpID = -1;
-                asset.corpName.clear();
-                asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Character);
-            }
-            asset.EVEUserID = owner.EVEUserID;
-            asset.characterID = int(owner.EVECharID);
-            asset.characterName = owner.EVECharName;
-            asset.HexID = hexID;
-            asset.itemIDParent = -1;
-            ParseXMLRow(node, asset);
-        }
+        AssetCount = nodes;
+        if (replace)
+            ReplaceAssets(rows, mode, owner);
+        else
+            StoreRows(rows, mode, owner);
         return AssetCount;
     } catch (const std::exception& e) {
         LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
@@ -332,74 +306,159 @@ int cEVEAssets::ParseXML(const QString& xml, int mode, const cWalletOwner& owner
     }
 }
 
-void cEVEAssets::ParseXMLRow(const pugi::xml_node& node, cEVEAsset& asset)
+namespace {
+
+// The rows of one node: a row is listed before its contents; a nested row set (a node
+// without itemID) lists its rows with the holder of the node around it.
+void readAssetNode(const pugi::xml_node& node, int holder, QList<cAssetRow>& rows, int& nodes)
+{
+    ++nodes;
+    QString buf;
+    const qint64 itemID = tv::model::ReadInt64(attr(node, "itemID", buf));
+    int self = holder;
+    if (itemID != 0) {
+        cAssetRow r;
+        r.itemID = itemID;
+        r.parent = holder;
+        r.flag = tv::model::ReadInt32(attr(node, "flag", buf));
+        r.locationID = tv::model::ReadInt64(attr(node, "locationID", buf));
+        r.quantity = tv::model::ReadInt32(attr(node, "quantity", buf));
+        r.rawQuantity = tv::model::ReadInt32(attr(node, "rawQuantity", buf));
+        r.singleton = tv::model::ReadInt32(attr(node, "singleton", buf));
+        r.typeID = tv::model::ReadInt32(attr(node, "typeID", buf));
+        self = int(rows.size());
+        rows.append(r);
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            readAssetNode(child, self, rows, nodes);
+}
+
+} // namespace
+
+bool cEVEAssets::ReadXMLRows(const QString& xml, QList<cAssetRow>& rows, int& nodes)
+{
+    rows.clear();
+    nodes = 0;
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEAssets:ParseXML-> The page is not well-formed XML."));
+        return false;
+    }
+    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    if (!rowset) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEAssets:ParseXML-> The page holds no row set."));
+        return false;
+    }
+    for (pugi::xml_node node = rowset.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_element)
+            readAssetNode(node, -1, rows, nodes);
+    return true;
+}
+
+bool cEVEAssets::ReplaceAssets(const QList<cAssetRow>& rows, int mode, const cWalletOwner& owner)
+{
+    if (tv::model::OwnerOf(mode) == tv::model::Owner::Character)
+        DeleteEVEAssetsForCharID(owner.EVEUserID, int(owner.EVECharID));
+    else
+        DeleteEVEAssetsForCorpID(owner.EVEUserID, int(owner.EVECorpID));
+    return StoreRows(rows, mode, owner);
+}
+
+bool cEVEAssets::StoreRows(const QList<cAssetRow>& rows, int mode, const cWalletOwner& owner)
 {
     constexpr const char* tag = "cEVEAssets:ParseXMLRow->";
+    m_parseFailed = true;
+    m_valuedTypes.clear(); // a page rolled back takes its placeholders with it
     Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return;
-    ++AssetCount;
-    ALCount(cProgress::Kind::Row, AssetCount);
-    if (AssetCount % 100 == 0)
-        Ui().ProcessEvents();
-    try {
-        ensureLookup(*c);
-        QString buf;
-        const qint64 itemID = tv::model::ReadInt64(attr(node, "itemID", buf));
-        if (itemID == 0) {
-            // A row set of contents: its rows take the holder this asset carries.
-            for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-                if (child.type() != pugi::node_element)
-                    continue;
-                cEVEAsset item(c);
-                item.CopyOwner(asset);
-                item.itemIDParent = asset.itemIDParent;
-                item.locationID = asset.locationID;
-                item.stationID = asset.stationID;
-                item.solarSystemID = asset.solarSystemID;
-                item.regionID = asset.regionID;
-                ParseXMLRow(child, item);
-            }
-            return;
+    if (!c || !c->isOpen())
+        return false;
+    m_parseFailed = false;
+    ensureLookup(*c);
+    const qsizetype n = rows.size();
+
+    // The station of each item: its own location's, else its holder's (holders come first).
+    QList<int> station(n, 0);
+    QList<QList<int>> contents(n);
+    QList<int> roots;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int parent = rows[i].parent;
+        cEVEAsset place(c);
+        if (parent >= 0 && parent < i) {
+            place.stationID = station[parent];
+            contents[parent].append(int(i));
+        } else {
+            roots.append(int(i));
         }
-        asset.flag = tv::model::ReadInt32(attr(node, "flag", buf));
-        asset.itemID = itemID;
-        asset.locationID = tv::model::ReadInt64(attr(node, "locationID", buf));
-        asset.quantity = tv::model::ReadInt32(attr(node, "quantity", buf));
-        asset.rawQuantity = tv::model::ReadInt32(attr(node, "rawQuantity", buf));
-        asset.singleton = tv::model::ReadInt32(attr(node, "singleton", buf));
-        asset.typeID = tv::model::ReadInt32(attr(node, "typeID", buf));
-        RealLocationFromLocationID(asset.locationID, asset);
-        // Each content row set of this row gets this row as its holder.
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            cEVEAsset holder(c);
-            holder.CopyOwner(asset);
-            holder.itemIDParent = asset.itemID;
-            holder.locationID = asset.locationID;
-            holder.stationID = asset.stationID;
-            holder.solarSystemID = asset.solarSystemID;
-            holder.regionID = asset.regionID;
-            ParseXMLRow(child, holder);
-        }
-        // Contents are written before their container.
-        asset.SetLookup(m_lookup.get());
-        if (!asset.Save(true)) {
-            m_parseFailed = true;
-            return;
-        }
-        if (!m_valuedTypes.contains(asset.typeID)) {
-            cEVEItemValues ivs(c);
-            if (!ivs.IVExistsForTypeID(asset.typeID) && !ivs.SetIVForTypeID(asset.typeID, Money()))
-                m_parseFailed = true;
-            else
-                m_valuedTypes.insert(asset.typeID);
-        }
-    } catch (const std::exception& e) {
-        LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
-        m_parseFailed = true;
+        RealLocationFromLocationID(rows[i].locationID, place);
+        station[i] = place.stationID;
     }
+
+    cEVEAsset asset(c);
+    asset.SetLookup(m_lookup.get());
+    asset.EVEUserID = owner.EVEUserID;
+    asset.characterID = int(owner.EVECharID);
+    asset.characterName = owner.EVECharName;
+    asset.HexID = owner.HexID();
+    if (tv::model::OwnerOf(mode) == tv::model::Owner::Corporation) {
+        asset.corpID = int(owner.EVECorpID);
+        asset.corpName = owner.EVECorpName;
+        asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Corporation);
+    } else {
+        asset.corpID = -1;
+        asset.CharOrCorp = tv::model::Stored(tv::model::Owner::Character);
+    }
+    int stored = 0;
+    auto save = [&](int i) {
+        const cAssetRow& r = rows[i];
+        const int parent = r.parent >= 0 && r.parent < i ? r.parent : -1;
+        asset.itemID = r.itemID;
+        asset.itemIDParent = parent >= 0 ? rows[parent].itemID : -1;
+        asset.locationID = r.locationID;
+        asset.stationID = station[i];
+        asset.typeID = r.typeID;
+        asset.quantity = r.quantity;
+        asset.rawQuantity = r.rawQuantity;
+        asset.flag = r.flag;
+        asset.singleton = r.singleton;
+        ALCount(cProgress::Kind::Row, ++stored);
+        if (stored % 100 == 0)
+            Ui().ProcessEvents();
+        try {
+            if (!asset.Save(true)) {
+                m_parseFailed = true;
+                return;
+            }
+            if (!m_valuedTypes.contains(asset.typeID)) {
+                cEVEItemValues ivs(c);
+                if (!ivs.IVExistsForTypeID(asset.typeID) && !ivs.SetIVForTypeID(asset.typeID, Money()))
+                    m_parseFailed = true;
+                else
+                    m_valuedTypes.insert(asset.typeID);
+            }
+        } catch (const std::exception& e) {
+            LogError(tag, 0, QStringLiteral("cEVEAssets"), QString::fromUtf8(e.what()));
+            m_parseFailed = true;
+        }
+    };
+    // Contents are written before their holder; the walk keeps its own stack, so no depth of
+    // nesting can exhaust the program's.
+    std::vector<std::pair<int, qsizetype>> stack; // item, next content to visit
+    for (int root : std::as_const(roots)) {
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            auto& [item, next] = stack.back();
+            if (next < contents[item].size()) {
+                const int child = contents[item][next++];
+                stack.push_back({child, 0});
+                continue;
+            }
+            const int done = item;
+            stack.pop_back();
+            save(done);
+        }
+    }
+    return !m_parseFailed;
 }
 
 void cEVEAssets::RealLocationFromLocationID(qint64 locationID, cEVEAsset& asset)

@@ -88,6 +88,19 @@ private:
     std::unique_ptr<tv::model::cStaticLookupCache> m_ownLookup;
 };
 
+// One item as a page lists it, before the import adds the owner and the place. A list
+// holds each holder before its contents.
+struct cAssetRow {
+    qint64 itemID = 0;
+    int parent = -1;       // index of the holding item in the list; -1 directly at a location
+    qint64 locationID = 0; // as the page gives it (0 inside another item)
+    int typeID = 0;
+    int quantity = 0;
+    int rawQuantity = 0;   // -1 assembled singleton, -2 blueprint copy, 0 otherwise
+    int flag = 0;
+    int singleton = 0;
+};
+
 class cEVEAssets final
 {
 public:
@@ -114,10 +127,18 @@ public:
     // text is not XML or holds no row set (LastParseFailed tells an empty page apart).
     int ParseXML(const QString& xml, int mode, const cWalletOwner& owner);
     bool LastParseFailed() const { return m_parseFailed; }
-    // Parses one node: a row is stored after its contents; a nested row set (a node without
-    // itemID) has its rows parsed with the holder that the given asset carries (its
-    // itemIDParent and location).
-    void ParseXMLRow(const pugi::xml_node& node, cEVEAsset& asset);
+    // The items of an XML asset page in page order (the rows of a nested row set held by the
+    // row around it); false when the text is not XML or holds no row set. nodes: the rows
+    // and nested row sets met.
+    static bool ReadXMLRows(const QString& xml, QList<cAssetRow>& rows, int& nodes);
+    // Stores the items of the owner (mode 1 personal, 2 corporation): each with its holder's
+    // item id, the station of its location or else its holder's, contents before their
+    // holder, and a placeholder item value for each new type. False when an item could not
+    // be stored (LastParseFailed then too).
+    bool StoreRows(const QList<cAssetRow>& rows, int mode, const cWalletOwner& owner);
+    // The owner's stored items replaced by the rows (run it in the transaction that also
+    // stores the pages they came from); false when an item could not be stored.
+    bool ReplaceAssets(const QList<cAssetRow>& rows, int mode, const cWalletOwner& owner);
     // Sets the station, solar system and region of an API location number.
     void RealLocationFromLocationID(qint64 locationID, cEVEAsset& asset);
 
@@ -132,6 +153,8 @@ public:
 
 private:
     bool download(const cWalletOwner& owner, int mode);
+    // replace: the owner's stored items go first.
+    int ParseXML(const QString& xml, int mode, const cWalletOwner& owner, bool replace);
     void ensureLookup(tv::db::Connection& c);
     tv::db::Connection* m_con;
     QString m_failure;

@@ -246,9 +246,9 @@ bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
         tv::api::QueryType::CorpOrders, &tv::model::MarketOrdersPage, "market order page", "stored orders"};
     return tv::model::DownloadOwnerList(m_con, owner, tv::model::OwnerOf(mode), orders, ImportPage, MOCount,
                                         [&](const QString& xml) {
-                                            DeleteMOAllEx(owner, mode);
-                                            ParseXML(xml, mode, owner);
-                                            return !m_parseFailed;
+                                            QList<cMarketOrderRow> rows;
+                                            m_parseFailed = true;
+                                            return ReadXMLRows(xml, rows) && ReplaceOrders(rows, mode, owner);
                                         },
                                         m_failure);
 }
@@ -272,30 +272,72 @@ QString cEVEMarketOrders::memberName(int characterID)
     return name;
 }
 
+bool cEVEMarketOrders::ReadXMLRows(const QString& xml, QList<cMarketOrderRow>& rows)
+{
+    rows.clear();
+    pugi::xml_document doc;
+    if (!LoadXMLDocument(xml, doc)) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page is not well-formed XML."));
+        return false;
+    }
+    if (!doc.select_node("//eveapi/result")) {
+        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page holds no result."));
+        return false;
+    }
+    for (const pugi::xpath_node& xn : doc.select_nodes("//eveapi/result/rowset/row")) {
+        const pugi::xml_node row = xn.node();
+        cMarketOrderRow r;
+        r.orderID = tv::model::ReadInt64(attr(row, "orderID"));
+        r.charID = tv::model::ReadInt32(attr(row, "charID"));
+        r.stationID = tv::model::ReadInt32(attr(row, "stationID"));
+        r.volEntered = tv::model::ReadInt32(attr(row, "volEntered"));
+        r.volRemaining = tv::model::ReadInt32(attr(row, "volRemaining"));
+        r.minVolume = tv::model::ReadInt32(attr(row, "minVolume"));
+        r.orderState = tv::model::ReadInt32(attr(row, "orderState"));
+        r.typeID = tv::model::ReadInt32(attr(row, "typeID"));
+        r.range = tv::model::ReadInt32(attr(row, "range"));
+        r.accountKey = tv::model::ReadInt32(attr(row, "accountKey"));
+        r.duration = tv::model::ReadInt32(attr(row, "duration"));
+        r.escrow = tv::model::ReadMoney(attr(row, "escrow"));
+        r.price = tv::model::ReadMoney(attr(row, "price"));
+        r.bid = tv::model::ReadInt32(attr(row, "bid")) != 0;
+        r.issued = attr(row, "issued");
+        rows.append(std::move(r));
+    }
+    return true;
+}
+
 int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner& owner)
 {
     constexpr const char* tag = "cEVEMarketOrders:ParseXML->";
     Trace(tag, mode, owner.EVECharID);
     m_parseFailed = true;
+    Connection* c = tv::model::WalletConnection(m_con);
+    if (!c || !c->isOpen())
+        return 0;
+    QList<cMarketOrderRow> rows;
+    if (!ReadXMLRows(xml, rows))
+        return 0;
+    return StoreRows(rows, mode, owner);
+}
+
+bool cEVEMarketOrders::ReplaceOrders(const QList<cMarketOrderRow>& rows, int mode, const cWalletOwner& owner)
+{
+    DeleteMOAllEx(owner, mode);
+    StoreRows(rows, mode, owner);
+    return !m_parseFailed;
+}
+
+int cEVEMarketOrders::StoreRows(const QList<cMarketOrderRow>& rows, int mode, const cWalletOwner& owner)
+{
+    constexpr const char* tag = "cEVEMarketOrders:ParseXML->";
+    m_parseFailed = true;
     m_members.clear();
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c || !c->isOpen())
         return 0;
-    pugi::xml_document doc;
-    if (!LoadXMLDocument(xml, doc)) {
-        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page is not well-formed XML."));
-        return 0;
-    }
-    if (!doc.select_node("//eveapi/result")) {
-        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEMarketOrders:ParseXML-> The page holds no result."));
-        return 0;
-    }
     m_parseFailed = false;
     const bool activeOnly = tv::core::Settings().MOImportActiveOnly;
-    const pugi::xpath_node_set rows =
-        doc.select_nodes(activeOnly ? "//eveapi/result/rowset/row[@orderState=0]" : "//eveapi/result/rowset/row");
-    if (rows.empty())
-        return 0;
 
     cEVEMarketOrder mo(c);
     mo.OrderChanged = [this](int eFlag, cEVEMarketOrder& order, int eValueNew, int eValueOld) {
@@ -322,35 +364,36 @@ int cEVEMarketOrders::ParseXML(const QString& xml, int mode, const cWalletOwner&
         "AND (CharOrCorp = 2 OR characterID = ?) ORDER BY ID LIMIT 1;"));
 
     int i = 0;
-    for (const pugi::xpath_node& xn : rows) {
+    for (const cMarketOrderRow& row : rows) {
+        if (activeOnly && row.orderState != Stored(OrderState::Active))
+            continue;
         ++i;
-        const pugi::xml_node row = xn.node();
-        const int state = tv::model::ReadInt32(attr(row, "orderState"));
+        const int state = row.orderState;
         if (state < Stored(OrderState::NotStored)) {
             if (whose == Owner::Corporation) {
-                mo.characterID = tv::model::ReadInt32(attr(row, "charID"));
+                mo.characterID = row.charID;
                 mo.characterName = memberName(mo.characterID);
             }
-            mo.issuedStr = attr(row, "issued");
+            mo.issuedStr = row.issued;
             mo.issuedDateTime = tv::FromSqlText(mo.issuedStr);
             if (!mo.issuedDateTime.isValid())
                 mo.issuedDateTime = tv::ZeroDate();
             if (mo.issuedDateTime >= limit) {
-                mo.duration = tv::model::ReadInt32(attr(row, "duration"));
+                mo.duration = row.duration;
                 mo.DateValidThru = mo.issuedDateTime.addDays(mo.duration);
-                mo.bid = tv::model::ReadInt32(attr(row, "bid")) != 0 ? 1 : 0;
-                mo.escrow = tv::model::ReadMoney(attr(row, "escrow"));
-                mo.minVolume = tv::model::ReadInt32(attr(row, "minVolume"));
-                mo.orderID = tv::model::ReadInt64(attr(row, "orderID"));
+                mo.bid = row.bid ? 1 : 0;
+                mo.escrow = row.escrow;
+                mo.minVolume = row.minVolume;
+                mo.orderID = row.orderID;
                 mo.orderIDUnique = mo.issuedDateTime.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(mo.orderID);
                 mo.orderState = state;
-                mo.price = tv::model::ReadMoney(attr(row, "price"));
-                mo.range = tv::model::ReadInt32(attr(row, "range"));
-                mo.stationID = tv::model::ReadInt32(attr(row, "stationID"));
-                mo.SetTypeID(tv::model::ReadInt32(attr(row, "typeID")));
-                mo.volEntered = tv::model::ReadInt32(attr(row, "volEntered"));
-                mo.volRemaining = tv::model::ReadInt32(attr(row, "volRemaining"));
-                mo.WalletID = tv::model::ReadInt32(attr(row, "accountKey"));
+                mo.price = row.price;
+                mo.range = row.range;
+                mo.stationID = row.stationID;
+                mo.SetTypeID(row.typeID);
+                mo.volEntered = row.volEntered;
+                mo.volRemaining = row.volRemaining;
+                mo.WalletID = row.accountKey;
 
                 int storedID = 0;
                 if (known.isValid()) {
@@ -502,10 +545,9 @@ Statement cEVEMarketOrders::GetEVEMarketOrders(const QString& condition, const Q
     return s;
 }
 
-bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
+cListProgressHandler MarketOrderProgressShown()
 {
-    cEVEMarketOrders mos(con);
-    mos.MOCount = [](const cProgress& p) {
+    return [](const cProgress& p) {
         if (p.kind != cProgress::Kind::Row)
             return;
         // "#,##0"
@@ -514,6 +556,12 @@ bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* 
             digits.insert(i, u',');
         ShowProgress({cProgress::Kind::Row, p.value, QStringLiteral("Processed market order #") + digits});
     };
+}
+
+bool RetrieveMarketOrders(const cWalletOwner& owner, bool corporation, QString* failure, Connection* con)
+{
+    cEVEMarketOrders mos(con);
+    mos.MOCount = MarketOrderProgressShown();
     const bool ran = corporation ? mos.GetMarketOrdersCorpXML(owner) : mos.GetMarketOrdersCharXML(owner);
     if (failure)
         *failure = mos.LastFailure();

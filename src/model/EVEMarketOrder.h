@@ -95,6 +95,26 @@ private:
     std::unique_ptr<tv::model::cStaticLookupCache> m_lookup;
 };
 
+// One order as a page lists it (the XML page's row, an ESI order), before the import adds
+// the owner, the item and the derived columns.
+struct cMarketOrderRow {
+    qint64 orderID = 0;
+    int charID = 0; // who placed it (used for corporation orders)
+    int stationID = 0;
+    int volEntered = 0;
+    int volRemaining = 0;
+    int minVolume = 0;
+    int orderState = 0; // the stored code (RecordCodes.h)
+    int typeID = 0;
+    int range = 0;      // -1 station, 0 solar system, 1..40 jumps, 32767 region
+    int accountKey = 0;
+    int duration = 0;   // days
+    Money escrow;
+    Money price;
+    bool bid = false;
+    QString issued;     // "yyyy-mm-dd hh:nn:ss" (EVE time)
+};
+
 class cEVEMarketOrders final
 {
 public:
@@ -121,8 +141,20 @@ public:
     // Stores the orders of the page (mode 1 character, 2 corporation); the number of row
     // nodes examined, 0 when the text is not XML (LastParseFailed tells an empty page apart).
     int ParseXML(const QString& xml, int mode, const cWalletOwner& owner);
-    // Whether the last ParseXML met a page it could not read or a row it could not store.
+    // Whether the last ParseXML met a page it could not read or a row it could not store
+    // (after StoreRows / ReplaceOrders: a row it could not store).
     bool LastParseFailed() const { return m_parseFailed; }
+
+    // The rows of an XML order page; false when the text is not XML or holds no result.
+    static bool ReadXMLRows(const QString& xml, QList<cMarketOrderRow>& rows);
+    // Stores the rows of the owner (mode 1 character, 2 corporation) with their item, place,
+    // member name and alerts: states below 4 issued within 90 days of Now (only active ones
+    // under MOImportActiveOnly); a repeat of an order already stored updates it. The number
+    // of rows examined.
+    int StoreRows(const QList<cMarketOrderRow>& rows, int mode, const cWalletOwner& owner);
+    // The owner's stored orders replaced by the rows (run it in the transaction that also
+    // stores the pages they came from); false when a row could not be stored.
+    bool ReplaceOrders(const QList<cMarketOrderRow>& rows, int mode, const cWalletOwner& owner);
 
     // Deletes the orders of the character (mode 1) or of its account's corporation (mode 2).
     void DeleteMOAllEx(const cWalletOwner& owner, int mode);
@@ -150,6 +182,9 @@ private:
     bool m_parseFailed = false;
     QHash<int, QString> m_members;
 };
+
+// The progress of an order import as the retrieval shows it ("Processed market order #1,234").
+cListProgressHandler MarketOrderProgressShown();
 
 // The market order step of the data retrieval: the character's or corporation's orders.
 // True when a page was obtained; *failure receives the reason of a failed download or import.

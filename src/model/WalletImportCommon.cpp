@@ -413,18 +413,28 @@ bool DownloadReplacingPage(Connection& con, const QString& url, const QString& p
         return true;
     }
     // The stored rows go only together with the new page.
-    tv::db::Transaction tx(con);
-    const bool read = replace(cache.XMLFile);
-    bool stored = read && cache.SaveDownloaded();
-    stored = stored && tx.commit();
-    if (!stored) {
-        tx.rollback();
-        failure = QStringLiteral("The %1 %2 could not be %3; the %4 were kept.")
-                      .arg(pageName, url, read ? QStringLiteral("stored") : QStringLiteral("read"), keptRows);
-        WriteLog(cAppLog::XMLError, failure);
-        ShowStatusText(failure);
-    }
+    StoreReplacingRows(
+        con, [&] { return replace(cache.XMLFile); }, [&] { return cache.SaveDownloaded(); }, false, pageName, url,
+        keptRows, failure);
     return true;
+}
+
+bool StoreReplacingRows(Connection& con, const std::function<bool()>& replace, const std::function<bool()>& saveCache,
+                        bool rowsRead, const QString& pageName, const QString& url, const QString& keptRows,
+                        QString& failure)
+{
+    tv::db::Transaction tx(con);
+    const bool replaced = replace();
+    bool stored = replaced && saveCache();
+    stored = stored && tx.commit();
+    if (stored)
+        return true;
+    tx.rollback();
+    failure = QStringLiteral("The %1 %2 could not be %3; the %4 were kept.")
+                  .arg(pageName, url, replaced || rowsRead ? QStringLiteral("stored") : QStringLiteral("read"), keptRows);
+    WriteLog(cAppLog::XMLError, failure);
+    ShowStatusText(failure);
+    return false;
 }
 
 bool DownloadOwnerList(Connection* con, const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind,

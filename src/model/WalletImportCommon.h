@@ -135,6 +135,17 @@ private:
     QString m_failure;
 };
 
+// The store step of a list that replaces its owner's stored rows (assets, market orders),
+// whatever source it came from: one transaction in which replace() deletes the stored rows
+// and stores the new ones and saveCache() writes the cache rows of the pages they came
+// from. When either fails everything is rolled back, the stored rows are kept and failure
+// says why ("The <pageName> <url> could not be read; the <keptRows> were kept.", "stored"
+// when the rows had been read before or the cache rows failed), also in the log and the
+// status text.
+bool StoreReplacingRows(tv::db::Connection& con, const std::function<bool()>& replace, const std::function<bool()>& saveCache,
+                        bool rowsRead, const QString& pageName, const QString& url, const QString& keptRows,
+                        QString& failure);
+
 // One page of a list that replaces the owner's stored rows (assets, market orders): fetched
 // through the XML cache and, when it is new, imported in one transaction with its cache row,
 // replace(xml) deleting the stored rows and importing the page (false when the page could

@@ -69,6 +69,8 @@ TEST(ValueLookup, EveryGroupIsCompleteAndUnique)
     QList<int> queryTypes;
     for (int i = 0; i <= 15; ++i)
         queryTypes.append(i);
+    for (int i = 24; i <= 31; ++i) // ESI owner lists
+        queryTypes.append(i);
     queryTypes << 100 << 101;
     EXPECT_EQ(values(cObjectDescription::XMLQueryType), queryTypes);
     QList<int> ranges{-1, 0};
