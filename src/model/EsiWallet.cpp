@@ -765,6 +765,9 @@ std::vector<WalletTarget> Targets(const cEsiRun& run)
 void EsiRetrieveWallets(cEsiRun& run)
 {
     const bool corp = run.kind == RetrievalKind::Corporation;
+    // A character without a corporation has no corporation wallets to ask for.
+    if (corp && run.owner.EVECorpID <= 0)
+        return;
     const QString base = run.client.BaseURL();
     const std::vector<WalletTarget> targets = Targets(run);
     cEsiNames names(run.client);

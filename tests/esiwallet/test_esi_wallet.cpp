@@ -336,4 +336,46 @@ TEST(EsiWallets, KeepJournalEntriesOfUnknownReferenceTypes)
     EXPECT_EQ(count(e.esiDb.con(), QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal;")), qint64(journal.size()));
 }
 
+TEST(EsiWallets, DeeperPagesOfAWalkAreTheOnesThePruningMayDrop)
+{
+    const std::pair<const char*, bool> keys[] = {
+        {"https://esi.example/latest/characters/5/wallet/transactions/", false},
+        {"https://esi.example/latest/characters/5/wallet/transactions/?from_id=4000000123", true},
+        {"https://esi.example/latest/characters/5/wallet/transactions/?from_id=0", false},
+        {"https://esi.example/latest/corporations/7/wallets/3/journal/?page=1", false},
+        {"https://esi.example/latest/corporations/7/wallets/3/journal/?page=2", true},
+    };
+    for (const auto& [key, deeper] : keys)
+        EXPECT_EQ(cXMLCacheFile::IsDeeperWalkPage(QString::fromLatin1(key)), deeper) << key;
+}
+
+TEST(EsiNames, AnIdEsiDoesNotKnowLeavesTheOthersNamed)
+{
+    EsiWalletEnv e(makeWorld(600, 100));
+    e.signIn(0, {kCharWalletScope});
+    const auto& c = e.world->characters[1];
+    const qint64 corp = e.world->corporations[0].corporationID;
+    const qint64 system = 30000142;
+    tv::model::cEsiNames names(*e.client);
+    QString failure;
+    ASSERT_TRUE(names.Resolve({c.characterID, 123, corp, c.characterID, 0}, failure)) << failure.toStdString();
+    EXPECT_EQ(names.Name(c.characterID), QString::fromStdString(c.name));
+    EXPECT_EQ(names.Name(corp), QString::fromStdString(e.world->corporations[0].name));
+    EXPECT_EQ(names.Name(123), QString());
+    // Each id is asked for once for the life of the look-up.
+    e.server->clearRequestLog();
+    ASSERT_TRUE(names.Resolve({c.characterID, 123, system}, failure));
+    EXPECT_EQ(e.esiRequests("/universe/names").size(), 1u);
+    EXPECT_FALSE(names.Name(system).isEmpty());
+
+    // ESI not answering is a failure, not a row without names.
+    tv::sim::FaultRule down;
+    down.path = "/latest/universe/names/";
+    down.httpStatus = 503;
+    e.server->addFault(down);
+    tv::model::cEsiNames fresh(*e.client);
+    EXPECT_FALSE(fresh.Resolve({c.characterID}, failure));
+    EXPECT_TRUE(failure.contains(QLatin1String("503"))) << failure.toStdString();
+}
+
 } // namespace
