@@ -588,7 +588,7 @@ struct EsiWalk {
         for (int number = 1;; ++number) {
             if (number > MaxWalkPages) {
                 fail(QStringLiteral("The walk over %1 stopped after %2 pages, more than any real wallet has; the older rows were not requested.")
-                         .arg(baseUrl)
+                         .arg(baseUrl + nextPath(1, 0, 1))
                          .arg(MaxWalkPages));
                 break;
             }

@@ -307,13 +307,22 @@ TEST(EsiWallets, ASignInWithoutTheCorporationPermissionIsReportedOncePerStep)
 
 TEST(EsiWallets, AnotherCorporationsWalletIsRefused)
 {
-    EsiWalletEnv e(makeWorld(600, 100));
+    tv::sim::WorldOptions o;
+    o.seed = 43;
+    o.accounts = 2; // a corporation each
+    o.charactersPerAccount = 1;
+    o.transactionsPerCharacter = 100;
+    o.corpTransactionsPerCorporation = 50;
+    EsiWalletEnv e(std::make_shared<const tv::sim::World>(tv::sim::World::Generate(o)));
     e.signIn(0, {kCharWalletScope, kCorpWalletScope});
     cWalletOwner owner = e.owner(0);
-    owner.EVECorpID += 1; // not the character's corporation
+    const cWalletOwner other = e.owner(1);
+    ASSERT_NE(owner.EVECorpID, other.EVECorpID);
+    owner.EVECorpID = other.EVECorpID;
     const cRetrievalResult r = e.retrieveEsi(owner, RetrievalKind::Corporation);
-    ASSERT_FALSE(r.failures.isEmpty());
-    EXPECT_TRUE(r.failures[0].contains(QLatin1String("HTTP 40"))) << r.failures[0].toStdString();
+    ASSERT_EQ(r.failures.size(), 2);
+    EXPECT_TRUE(r.failures[0].contains(QLatin1String("HTTP 403: Character is not in the corporation"))) << r.failures[0].toStdString();
+    EXPECT_EQ(count(e.esiDb.con(), QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), 0);
 }
 
 TEST(EsiWallets, KeepJournalEntriesOfUnknownReferenceTypes)
