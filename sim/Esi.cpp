@@ -99,6 +99,8 @@ std::optional<Route> ParseRoute(const std::string& path)
     return std::nullopt;
 }
 
+} // namespace
+
 std::string TransactionsBody(const World& w, const Wallet& wallet, std::int64_t fromID)
 {
     // Up to one page of rows at and below from_id (all when absent), newest first.
@@ -146,6 +148,10 @@ std::string JournalBody(const World& w, const Wallet& wallet, int page, int& pag
             out += ",\"second_party_id\":" + std::to_string(w.parties[e.owner2].id);
         if (e.argNumber >= 0 && e.refTypeID == 2)
             out += ",\"context_id\":" + std::to_string(e.argNumber) + ",\"context_id_type\":\"market_transaction_id\"";
+        else if (e.argID > 0 && e.refTypeID == 85)
+            out += ",\"context_id\":" + std::to_string(e.argID) + ",\"context_id_type\":\"system_id\"";
+        else if (e.argID > 0 && e.refTypeID == 37)
+            out += ",\"context_id\":" + std::to_string(e.argID) + ",\"context_id_type\":\"character_id\"";
         if (!w.texts[e.reason].empty())
             out += ",\"reason\":" + JsonText(w.texts[e.reason]);
         if (e.taxAmount >= 0)
@@ -154,8 +160,6 @@ std::string JournalBody(const World& w, const Wallet& wallet, int page, int& pag
     }
     return out + "]";
 }
-
-} // namespace
 
 std::string EsiRefTypeName(int refTypeID)
 {
@@ -192,12 +196,7 @@ std::string IsoTime(std::int64_t t)
 // The ETag, Expires and the 304 of an answer with rows.
 static EsiAnswer Finished(EsiAnswer a, const EsiRequest& request)
 {
-    a.etag = Tag(a.body);
-    a.expires = request.now + (kEsiCacheSeconds - request.now % kEsiCacheSeconds);
-    if (!request.ifNoneMatch.empty() && request.ifNoneMatch == a.etag) {
-        a.status = 304;
-        a.body.clear();
-    }
+    EsiCacheHeaders(a, request);
     return a;
 }
 
@@ -205,6 +204,8 @@ EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& reques
 {
     if (auto owned = RenderEsiOwnerRoute(world, sso, request))
         return owned->status == 200 ? Finished(std::move(*owned), request) : *owned;
+    if (auto wallets = RenderEsiWalletRoutes(world, sso, request))
+        return *wallets;
     const auto route = ParseRoute(request.path);
     if (!route) {
         EsiAnswer a = Error(404, "Not found");
@@ -251,7 +252,22 @@ EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& reques
         a.body = JournalBody(world, wallet, static_cast<int>(page), pages);
         a.pages = pages;
     }
-    return Finished(std::move(a), request);
+    EsiCacheHeaders(a, request);
+    return a;
 }
+
+void EsiCacheHeaders(EsiAnswer& a, const EsiRequest& request)
+{
+    a.etag = Tag(a.body);
+    a.expires = request.now + (kEsiCacheSeconds - request.now % kEsiCacheSeconds);
+    if (!request.ifNoneMatch.empty() && request.ifNoneMatch == a.etag) {
+        a.status = 304;
+        a.body.clear();
+    }
+}
+
+EsiAnswer EsiError(int status, const std::string& text) { return Error(status, text); }
+
+std::string EsiJsonText(std::string_view text) { return JsonText(text); }
 
 } // namespace tv::sim

@@ -9,7 +9,9 @@
 #include "World.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct EsiRequest
     std::string authorization; // the Authorization header
     std::string ifNoneMatch;
     std::int64_t now = 0;
+    std::string method = "GET";
+    std::string body; // of a POST
 };
 
 struct EsiAnswer
@@ -42,6 +46,22 @@ struct EsiAnswer
 
 // The answer of an ESI route, or status 404 with found false.
 EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& request);
+
+// The JSON of one page of a wallet's transactions at and below fromID (0: the newest), newest
+// first, and of page `page` of its journal (pages receives the number of pages).
+std::string TransactionsBody(const World& w, const Wallet& wallet, std::int64_t fromID);
+std::string JournalBody(const World& w, const Wallet& wallet, int page, int& pages);
+
+// The ETag and Expires of an answer, and 304 without a body when the request names its tag.
+void EsiCacheHeaders(EsiAnswer& answer, const EsiRequest& request);
+// An error answer {"error": text}.
+EsiAnswer EsiError(int status, const std::string& text);
+// A JSON string literal of text.
+std::string EsiJsonText(std::string_view text);
+
+// The corporation wallet routes and the name look-up (sim/EsiWalletRoutes.cpp); nullopt for
+// any other path.
+std::optional<EsiAnswer> RenderEsiWalletRoutes(const World& world, const Sso& sso, const EsiRequest& request);
 
 // The ESI name of a journal reference type ("market_transaction"), empty when unknown here.
 std::string EsiRefTypeName(int refTypeID);

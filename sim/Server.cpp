@@ -404,6 +404,8 @@ bool Server::handleEsi(const httplib::Request& req, httplib::Response& res, cons
             r.authorization = req.get_header_value("Authorization");
             r.ifNoneMatch = req.get_header_value("If-None-Match");
             r.now = now();
+            r.method = req.method;
+            r.body = req.body;
             const EsiAnswer a = RenderEsi(*m_world, *m_sso, r);
             status = a.status;
             body = a.body;
@@ -502,6 +504,10 @@ const FaultRule* Server::pickFault(const std::string& path, FaultRule& picked, c
         const bool pageMatch = !page.empty() && rule.path == path + "?page=" + page;
         if (rule.times == 0 || (rule.path != "*" && rule.path != path && !pageMatch))
             continue;
+        if (rule.after > 0) {
+            --rule.after;
+            continue;
+        }
         if (rule.rate < 1.0) {
             // The failure draws come from their own seed, so a failure pattern can be repeated.
             Random rng(m_faultState);

@@ -46,6 +46,7 @@ struct FaultRule
     int depth = 100000; // levels of DeepNesting
     double rate = 1.0; // share of matching requests that fail, drawn from the fault seed
     int times = -1;    // how many requests it applies to; -1 for all
+    int after = 0;     // matching requests answered normally before it applies (a fault deeper in a walk)
 };
 
 // Parses "PATH=KIND[:ARG][@RATE]" as the command line gives it, e.g. "*=http:503",

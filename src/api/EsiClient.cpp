@@ -38,6 +38,16 @@ cEsiClient::cEsiClient(QString esiBaseURL, cEsiSession& session) : m_base(std::m
 
 bool cEsiClient::Get(const QString& path, const QByteArray& etag, cEsiPage& page)
 {
+    return exchange(path, etag, nullptr, page);
+}
+
+bool cEsiClient::PostJson(const QString& path, const QByteArray& json, cEsiPage& page)
+{
+    return exchange(path, QByteArray(), &json, page);
+}
+
+bool cEsiClient::exchange(const QString& path, const QByteArray& etag, const QByteArray* json, cEsiPage& page)
+{
     m_failure.clear();
     m_forbidden = false;
     m_tries = 0;
@@ -60,7 +70,9 @@ bool cEsiClient::Get(const QString& path, const QByteArray& etag, cEsiPage& page
         QList<QPair<QByteArray, QByteArray>> headers{{"Authorization", "Bearer " + token}, {"Accept", "application/json"}};
         if (!etag.isEmpty())
             headers.append({"If-None-Match", etag});
-        const cHttpAnswer a = HttpExchange(QUrl(url), headers);
+        if (json)
+            headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        const cHttpAnswer a = json ? HttpExchange(QUrl(url), headers, *json, true) : HttpExchange(QUrl(url), headers);
 
         // Keep well away from the error limit: once it runs low, wait for its window to end.
         bool remainOk = false;

@@ -37,6 +37,8 @@ public:
 
     // path below the base address ("/latest/characters/1/wallet/journal/?page=2").
     bool Get(const QString& path, const QByteArray& etag, cEsiPage& page);
+    // POST of a JSON body (the name look-up), with the same retries.
+    bool PostJson(const QString& path, const QByteArray& json, cEsiPage& page);
     QString Failure() const { return m_failure; }
     // The base address the paths are asked below (no trailing slash).
     QString BaseURL() const { return m_base; }
@@ -49,6 +51,7 @@ public:
     static QDateTime HttpDate(const QByteArray& text);
 
 private:
+    bool exchange(const QString& path, const QByteArray& etag, const QByteArray* json, cEsiPage& page);
     QString m_base;
     cEsiSession& m_session;
     QString m_failure;

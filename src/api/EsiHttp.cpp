@@ -36,7 +36,8 @@ cHttpAnswer HttpExchange(const QUrl& url, const QList<QPair<QByteArray, QByteArr
         req.setTransferTimeout(limit);
     for (const auto& [n, v] : headers)
         req.setRawHeader(n, v);
-    if (post)
+    // A form unless the caller names the body's type (ESI's JSON posts).
+    if (post && !req.hasRawHeader("Content-Type"))
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = post ? nam.post(req, form) : nam.get(req);
     QEventLoop loop;

@@ -19,7 +19,8 @@ struct cHttpAnswer {
     QByteArray header(const char* name) const;
 };
 
-// GET (empty form) or POST of a form; headers as name/value pairs.
+// GET (empty form) or POST of a form (of another body when the headers give its Content-Type);
+// headers as name/value pairs.
 cHttpAnswer HttpExchange(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
                          const QByteArray& form = QByteArray(), bool post = false);
 

@@ -21,6 +21,11 @@ enum class QueryType : int {
     CharAssets = 13,
     CorpAssets = 14,
     AccountStatus = 15,
+    // ESI pages of the wallets.
+    EsiCharTransactions = 16,
+    EsiCorpTransactions = 17,
+    EsiCharJournal = 18,
+    EsiCorpJournal = 19,
     // ESI owner lists.
     EsiCharOrders = 24,
     EsiCorpOrders = 25,

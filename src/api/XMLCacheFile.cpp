@@ -392,6 +392,17 @@ bool cXMLCacheFile::IsDeeperWalkPage(const QString& key)
             const qint64 id = part.mid(7).toLongLong(&ok);
             return ok && id != 0;
         }
+        // The walks over ESI pages: from_id of the transactions, page of the journal.
+        if (part.startsWith(u"from_id=")) {
+            bool ok = false;
+            const qint64 id = part.mid(8).toLongLong(&ok);
+            return ok && id != 0;
+        }
+        if (part.startsWith(u"page=")) {
+            bool ok = false;
+            const qint64 page = part.mid(5).toLongLong(&ok);
+            return ok && page > 1;
+        }
     }
     return false;
 }

@@ -97,6 +97,12 @@ struct ProgressCounter {
 
 } // namespace
 
+cProgressHandler WalletProgressCounter(bool transactions, const cRetrievalCallbacks& callbacks)
+{
+    return ProgressCounter{transactions ? QStringLiteral("Processed wallet transaction #") : QStringLiteral("Processed wallet journal #"),
+                           &callbacks, transactions};
+}
+
 void SetMarketOrderRetrieval(MarketOrderStep step, MarketOrderCleanup cleanup)
 {
     orderStep() = std::move(step);

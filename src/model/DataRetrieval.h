@@ -47,6 +47,11 @@ struct cRetrievalResult {
     bool failed() const { return !failures.isEmpty(); }
 };
 
+// The progress handler of the transactions (or journal) import of a retrieval: passes each
+// report on to callbacks.wtCount (wjCount) and shows every tenth row as the run's progress.
+// callbacks must outlive it.
+cProgressHandler WalletProgressCounter(bool transactions, const cRetrievalCallbacks& callbacks);
+
 // The market order step (by default the market order import; tests may install their own): true when it ran
 // (the 90-day clean-up follows then), failure text in *failure when a download failed.
 using MarketOrderStep = std::function<bool(const cWalletOwner& owner, RetrievalKind kind, QString* failure)>;

@@ -88,6 +88,59 @@ bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
     }
 }
 
+cWJPageStore::cWJPageStore(cEVEWalletJournals& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,
+                           int walletID)
+    : Row(&con), m_importer(importer), m_con(con), m_nowText(tv::ToSqlText(QDateTime::currentDateTime())),
+      // The unary plus keeps the planner on the key index: without it the character index
+      // (characterID, CharOrCorp) looks as good and every row would scan the owner's history.
+      m_dup(con.cached(QStringLiteral(
+          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND +WalletID = ? AND +characterID = ?;")))
+{
+    cEVEWalletJournal& wj = Row;
+    wj.OnStored = [&importer](const cEVEWalletJournal& e) { importer.HandOverSalesTax(e); };
+    wj.DateImported = tv::FromSqlText(m_nowText);
+    wj.EVEUserID = owner.EVEUserID;
+    wj.CharOrCorp = charOrCorp;
+    wj.WalletID = walletID;
+    wj.HexID = owner.HexID();
+    if (tv::model::OwnerOf(charOrCorp) == tv::model::Owner::Character) {
+        wj.characterID = int(owner.EVECharID);
+        wj.characterName = owner.EVECharName;
+        wj.corpID = -1;
+    } else {
+        wj.characterID = int(owner.EVECorpID);
+        wj.characterName = owner.EVECorpName;
+        wj.corpID = int(owner.EVECorpID);
+        wj.corpName = owner.EVECorpName;
+    }
+}
+
+void cWJPageStore::Store()
+{
+    constexpr const char* tag = "cEVEWalletJournals:ParseXML->";
+    cEVEWalletJournal& wj = Row;
+    ++m_rows;
+    wj.ID = 0;
+    wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTimeStr, wj.refID);
+    if (m_lowest < 0 || wj.refID < m_lowest)
+        m_lowest = wj.refID;
+    m_dup.bind(1, wj.refIDUnique).bind(2, wj.CharOrCorp).bind(3, wj.WalletID).bind(4, wj.characterID);
+    const bool known = m_dup.step() && m_dup.int64(0) > 0;
+    const bool dupFailed = m_dup.failed();
+    m_dup.reset();
+    if (dupFailed) {
+        tv::db::LogDBErrors(m_con, tag);
+        m_allStored = false;
+    } else if (!known) {
+        // The date value is only written, so its text is made without a QDateTime.
+        if (wj.Insert(tv::model::StoredDateText(wj.journalDateTimeStr), m_nowText))
+            ++m_added;
+        else
+            m_allStored = false;
+    }
+    m_importer.WJCount(cProgress::Kind::Row, m_rows);
+}
+
 qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID,
                                     int& rowsOut, bool* importOk)
 {
@@ -105,42 +158,13 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
     if (!rowset)
         return 0;
 
-    const QString hexID = owner.HexID();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString nowText = tv::ToSqlText(now);
-    // The unary plus keeps the planner on the key index: without it the character index
-    // (characterID, CharOrCorp) looks as good and every row would scan the owner's history.
-    Statement& dup = c->cached(QStringLiteral(
-        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND +WalletID = ? AND +characterID = ?;"));
-    qint64 lowest = -1;
-    int rows = 0;
-    bool allStored = true;
-    cEVEWalletJournal wj(c);
-    wj.OnStored = [this](const cEVEWalletJournal& e) { HandOverSalesTax(e); };
-    wj.DateImported = now;
-    wj.EVEUserID = owner.EVEUserID;
-    wj.CharOrCorp = charOrCorp;
-    wj.WalletID = walletID;
-    wj.HexID = hexID;
-    if (tv::model::OwnerOf(charOrCorp) == tv::model::Owner::Character) {
-        wj.characterID = int(owner.EVECharID);
-        wj.characterName = owner.EVECharName;
-        wj.corpID = -1;
-        wj.corpName.clear();
-    } else {
-        wj.characterID = int(owner.EVECorpID);
-        wj.characterName = owner.EVECorpName;
-        wj.corpID = int(owner.EVECorpID);
-        wj.corpName = owner.EVECorpName;
-    }
+    cWJPageStore page(*this, *c, owner, charOrCorp, walletID);
+    cEVEWalletJournal& wj = page.Row;
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        ++rows;
-        wj.ID = 0;
         wj.journalDateTimeStr = attr(row, "date");
         wj.refID = tv::model::ReadInt64(row.attribute("refID").value());
-        wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTimeStr, wj.refID);
         wj.refTypeID = tv::model::ReadInt32(row.attribute("refTypeID").value());
         wj.ownerName1 = attr(row, "ownerName1");
         wj.ownerID1 = tv::model::ReadInt32(row.attribute("ownerID1").value());
@@ -151,26 +175,12 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
         wj.amount = tv::model::ReadMoney(row.attribute("amount").value());
         wj.balance = tv::model::ReadMoney(row.attribute("balance").value());
         wj.reason = attr(row, "reason");
-        if (lowest < 0 || wj.refID < lowest)
-            lowest = wj.refID;
-
-        dup.bind(1, wj.refIDUnique).bind(2, charOrCorp).bind(3, walletID).bind(4, wj.characterID);
-        const bool known = dup.step() && dup.int64(0) > 0;
-        const bool dupFailed = dup.failed();
-        dup.reset();
-        if (dupFailed) {
-            tv::db::LogDBErrors(*c, tag);
-            allStored = false;
-        } else if (!known && !wj.Insert(tv::model::StoredDateText(wj.journalDateTimeStr), nowText)) {
-            // The date value is only written, so its text is made without a QDateTime.
-            allStored = false;
-        }
-        WJCount(cProgress::Kind::Row, rows);
+        page.Store();
     }
-    rowsOut = rows;
+    rowsOut = page.Rows();
     if (importOk)
-        *importOk = allStored;
-    return rows == 0 ? -1 : lowest;
+        *importOk = page.AllStored();
+    return page.Lowest();
 }
 
 namespace {

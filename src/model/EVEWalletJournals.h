@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Money.h"
+#include "model/EVEWalletJournal.h"
 #include "model/WalletImportCommon.h"
 
 #include <QDateTime>
@@ -12,7 +13,36 @@
 #include <optional>
 
 struct cWalletOwner;
-class cEVEWalletJournal;
+class cEVEWalletJournals;
+
+// The store step of one page of journal entries, whichever source read them: the reader fills
+// Row with an entry's own columns and calls Store() for each. The owner's columns are set
+// here. Store() makes the unique key, skips an entry already stored, hands the sales tax over
+// between a sale and its tax entry and reports the row to the importer's WJCount. The caller
+// holds the page's transaction.
+class cWJPageStore final
+{
+public:
+    cWJPageStore(cEVEWalletJournals& importer, tv::db::Connection& con, const cWalletOwner& owner, int charOrCorp,
+                 int walletID);
+    cEVEWalletJournal Row;
+    void Store();
+    int Rows() const { return m_rows; }
+    // The lowest reference id of the page; -1 for an empty page.
+    qint64 Lowest() const { return m_rows == 0 ? -1 : m_lowest; }
+    int Added() const { return m_added; }
+    bool AllStored() const { return m_allStored; }
+
+private:
+    cEVEWalletJournals& m_importer;
+    tv::db::Connection& m_con;
+    QString m_nowText;
+    tv::db::Statement& m_dup;
+    int m_rows = 0;
+    int m_added = 0;
+    qint64 m_lowest = -1;
+    bool m_allStored = true;
+};
 
 class cEVEWalletJournals final
 {

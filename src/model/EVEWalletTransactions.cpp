@@ -112,6 +112,79 @@ bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& own
     }
 }
 
+cWTPageStore::cWTPageStore(cEVEWalletTransactions& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,
+                           int accountKey)
+    : Row(&con), m_importer(importer), m_con(con), m_filter(importFilter()), m_nowText(tv::ToSqlText(QDateTime::currentDateTime())),
+      m_dup(con.cached(QStringLiteral(
+          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;")))
+{
+    using tv::model::Stored;
+    if (!importer.m_lookup)
+        importer.m_lookup = std::make_unique<tv::model::cStaticLookupCache>(con);
+    Row.DateImported = tv::FromSqlText(m_nowText);
+    Row.HexID = owner.HexID();
+    Row.EVEUserID = owner.EVEUserID;
+    Row.WalletID = accountKey;
+    if (tv::model::OwnerOf(charOrCorp) == tv::model::Owner::Character) {
+        Row.CharacterID = int(owner.EVECharID);
+        Row.CharacterName = owner.EVECharName;
+        Row.CharOrCorp = Stored(tv::model::Owner::Character);
+        Row.CorpID = -1;
+    } else {
+        Row.CharOrCorp = Stored(tv::model::Owner::Corporation);
+        Row.CorpID = int(owner.EVECorpID);
+        Row.CorpName = owner.EVECorpName;
+    }
+}
+
+void cWTPageStore::Store()
+{
+    constexpr const char* tag = "cEVEWalletTransactions:ParseXML->";
+    using tv::model::Stored;
+    using tv::model::TransactionFilter;
+    using tv::model::TransactionFor;
+    using tv::model::TransactionKind;
+    cEVEWalletTransaction& wt = Row;
+    ++m_rows;
+    wt.ID = 0;
+    wt.SalesTax = Money();
+    wt.WTIgnore = 0;
+    if (m_lowest < 0 || wt.TransactionID < m_lowest)
+        m_lowest = wt.TransactionID;
+
+    m_dup.bind(1, wt.TransactionID).bind(2, wt.CharOrCorp).bind(3, wt.TransactionType);
+    const bool known = m_dup.step() && m_dup.int64(0) > 0;
+    const bool dupFailed = m_dup.failed();
+    m_dup.reset();
+    if (dupFailed) {
+        tv::db::LogDBErrors(m_con, tag);
+        m_allStored = false;
+    } else if (!known) {
+        const bool wanted = m_filter == Stored(TransactionFilter::All)
+                            || (m_filter == Stored(TransactionFilter::PersonalOnly) && wt.TransactionFor == Stored(TransactionFor::Personal))
+                            || (m_filter == Stored(TransactionFilter::CorporationOnly)
+                                && wt.TransactionFor == Stored(TransactionFor::Corporation));
+        if (wanted) {
+            tv::model::cStaticLookupCache& lookup = *m_importer.m_lookup;
+            std::tie(wt.SolarSystemID, wt.RegionID) = lookup.StationPlace(wt.StationID);
+            std::tie(wt.GroupID, wt.MarketGroupID) = lookup.TypeGroups(wt.TypeID);
+            // The date value is only written, so its text is made without a QDateTime.
+            const QString dateText = tv::model::StoredDateText(wt.TransactionDateTimeStr);
+            // A sale whose journal entries came first (an earlier run, a failed page)
+            // takes its tax from them now.
+            if (wt.TransactionType == Stored(TransactionKind::Sell)) {
+                if (const auto tax = cEVEWalletJournals::SalesTaxOfSale(m_con, wt.TransactionDateTimeStr, wt.TransactionID))
+                    wt.SalesTax = *tax;
+            }
+            if (wt.Insert(dateText, m_nowText))
+                ++m_added;
+            else
+                m_allStored = false;
+        }
+    }
+    m_importer.WTCount(cProgress::Kind::Row, m_rows);
+}
+
 qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int accountKey,
                                         int& rowsOut, bool* importOk)
 {
@@ -128,47 +201,20 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
     const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
     if (!rowset)
         return 0;
-    if (!m_lookup)
-        m_lookup = std::make_unique<tv::model::cStaticLookupCache>(*c);
 
     using tv::model::Stored;
-    using tv::model::TransactionFilter;
-    using tv::model::TransactionKind;
     using tv::model::TransactionFor;
-    const int filter = importFilter();
-    const tv::model::Owner whose = tv::model::OwnerOf(charOrCorp);
-    const QString hexID = owner.HexID();
-    // One import time for the page's rows.
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString nowText = tv::ToSqlText(now);
-    Statement& dup = c->cached(QStringLiteral(
-        "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;"));
-    qint64 lowest = -1;
-    int rows = 0;
-    bool allStored = true;
-    cEVEWalletTransaction wt(c);
-    wt.DateImported = now;
+    using tv::model::TransactionKind;
+    const bool corp = tv::model::OwnerOf(charOrCorp) == tv::model::Owner::Corporation;
+    cWTPageStore page(*this, *c, owner, charOrCorp, accountKey);
+    cEVEWalletTransaction& wt = page.Row;
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        ++rows;
-        if (whose == tv::model::Owner::Character) {
-            wt.CharacterID = int(owner.EVECharID);
-            wt.CharacterName = owner.EVECharName;
-            wt.CharOrCorp = Stored(tv::model::Owner::Character);
-            wt.CorpID = -1;
-            wt.CorpName.clear();
-        } else {
+        if (corp) {
             wt.CharacterID = tv::model::ReadInt32(row.attribute("characterID").value());
             wt.CharacterName = attr(row, "characterName");
-            wt.CharOrCorp = Stored(tv::model::Owner::Corporation);
-            wt.CorpID = int(owner.EVECorpID);
-            wt.CorpName = owner.EVECorpName;
         }
-        wt.ID = 0;
-        wt.HexID = hexID;
-        wt.EVEUserID = owner.EVEUserID;
-        wt.WalletID = accountKey;
         wt.TransactionDateTimeStr = attr(row, "transactionDateTime");
         wt.TransactionID = tv::model::ReadInt64(row.attribute("transactionID").value());
         wt.Quantity = tv::model::ReadInt32(row.attribute("quantity").value());
@@ -182,44 +228,12 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
         wt.TransactionFor = Stored(std::strcmp(row.attribute("transactionFor").value(), "corporation") == 0
                                        ? TransactionFor::Corporation
                                        : TransactionFor::Personal);
-        wt.SalesTax = Money();
-        wt.WTIgnore = 0;
-        if (lowest < 0 || wt.TransactionID < lowest)
-            lowest = wt.TransactionID;
-
-        dup.bind(1, wt.TransactionID).bind(2, wt.CharOrCorp).bind(3, wt.TransactionType);
-        const bool known = dup.step() && dup.int64(0) > 0;
-        const bool dupFailed = dup.failed();
-        dup.reset();
-        if (dupFailed) {
-            tv::db::LogDBErrors(*c, tag);
-            allStored = false;
-        } else if (!known) {
-            const bool wanted = filter == Stored(TransactionFilter::All)
-                                || (filter == Stored(TransactionFilter::PersonalOnly) && wt.TransactionFor == Stored(TransactionFor::Personal))
-                                || (filter == Stored(TransactionFilter::CorporationOnly)
-                                    && wt.TransactionFor == Stored(TransactionFor::Corporation));
-            if (wanted) {
-                std::tie(wt.SolarSystemID, wt.RegionID) = m_lookup->StationPlace(wt.StationID);
-                std::tie(wt.GroupID, wt.MarketGroupID) = m_lookup->TypeGroups(wt.TypeID);
-                // The date value is only written, so its text is made without a QDateTime.
-                const QString dateText = tv::model::StoredDateText(wt.TransactionDateTimeStr);
-                // A sale whose journal entries came first (an earlier run, a failed page)
-                // takes its tax from them now.
-                if (wt.TransactionType == Stored(TransactionKind::Sell)) {
-                    if (const auto tax = cEVEWalletJournals::SalesTaxOfSale(*c, wt.TransactionDateTimeStr, wt.TransactionID))
-                        wt.SalesTax = *tax;
-                }
-                if (!wt.Insert(dateText, nowText))
-                    allStored = false;
-            }
-        }
-        WTCount(cProgress::Kind::Row, rows);
+        page.Store();
     }
-    rowsOut = rows;
+    rowsOut = page.Rows();
     if (importOk)
-        *importOk = allStored;
-    return rows == 0 ? -1 : lowest;
+        *importOk = page.AllStored();
+    return page.Lowest();
 }
 
 bool cEVEWalletTransactions::DeleteEVEWalletTransactionsForEVEUserID(int eveUserID, const QString& extraCondition)

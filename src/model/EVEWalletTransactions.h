@@ -4,6 +4,7 @@
 // over the stored rows.
 
 #include "db/Database.h"
+#include "model/EVEWalletTransaction.h"
 #include "model/WalletImportCommon.h"
 #include "model/WalletStatistics.h"
 
@@ -14,6 +15,39 @@
 #include <vector>
 
 struct cWalletOwner;
+class cEVEWalletTransactions;
+
+// The store step of one page of transactions, whichever source read its rows: the reader
+// fills Row with a row's own columns and calls Store() for each. The owner's columns are set
+// here (for a corporation the reader gives CharacterID and CharacterName). Store() skips a
+// row already stored and one the import filter excludes, fills the derived columns (item
+// groups, station places, the sales tax of a sale whose journal entries came first) and
+// reports the row to the importer's WTCount. The caller holds the page's transaction.
+class cWTPageStore final
+{
+public:
+    cWTPageStore(cEVEWalletTransactions& importer, tv::db::Connection& con, const cWalletOwner& owner, int charOrCorp,
+                 int accountKey);
+    cEVEWalletTransaction Row;
+    void Store();
+    int Rows() const { return m_rows; }
+    // The lowest transaction id of the page; -1 for an empty page.
+    qint64 Lowest() const { return m_rows == 0 ? -1 : m_lowest; }
+    int Added() const { return m_added; }
+    // False when a row could not be checked or written.
+    bool AllStored() const { return m_allStored; }
+
+private:
+    cEVEWalletTransactions& m_importer;
+    tv::db::Connection& m_con;
+    int m_filter;
+    QString m_nowText; // one import time for the page's rows
+    tv::db::Statement& m_dup;
+    int m_rows = 0;
+    int m_added = 0;
+    qint64 m_lowest = -1;
+    bool m_allStored = true;
+};
 
 class cEVEWalletTransactions final
 {
@@ -103,6 +137,7 @@ public:
     std::vector<tv::model::cWTItemFigures> GetWTGroupFigures(const QString& condition, int pastDays, int wtIgnore);
 
 private:
+    friend class cWTPageStore;
     std::vector<tv::model::cWTItemFigures> figuresBy(const char* tag, bool byGroup, const QString& condition, int pastDays,
                                                      int wtIgnore);
     std::optional<qint64> statScalar(const char* tag, const QString& sql);
