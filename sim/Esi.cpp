@@ -190,6 +190,8 @@ std::string IsoTime(std::int64_t t)
 
 EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& request)
 {
+    if (auto answer = RenderEsiPublic(world, request))
+        return *answer;
     const auto route = ParseRoute(request.path);
     if (!route) {
         EsiAnswer a = Error(404, "Not found");

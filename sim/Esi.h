@@ -8,6 +8,7 @@
 #include "World.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ struct EsiAnswer
 
 // The answer of an ESI route, or status 404 with found false.
 EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& request);
+
+// The public routes (character and corporation data, no sign-in needed); nothing for another path.
+std::optional<EsiAnswer> RenderEsiPublic(const World& world, const EsiRequest& request);
 
 // The ESI name of a journal reference type ("market_transaction"), empty when unknown here.
 std::string EsiRefTypeName(int refTypeID);
