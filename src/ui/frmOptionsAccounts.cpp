@@ -126,7 +126,7 @@ void frmOptions::TabApiKeyFill()
         it->setText(ColDefault, k->IsDefaultAccount() ? QStringLiteral("x") : QString());
         if (k->IsEsi()) {
             // A sign-in has no key ids; the column says what it is and whether it still works.
-            it->setText(ColKeyChar, k->SignInNeeded() ? QStringLiteral("ESI: sign in again") : QStringLiteral("ESI sign-in"));
+            it->setText(ColKeyChar, k->SignInNeeded() ? QStringLiteral("Sign in again") : QStringLiteral("ESI sign-in"));
         } else {
             it->setText(ColKeyChar, KeyIDText(k->KeyIDChar));
             it->setText(ColKeyCorp, KeyIDText(k->KeyIDCorp));

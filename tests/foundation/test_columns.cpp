@@ -1,5 +1,7 @@
 #include "db/Columns.h"
+#include "model/EVEAPIKey.h"
 #include "model/EVEAsset.h"
+#include "model/EVEChar.h"
 #include "model/EVEMarketOrder.h"
 #include "model/EVEMembers.h"
 #include "model/EVEWalletJournal.h"
@@ -165,6 +167,8 @@ TEST(Columns, RecordListsMatchTheSchema)
         {"cEVEMarketOrder", cEVEMarketOrder::Columns().table(), cEVEMarketOrder::Columns().info()},
         {"cEVEAsset", cEVEAsset::Columns().table(), cEVEAsset::Columns().info()},
         {"cEVEMember", cEVEMember::Columns().table(), cEVEMember::Columns().info()},
+        {"cEVEAPIKey", cEVEAPIKey::Columns().table(), cEVEAPIKey::Columns().info()},
+        {"cEVEChar", cEVEChar::Columns().table(), cEVEChar::Columns().info()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(tv::db::ColumnMismatches(db.con(), c.table, c.info)), std::string()) << c.record;
