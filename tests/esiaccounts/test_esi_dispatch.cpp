@@ -8,6 +8,8 @@
 #include "api/EsiSession.h"
 #include "model/DataRetrieval.h"
 #include "model/DemoAccounts.h"
+#include "model/EVEAPIKey.h"
+#include "model/EVEChar.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,32 @@ TEST_F(EsiDispatch, WithoutAClientIdNothingIsAsked)
     EXPECT_TRUE(r.failures.first().startsWith(QStringLiteral("No ESI client id is set"))) << r.failures.first().toStdString();
     EXPECT_TRUE(sim.requested().isEmpty());
     EXPECT_FALSE(sim.owner(esiCharacter->characterID)->SignInNeeded);
+}
+
+// The character list of a sign-in is its own character with name and corporation read afresh
+// from the public routes, never the XML API's characters page.
+TEST_F(EsiDispatch, CharacterListOfASignInComesFromPublicData)
+{
+    const auto owner = sim.owner(esiCharacter->characterID);
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(sim.env.exec(QStringLiteral("UPDATE mvnav_tEVEChar SET EVECorpName = 'Old name' WHERE EVECharID = %1;")
+                                 .arg(esiCharacter->characterID)));
+    cEVEAPIKey key;
+    ASSERT_TRUE(key.LoadByEVEUserID(owner->EVEUserID));
+    cEVEChars chars;
+    ASSERT_TRUE(chars.GetCharsFromAPI(key)) << chars.LastFailure().toStdString();
+    ASSERT_TRUE(chars.StoreChars(key));
+    ASSERT_EQ(chars.Items.Count(), 1);
+    EXPECT_EQ(chars.Items.Item(0)->EVECharID, esiCharacter->characterID);
+    EXPECT_EQ(sim.owner(esiCharacter->characterID)->EVECorpName,
+              QString::fromStdString(sim.world->corporations[size_t(esiCharacter->corporation)].name));
+    EXPECT_FALSE(AnyXmlPage(sim.requested()));
+
+    // A character ESI does not know fails with the reason and changes nothing.
+    ASSERT_TRUE(sim.env.exec(QStringLiteral("UPDATE mvnav_tEVEChar SET EVECharID = 4242 WHERE EVECharID = %1;")
+                                 .arg(esiCharacter->characterID)));
+    EXPECT_FALSE(chars.GetCharsFromAPI(key));
+    EXPECT_TRUE(chars.LastFailure().contains(QStringLiteral("HTTP 404"))) << chars.LastFailure().toStdString();
 }
 
 // The demo signs its ESI character in against the simulator without a browser, on every start
