@@ -198,8 +198,7 @@ cEsiSignInResult EsiSignIn(const cEVEApiSettings& settings, const cEsiSignInHook
         code = q.queryItemValue(QStringLiteral("code"));
     } else {
         if (!hooks.openBrowser || !hooks.openBrowser(login)) {
-            result.error = QStringLiteral("No browser could be opened for the EVE sign-in page. Open this address yourself: %1")
-                               .arg(login.toString());
+            result.error = QStringLiteral("No browser could be opened for the EVE sign-in page.");
             return result;
         }
         const tv::api::cLoopbackReceiver::Result got = receiver.Wait(state, hooks.timeoutMs);
