@@ -286,7 +286,12 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
         gobjApp->FactionPriceURL = g_demo->BaseUrl() + QStringLiteral("/api/factionprices.xml.aspx");
         if (DemoAccountInstaller)
             DemoAccountInstaller(g_demo->Accounts());
-        // One ESI sign-in beside the XML keys, signed in against the simulator.
+        // One ESI sign-in beside the XML keys, signed in against the simulator (which takes
+        // any client id; one the user set is kept).
+        gobjApp->SsoBaseURL = g_demo->BaseUrl();
+        gobjApp->EsiBaseURL = g_demo->BaseUrl();
+        if (gobjApp->EsiClientID.trimmed().isEmpty())
+            gobjApp->EsiClientID = QStringLiteral("tallyvane-demo");
         if (DemoEsiInstaller)
             DemoEsiInstaller(g_demo->BaseUrl());
     }

@@ -3,7 +3,6 @@
 #include "core/AppLog.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
-#include "model/Application.h"
 #include "model/EsiAccount.h"
 
 void InstallDemoAccounts(const QList<cDemoAccount>& accounts)
@@ -52,11 +51,6 @@ bool InstallDemoEsiAccount(const QString& baseUrl, QString* error)
         if (error)
             *error = r.error;
         return false;
-    }
-    if (gobjApp) {
-        gobjApp->SsoBaseURL = settings.SsoBaseURL;
-        gobjApp->EsiBaseURL = settings.EsiBaseURL;
-        gobjApp->EsiClientID = settings.EsiClientID;
     }
     return true;
 }

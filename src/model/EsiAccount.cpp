@@ -1,10 +1,10 @@
 #include "model/EsiAccount.h"
 
 #include "api/EsiHttp.h"
+#include "core/DataFolder.h"
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
-#include "model/Application.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 #include "model/EsiRetrieval.h"
@@ -65,7 +65,7 @@ QStringList EsiScopes()
 
 QString EsiTokenFolder()
 {
-    return gobjApp ? gobjApp->AppDataPath : QString();
+    return tv::core::DataFolder();
 }
 
 std::optional<cEsiCharacterInfo> EsiCharacterInfo(const QString& esiBaseURL, qint64 characterID, QString& error)

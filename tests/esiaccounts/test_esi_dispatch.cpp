@@ -175,8 +175,6 @@ TEST(EsiDemo, TheDemoOffersOneRetrievableEsiAccountBesideTheXmlOnes)
         QString error;
         ASSERT_TRUE(InstallDemoEsiAccount(sim.base(), &error)) << error.toStdString();
     }
-    EXPECT_EQ(sim.env.app->EsiBaseURL, sim.base());
-    EXPECT_FALSE(sim.env.app->EsiClientID.isEmpty());
     const auto owners = LoadWalletOwners(sim.env.con());
     ASSERT_TRUE(owners);
     int esi = 0, xml = 0;
@@ -186,6 +184,9 @@ TEST(EsiDemo, TheDemoOffersOneRetrievableEsiAccountBesideTheXmlOnes)
     EXPECT_EQ(xml, 3);
     const auto owner = sim.owner(who.characterID);
     ASSERT_TRUE(owner && owner->Esi);
+    // The program points its settings at the simulator, as the demo's start does.
+    sim.env.app->SsoBaseURL = sim.env.app->EsiBaseURL = sim.base();
+    sim.env.app->EsiClientID = QStringLiteral("tallyvane-demo");
     sim.server->clearRequestLog();
     const cRetrievalResult r = RetrieveCharacterData(*owner, RetrievalKind::Personal);
     EXPECT_FALSE(r.failures.contains(tv::api::SignInAgainText(who.characterID)));
