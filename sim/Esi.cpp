@@ -202,6 +202,8 @@ static EsiAnswer Finished(EsiAnswer a, const EsiRequest& request)
 
 EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& request)
 {
+    if (auto answer = RenderEsiPublic(world, request))
+        return *answer;
     if (auto owned = RenderEsiOwnerRoute(world, sso, request))
         return owned->status == 200 ? Finished(std::move(*owned), request) : *owned;
     if (auto wallets = RenderEsiWalletRoutes(world, sso, request))

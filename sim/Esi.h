@@ -62,6 +62,8 @@ std::string EsiJsonText(std::string_view text);
 // The corporation wallet routes and the name look-up (sim/EsiWalletRoutes.cpp); nullopt for
 // any other path.
 std::optional<EsiAnswer> RenderEsiWalletRoutes(const World& world, const Sso& sso, const EsiRequest& request);
+// The public routes (character and corporation data, no sign-in needed); nothing for another path.
+std::optional<EsiAnswer> RenderEsiPublic(const World& world, const EsiRequest& request);
 
 // The ESI name of a journal reference type ("market_transaction"), empty when unknown here.
 std::string EsiRefTypeName(int refTypeID);

@@ -202,6 +202,13 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (demo && !generated->accounts.empty() && !generated->accounts.back().characters.empty()) {
+        // The demo's ESI sign-in: the last character of the last account.
+        const Character& ch = generated->characters[generated->accounts.back().characters.back()];
+        sim.sso()->setCharacter(ch.characterID, ch.name);
+        std::cout << "\nSsoBaseURL / EsiBaseURL: " << sim.baseUrl() << "\nesi sign-in: " << ch.name << " ("
+                  << ch.characterID << ")\n";
+    }
     // Last, so that a reader who waits for this line has everything above it.
     std::cout << "tallyvane-apisim listening on " << sim.baseUrl() << std::endl;
 

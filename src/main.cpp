@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
     SetUi(&ui);
     cDesktopShell shell(ui);
     DemoAccountInstaller = InstallDemoAccounts;
+    DemoEsiInstaller = [](const QString& baseUrl) { InstallDemoEsiAccount(baseUrl); };
     InstallSignalShutdown([&shell] {
         if (frmMDIMain* main = shell.MainWindow())
             main->close();

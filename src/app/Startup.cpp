@@ -17,6 +17,7 @@
 #include <memory>
 
 std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
+std::function<void(const QString&)> DemoEsiInstaller;
 
 namespace {
 std::unique_ptr<cAppLog> g_log;
@@ -285,6 +286,14 @@ StartResult Main(const QStringList& arguments, cMainWindowSeam* seam)
         gobjApp->FactionPriceURL = g_demo->BaseUrl() + QStringLiteral("/api/factionprices.xml.aspx");
         if (DemoAccountInstaller)
             DemoAccountInstaller(g_demo->Accounts());
+        // One ESI sign-in beside the XML keys, signed in against the simulator (which takes
+        // any client id; one the user set is kept).
+        gobjApp->SsoBaseURL = g_demo->BaseUrl();
+        gobjApp->EsiBaseURL = g_demo->BaseUrl();
+        if (gobjApp->EsiClientID.trimmed().isEmpty())
+            gobjApp->EsiClientID = QStringLiteral("tallyvane-demo");
+        if (DemoEsiInstaller)
+            DemoEsiInstaller(g_demo->BaseUrl());
     }
     gobjApp->DefaultInit();
     gobjApp->UseAltMD5 = gobjCmdLine->GetFlag(QStringLiteral("UseAltMD5"));

@@ -41,6 +41,8 @@ struct cDemoAccount;
 // Stores the simulator's demo accounts and their characters in the demo database (the
 // accounts code installs it); run once the database is open.
 extern std::function<void(const QList<cDemoAccount>&)> DemoAccountInstaller;
+// Signs the demo's ESI character in against the simulator at the given base address.
+extern std::function<void(const QString&)> DemoEsiInstaller;
 
 // Where a new database is copied from on first start (the shipped template).
 QString FindTemplateDatabase();

@@ -5,9 +5,12 @@
 //
 //   tallyvane-fetch [--config FILE] [--personal|--corporation|--all] [--account N] [--character ID]
 //                   [--assets]
+//   tallyvane-fetch [--config FILE] --sign-in
 //
 // With --assets the assets of each character (personal) or its corporation are downloaded
-// too, after the other data.
+// too, after the other data. An account that is an ESI sign-in is retrieved through ESI.
+// --sign-in prints the address of the EVE login page to open in a browser, waits for the
+// sign-in and stores the character's account (or renews it), then ends.
 //
 // Progress and a summary per character go to stderr. Exit codes: 0 every requested download
 // succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
@@ -19,6 +22,7 @@
 #include "core/UserInterface.h"
 #include "model/DataRetrieval.h"
 #include "model/EVEAsset.h"
+#include "model/EsiAccount.h"
 #include "model/WalletOwner.h"
 
 #include <QCommandLineParser>
@@ -151,7 +155,10 @@ int main(int argc, char** argv)
     const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Only this account number."), QStringLiteral("N"));
     const QCommandLineOption charOpt(QStringLiteral("character"), QStringLiteral("Only this EVE character id."), QStringLiteral("ID"));
     const QCommandLineOption assetsOpt(QStringLiteral("assets"), QStringLiteral("Also download the assets."));
-    parser.addOptions({configOpt, personalOpt, corpOpt, allOpt, accountOpt, charOpt, assetsOpt});
+    const QCommandLineOption signInOpt(QStringLiteral("sign-in"),
+                                       QStringLiteral("Sign a character in with EVE (ESI): prints the login address to open, "
+                                                      "waits for the sign-in and stores the account."));
+    parser.addOptions({configOpt, personalOpt, corpOpt, allOpt, accountOpt, charOpt, assetsOpt, signInOpt});
     if (!parser.parse(QCoreApplication::arguments())) {
         say(QStringLiteral("tallyvane-fetch: ") + parser.errorText());
         return 2;
@@ -162,6 +169,12 @@ int main(int argc, char** argv)
     }
     if (!parser.positionalArguments().isEmpty()) {
         say(QStringLiteral("tallyvane-fetch: unexpected argument ") + parser.positionalArguments().first());
+        return 2;
+    }
+    if (parser.isSet(signInOpt)
+        && (parser.isSet(personalOpt) || parser.isSet(corpOpt) || parser.isSet(allOpt) || parser.isSet(accountOpt)
+            || parser.isSet(charOpt) || parser.isSet(assetsOpt))) {
+        say(QStringLiteral("tallyvane-fetch: --sign-in takes no other option than --config."));
         return 2;
     }
     const int kinds = int(parser.isSet(personalOpt)) + int(parser.isSet(corpOpt)) + int(parser.isSet(allOpt));
@@ -207,6 +220,28 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (parser.isSet(signInOpt)) {
+        tv::model::cEsiSignInHooks hooks;
+        hooks.openBrowser = [](const QUrl& url) {
+            say(QStringLiteral("Open this address in a browser and sign in with EVE:"));
+            say(url.toString(QUrl::FullyEncoded));
+            say(QStringLiteral("Waiting for the sign-in ..."));
+            return true;
+        };
+        const tv::model::cEsiSignInResult r = tv::model::EsiSignIn(*owned.app, hooks);
+        SetUi(nullptr);
+        if (!r.ok) {
+            say(QStringLiteral("tallyvane-fetch: ") + r.error);
+            return 1;
+        }
+        say(QStringLiteral("%1 (%2) is signed in: account %3%4.")
+                .arg(r.characterName)
+                .arg(r.characterID)
+                .arg(r.eveUserID)
+                .arg(r.renewed ? QStringLiteral(" (renewed)") : QString()));
+        return 0;
+    }
+
     cCompanionLock lock;
     if (!lock.Acquire(owned.app->DataSource())) {
         say(QStringLiteral("tallyvane-fetch: another retrieval into the database %1 is running (%2); try again when it has finished.")
@@ -244,9 +279,10 @@ int main(int argc, char** argv)
         }
         say(QStringLiteral("Character %1 (%2), account %3").arg(owner.EVECharName).arg(owner.EVECharID).arg(owner.EVEUserID));
         struct Run { RetrievalKind kind; const char* name; bool wanted; bool hasKey; };
+        // A sign-in stands for both; ESI says which corporation data the character may see.
         const Run runs[] = {
-            {RetrievalKind::Personal, "personal", wantPersonal, owner.KeyIDChar > 0},
-            {RetrievalKind::Corporation, "corporation", wantCorp, owner.KeyIDCorp > 0},
+            {RetrievalKind::Personal, "personal", wantPersonal, owner.Esi || owner.KeyIDChar > 0},
+            {RetrievalKind::Corporation, "corporation", wantCorp, owner.Esi || owner.KeyIDCorp > 0},
         };
         for (const Run& run : runs) {
             if (!run.wanted || stopped)
@@ -284,7 +320,15 @@ int main(int argc, char** argv)
             }
 
             // --assets: the asset page of the same key.
-            if (parser.isSet(assetsOpt)) {
+            if (parser.isSet(assetsOpt) && owner.Esi) {
+                QString failure;
+                if (!tv::model::EsiOwnerAssets(*owned.app->DBCon(), owner, run.kind, failure)) {
+                    say(QStringLiteral("  failed: Assets: ") + (failure.isEmpty() ? QStringLiteral("the download failed.") : failure));
+                    anyFailure = true;
+                } else {
+                    say(QStringLiteral("Assets %1 / %2: ok").arg(owner.EVECharName, QLatin1String(run.name)));
+                }
+            } else if (parser.isSet(assetsOpt)) {
                 cEVEAssets assets;
                 const bool got = run.kind == RetrievalKind::Corporation ? assets.GetAssetListCorpXML(owner)
                                                                         : assets.GetAssetListCharXML(owner);

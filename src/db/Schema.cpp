@@ -66,8 +66,32 @@ bool UpgradeOldLayout(Connection& con)
     return tx.commit();
 }
 
+bool UpgradeAccountKinds(Connection& con)
+{
+    const QString keys = QStringLiteral("mvnav_tEVEAPIKeys");
+    {
+        Statement t = con.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;"));
+        t.bind(1, keys);
+        if (!t.step())
+            return !con.hasErrors(); // a layout without accounts has nothing to upgrade
+    }
+    const bool kind = ColumnExists(con, keys, QStringLiteral("AccountKind"));
+    const bool mark = ColumnExists(con, keys, QStringLiteral("SignInNeeded"));
+    if (kind && mark)
+        return true;
+    // Every account stored so far is an XML API key.
+    Transaction tx(con);
+    if (!kind && !AddColumn(con, keys, QStringLiteral("AccountKind"), QStringLiteral("INTEGER DEFAULT 0")))
+        return false;
+    if (!mark && !AddColumn(con, keys, QStringLiteral("SignInNeeded"), QStringLiteral("INTEGER DEFAULT 0")))
+        return false;
+    return tx.commit();
+}
+
 bool UpgradeLayout(Connection& con, int version)
 {
+    if (!UpgradeAccountKinds(con))
+        return false;
     if (version >= 42)
         return true;
     const QString cache = QStringLiteral("mvnav_tXMLCache");

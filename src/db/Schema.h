@@ -28,6 +28,10 @@ bool UpgradeOldLayout(Connection& con);
 // (run after UpgradeOldLayout) get the indexes once their columns are there, without a new
 // version number. Does nothing on a current layout.
 bool UpgradeLayout(Connection& con, int version);
+// The account's source (XML key or ESI sign-in) and its sign-in mark, added to the accounts
+// table of any layout that lacks them (every stored account reads as an XML key). Run by
+// UpgradeLayout whatever the version.
+bool UpgradeAccountKinds(Connection& con);
 // The layout version of the database (row 1 of mvnav_tDBInfo); nullopt when it has none.
 std::optional<int> ReadDBVersion(Connection& con);
 

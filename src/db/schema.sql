@@ -29,7 +29,9 @@ CREATE TABLE IF NOT EXISTS mvnav_tEVEAPIKeys (
   vCodeChar TEXT DEFAULT '',
   keyIDChar INTEGER,
   vCodeCorp TEXT DEFAULT '',
-  keyIDCorp INTEGER
+  keyIDCorp INTEGER,
+  AccountKind INTEGER DEFAULT 0,
+  SignInNeeded INTEGER DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS ix_APIKeys_User ON mvnav_tEVEAPIKeys (EVEUserID);
 

@@ -3,6 +3,7 @@
 
 #include "core/AppLog.h"
 #include "core/CompanionLock.h"
+#include "core/DataFolder.h"
 #include "core/Version.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
@@ -43,6 +44,7 @@ cApplication::cApplication(cAppLog* log)
     // The layers below read the settings and the connection of whichever application
     // object is gobjApp.
     tv::core::SetSettingsSource([]() -> const cSettings* { return gobjApp; });
+    tv::core::SetDataFolderSource([]() { return gobjApp ? gobjApp->AppDataPath : QString(); });
     tv::db::SetAppConnectionSource([]() -> tv::db::Connection* { return gobjApp ? gobjApp->DBCon() : nullptr; });
     AppDataPath = tv::WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + QStringLiteral("Tallyvane/");
     makeFolder(AppDataPath);

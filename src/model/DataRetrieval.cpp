@@ -8,6 +8,8 @@
 #include "core/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEMarketOrder.h"
+#include "model/EsiAccount.h"
+#include "model/EsiRetrieval.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletImportCommon.h"
@@ -95,6 +97,49 @@ struct ProgressCounter {
     }
 };
 
+// An ESI sign-in's retrieval, under the caller's lock: the same steps through ESI, the account
+// marked when the server no longer honours its sign-in, the 90-day order clean-up as for XML.
+cRetrievalResult retrieveEsi(const cWalletOwner& owner, RetrievalKind kind, const cRetrievalCallbacks& callbacks,
+                             tv::db::Connection* c, tv::db::Connection* con, const std::function<void(const QString&)>& say)
+{
+    const cEVEApiSettings& settings = tv::core::Settings();
+    const QString notReady = tv::model::EsiNotReadyText(owner, settings);
+    if (!notReady.isEmpty()) {
+        cRetrievalResult result;
+        result.failures.append(notReady);
+        say(notReady);
+        return result;
+    }
+    tv::model::cEsiAccess access(owner, settings);
+    // The sign-in is checked once before the steps, which would each fail alike without it.
+    QString why;
+    if (!access.Ready(why)) {
+        cRetrievalResult result;
+        result.failures.append(why);
+        if (c && c->isOpen())
+            access.Finish(*c);
+        say(QStringLiteral("Retrieving data failed: ") + why);
+        return result;
+    }
+    cRetrievalResult result = RetrieveEsiCharacterData(owner, kind, access.Client(), callbacks, con);
+    if (c && c->isOpen() && access.Finish(*c)) {
+        const QString again = tv::api::SignInAgainText(owner.EVECharID);
+        if (!result.failures.contains(again))
+            result.failures.append(again);
+    }
+    if (result.ordersRun) {
+        Ui().ProcessEvents();
+        MarketOrderCleanup cleanup = orderCleanup();
+        if (cleanup)
+            cleanup(QDateTime::currentDateTime().addDays(-90));
+        else
+            cEVEMarketOrders(con).DeleteMOByValidDate(QDateTime::currentDateTime().addDays(-90));
+    }
+    say(result.failed() ? QStringLiteral("Retrieving data failed: ") + result.failures.first()
+                        : QStringLiteral("Done retrieving data."));
+    return result;
+}
+
 } // namespace
 
 cProgressHandler WalletProgressCounter(bool transactions, const cRetrievalCallbacks& callbacks)
@@ -157,6 +202,8 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
             cXMLCacheFile::PruneXMLCache(*c);
         if (stopHere(QString()))
             return result;
+        if (owner.Esi)
+            return retrieveEsi(owner, kind, callbacks, c, con, say);
         const bool corp = kind == RetrievalKind::Corporation;
 
         const qint64 wtBefore = lastRowID(c, "mvnav_tWalletTransactions");

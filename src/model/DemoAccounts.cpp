@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
+#include "model/EsiAccount.h"
 
 void InstallDemoAccounts(const QList<cDemoAccount>& accounts)
 {
@@ -31,4 +32,25 @@ void InstallDemoAccounts(const QList<cDemoAccount>& accounts)
         if (chars.GetCharsFromAPI(key))
             chars.StoreChars(key);
     }
+}
+
+bool InstallDemoEsiAccount(const QString& baseUrl, QString* error)
+{
+    Trace("modDemo:InstallDemoEsiAccount->");
+    cEVEApiSettings settings = tv::core::Settings();
+    settings.SsoBaseURL = baseUrl;
+    settings.EsiBaseURL = baseUrl;
+    // The simulator takes any client id; one the user set is kept.
+    if (settings.EsiClientID.trimmed().isEmpty())
+        settings.EsiClientID = QStringLiteral("tallyvane-demo");
+    tv::model::cEsiSignInHooks hooks;
+    hooks.followRedirect = true;
+    const tv::model::cEsiSignInResult r = tv::model::EsiSignIn(settings, hooks);
+    if (!r.ok) {
+        WriteLog(cAppLog::InfoMsg, QStringLiteral("Demo ESI sign-in failed: ") + r.error);
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    return true;
 }

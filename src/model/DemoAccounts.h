@@ -15,3 +15,9 @@ struct cDemoAccount {
 };
 
 void InstallDemoAccounts(const QList<cDemoAccount>& accounts);
+
+// Signs the demonstration's ESI character in against the simulator at baseUrl (its sign-in page
+// answers at once, so no browser is needed) and stores or renews its account. The simulator
+// forgets its sign-ins when it ends, so every demo start signs in afresh. The program's ESI
+// settings are the caller's to point at the simulator. False with the reason.
+bool InstallDemoEsiAccount(const QString& baseUrl, QString* error = nullptr);

@@ -1,20 +1,39 @@
 #include "model/EVEAPIKey.h"
 
 #include "model/AccountsCommon.h"
+#include "db/Columns.h"
 
 using tv::model::LogTarget;
 using tv::model::RequireConnection;
 
-namespace {
-
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO mvnav_tEVEAPIKeys (EVEUserID, DefaultAccount, AccountName, vCodeChar, keyIDChar, vCodeCorp, keyIDCorp) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?);");
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE mvnav_tEVEAPIKeys SET EVEuserID = ?, DefaultAccount = ?, AccountName = ?, vCodeChar = ?, keyIDChar = ?, "
-    "vCodeCorp = ?, keyIDCorp = ? WHERE ID = ?;");
-
-} // namespace
+const tv::db::ColumnList<cEVEAPIKey>& cEVEAPIKey::Columns()
+{
+    using R = cEVEAPIKey;
+    using tv::db::ColumnRole;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    using tv::db::Statement;
+    // A key id that was never entered is Null: the key is absent.
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tEVEAPIKeys",
+        {
+            Field<&R::IDAPIKey>("ID", ColumnRole::Key),
+            Field<&R::EVEUserID>("EVEUserID"),
+            {"DefaultAccount", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.m_defaultAccount); },
+             [](const Statement& s, int i, R& r) { r.m_defaultAccount = s.integer(i) & 0xFF; }},
+            Field<&R::AccountName>("AccountName"),
+            Field<&R::VCodeChar>("vCodeChar"),
+            {"keyIDChar", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.KeyIDChar); },
+             [](const Statement& s, int i, R& r) { r.KeyIDChar = s.isNull(i) ? -1 : s.integer(i); }},
+            Field<&R::VCodeCorp>("vCodeCorp"),
+            {"keyIDCorp", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.KeyIDCorp); },
+             [](const Statement& s, int i, R& r) { r.KeyIDCorp = s.isNull(i) ? -1 : s.integer(i); }},
+            Field<&R::Kind>("AccountKind"),
+            {"SignInNeeded", SqlType::Integer, nullptr,
+             [](const Statement& s, int i, R& r) { r.m_signInNeeded = s.integer(i) != 0; }, ColumnRole::ReadOnly},
+        });
+    return columns;
+}
 
 cEVEAPIKey::cEVEAPIKey(tv::db::Connection* con)
     : m_con(con)
@@ -54,16 +73,11 @@ bool cEVEAPIKey::loadWhere(const char* tag, const QString& sql, int value, bool 
         log.dbErrors(*con, tag);
         return false;
     }
-    if (readID)
-        IDAPIKey = st.integer("ID");
-    EVEUserID = st.integer("EVEUserID");
-    AccountName = st.text("AccountName");
-    VCodeChar = st.text("vCodeChar");
-    // A key id that was never entered is Null: the key is absent.
-    KeyIDChar = st.isNull("keyIDChar") ? -1 : st.integer("keyIDChar");
-    VCodeCorp = st.text("vCodeCorp");
-    KeyIDCorp = st.isNull("keyIDCorp") ? -1 : st.integer("keyIDCorp");
-    const int defaultAccount = st.integer("DefaultAccount");
+    const int ownID = IDAPIKey;
+    Columns().read(st, *this);
+    if (!readID)
+        IDAPIKey = ownID;
+    const int defaultAccount = m_defaultAccount;
     st = tv::db::Statement(); // release the read before the default mark may be written
     registerSecrets();
     if (log.dbErrors(*con, tag))
@@ -78,15 +92,14 @@ bool cEVEAPIKey::Load(int id)
     LogTarget(Log).trace(tag, id);
     if (id == -1)
         id = IDAPIKey;
-    return loadWhere(tag, QStringLiteral("SELECT * FROM mvnav_tEVEAPIKeys WHERE ID = ?;"), id, true);
+    return loadWhere(tag, Columns().selectSql(QStringLiteral("WHERE ID = ?")), id, true);
 }
 
 bool cEVEAPIKey::LoadByEVEUserID(int eveUserID)
 {
     static constexpr const char* tag = "cEVEAPIKey:LoadByEVEUserID->";
     LogTarget(Log).trace(tag, eveUserID);
-    return loadWhere(tag, QStringLiteral("SELECT * FROM mvnav_tEVEAPIKeys WHERE EVEuserID = ? ORDER BY ID LIMIT 1;"),
-                     eveUserID, true);
+    return loadWhere(tag, Columns().selectSql(QStringLiteral("WHERE EVEUserID = ? ORDER BY ID LIMIT 1")), eveUserID, true);
 }
 
 bool cEVEAPIKey::Save(bool isNew)
@@ -104,11 +117,12 @@ bool cEVEAPIKey::Save(bool isNew)
             return false; // no free number could be determined: nothing is written
         EVEUserID = number;
     }
-    const QString& sql = isNew ? kInsertSql : kUpdateSql;
+    const QString& sql = isNew ? Columns().insertSql() : Columns().updateSql();
     tv::db::Statement st = con->prepare(sql);
-    st.bindAll(EVEUserID, m_defaultAccount, AccountName, VCodeChar, KeyIDChar, VCodeCorp, KeyIDCorp);
-    if (!isNew)
-        st.bind(8, IDAPIKey);
+    if (isNew)
+        Columns().bindInsert(st, *this);
+    else
+        Columns().bindUpdate(st, *this, IDAPIKey);
     return ExecRecordSave(st, *con, log, tag, sql, isNew, &IDAPIKey);
 }
 
@@ -130,6 +144,20 @@ bool cEVEAPIKey::Delete(int id)
         return false;
     }
     log.write(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(id));
+    return true;
+}
+
+bool cEVEAPIKey::MarkSignInNeeded(tv::db::Connection& con, int eveUserID, bool needed)
+{
+    static constexpr const char* tag = "cEVEAPIKey:MarkSignInNeeded->";
+    const LogTarget log(nullptr);
+    log.trace(tag, eveUserID, needed);
+    tv::db::Statement st = con.prepare(QStringLiteral("UPDATE mvnav_tEVEAPIKeys SET SignInNeeded = ? WHERE EVEUserID = ?;"));
+    st.bindAll(needed ? 1 : 0, eveUserID);
+    if (!st.exec() || log.dbErrors(con, tag)) {
+        log.dbErrors(con, tag);
+        return false;
+    }
     return true;
 }
 

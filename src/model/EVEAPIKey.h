@@ -4,6 +4,10 @@
 // lowest free number from 0); every character and imported row carries that number.
 // At most one account is the default one, which start-up makes the current account.
 //
+// An account is either an XML API key (key ids and verification codes) or an ESI sign-in of
+// one character (EVE single sign-on); the sign-in's refresh token is never stored here but in
+// the token store's owner-only file (api/EsiSession.h).
+//
 // Verification codes are registered with the log as secrets whenever they are loaded or
 // saved, so no log entry shows them.
 
@@ -12,7 +16,10 @@
 #include <QString>
 
 class cAppLog;
-namespace tv::db { class Connection; }
+namespace tv::db { class Connection; template <typename R> class ColumnList; }
+
+// Where an account's data comes from (stored as its number).
+enum class AccountKind { Xml = 0, Esi = 1 };
 
 class cEVEAPIKey final
 {
@@ -30,6 +37,7 @@ public:
     int KeyIDChar = -1; // 0 or less: no key
     QString VCodeCorp;
     int KeyIDCorp = -1; // 0 or less: no key
+    AccountKind Kind = AccountKind::Xml;
     // Log entries go here when set, else to the global log.
     cAppLog* Log = nullptr;
 
@@ -43,6 +51,15 @@ public:
     bool IsValid() const { return IDAPIKey > 0; }
     bool HasCharKey() const { return KeyIDChar > 0; }
     bool HasCorpKey() const { return KeyIDCorp > 0; }
+    bool IsEsi() const { return Kind == AccountKind::Esi; }
+    // The server no longer honours the ESI sign-in: the user has to sign in again. Read by the
+    // loads; written only by MarkSignInNeeded (a save leaves it alone).
+    bool SignInNeeded() const { return m_signInNeeded; }
+    // Sets or clears the mark of the account with this number.
+    static bool MarkSignInNeeded(tv::db::Connection& con, int eveUserID, bool needed);
+
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEAPIKey>& Columns();
 
     // id -1: the own IDAPIKey. False when there is no row or the database reports errors.
     bool Load(int id = -1);
@@ -65,6 +82,7 @@ private:
 
     tv::db::Connection* m_con = nullptr;
     int m_defaultAccount = 0;
+    bool m_signInNeeded = false;
 };
 
 class cEVEAPIKeys final

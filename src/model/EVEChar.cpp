@@ -4,9 +4,11 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
+#include "db/Columns.h"
 #include "model/AccountsCommon.h"
 #include "model/CharDataDelete.h"
 #include "model/EVEAPIKey.h"
+#include "model/EsiAccount.h"
 #include "model/ImportPages.h"
 
 #include <climits>
@@ -17,13 +19,6 @@ using tv::model::LogTarget;
 using tv::model::RequireConnection;
 
 namespace {
-
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO mvnav_tEVEChar (EVEUserID, EVECharID, EVECharName, DefaultChar, EVECorpName, EVECorpID, "
-    "SLAccounting, SLBrokerRelations, SLMarginTrading, IsVirtual) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE mvnav_tEVEChar SET EVEuserID = ?, EVEcharID = ?, EVECharName = ?, DefaultChar = ?, EVECorpName = ?, "
-    "EVECorpID = ?, SLAccounting = ?, SLBrokerRelations = ?, SLMarginTrading = ?, IsVirtual = ? WHERE ID = ?;");
 
 constexpr const char* kCharsPage = "/account/Characters.xml.aspx";
 constexpr const char* kAccountStatusPage = "/account/AccountStatus.xml.aspx";
@@ -77,6 +72,32 @@ bool parseDoc(const QString& xml, pugi::xml_document& doc, const LogTarget& log,
 
 // ---------------------------------------------------------------- cEVEChar
 
+const tv::db::ColumnList<cEVEChar>& cEVEChar::Columns()
+{
+    using R = cEVEChar;
+    using tv::db::ColumnRole;
+    using tv::db::Field;
+    using tv::db::SqlType;
+    using tv::db::Statement;
+    static const tv::db::ColumnList<R> columns(
+        "mvnav_tEVEChar",
+        {
+            Field<&R::ID>("ID", ColumnRole::Key),
+            Field<&R::EVEUserID>("EVEUserID"),
+            Field<&R::EVECharID>("EVECharID"),
+            Field<&R::EVECharName>("EVECharName"),
+            {"DefaultChar", SqlType::Integer, [](Statement& s, int i, const R& r) { s.bind(i, r.m_defaultChar); },
+             [](const Statement& s, int i, R& r) { r.m_defaultChar = s.integer(i) & 0xFF; }},
+            Field<&R::EVECorpName>("EVECorpName"),
+            Field<&R::EVECorpID>("EVECorpID"),
+            Field<&R::SLAccounting>("SLAccounting"),
+            Field<&R::SLBrokerRelations>("SLBrokerRelations"),
+            Field<&R::SLMarginTrading>("SLMarginTrading"),
+            Field<&R::IsVirtual>("IsVirtual"),
+        });
+    return columns;
+}
+
 cEVEChar::cEVEChar(tv::db::Connection* con)
     : m_con(con)
 {
@@ -124,7 +145,6 @@ void cEVEChar::SetDefaultChar(int value)
 bool cEVEChar::readRow(const char* tag, tv::db::Connection& con, const QString& sql, int value)
 {
     const LogTarget log(Log);
-    int defaultChar = 0;
     {
         tv::db::Statement st = con.prepare(sql);
         st.bind(1, value);
@@ -132,22 +152,9 @@ bool cEVEChar::readRow(const char* tag, tv::db::Connection& con, const QString& 
             log.dbErrors(con, tag);
             return false;
         }
-        ID = st.integer("ID");
-        EVEUserID = st.integer("EVEUserID");
-        EVECharName = st.text("EVECharName");
-        EVECharID = st.integer("EVECharID");
-        defaultChar = st.integer("DefaultChar");
-        EVECorpName = st.text("EVECorpName");
-        EVECorpID = st.integer("EVECorpID");
-        if (!st.isNull("SLAccounting"))
-            SLAccounting = qint16(st.integer("SLAccounting"));
-        if (!st.isNull("SLBrokerRelations"))
-            SLBrokerRelations = qint16(st.integer("SLBrokerRelations"));
-        if (!st.isNull("SLMarginTrading"))
-            SLMarginTrading = qint16(st.integer("SLMarginTrading"));
-        if (!st.isNull("IsVirtual"))
-            IsVirtual = quint8(st.integer("IsVirtual"));
+        Columns().read(st, *this);
     }
+    const int defaultChar = m_defaultChar;
     if (log.dbErrors(con, tag))
         return false;
     m_hexID.clear();
@@ -178,7 +185,7 @@ bool cEVEChar::Load(int id)
     m_charIDs.clear();
     m_userIDs.clear();
     m_realChars.clear();
-    if (!readRow(tag, *con, QStringLiteral("SELECT * FROM mvnav_tEVEChar WHERE ID = ?;"), id))
+    if (!readRow(tag, *con, Columns().selectSql(QStringLiteral("WHERE ID = ?")), id))
         return false;
     if (!IsVirtualChar()) {
         m_charIDs.append(EVECharID);
@@ -213,7 +220,7 @@ bool cEVEChar::LoadByCharID(int eveCharID)
     tv::db::Connection* con = RequireConnection(m_con, log, tag);
     if (!con)
         return false;
-    return readRow(tag, *con, QStringLiteral("SELECT * FROM mvnav_tEVEChar WHERE EVEcharID = ? ORDER BY ID;"), eveCharID);
+    return readRow(tag, *con, Columns().selectSql(QStringLiteral("WHERE EVECharID = ? ORDER BY ID")), eveCharID);
 }
 
 bool cEVEChar::Save(bool isNew)
@@ -224,12 +231,12 @@ bool cEVEChar::Save(bool isNew)
     tv::db::Connection* con = RequireConnection(m_con, log, tag);
     if (!con)
         return false;
-    const QString& sql = isNew ? kInsertSql : kUpdateSql;
+    const QString& sql = isNew ? Columns().insertSql() : Columns().updateSql();
     tv::db::Statement st = con->prepare(sql);
-    st.bindAll(EVEUserID, EVECharID, EVECharName, m_defaultChar, EVECorpName, EVECorpID, int(SLAccounting),
-               int(SLBrokerRelations), int(SLMarginTrading), int(IsVirtual));
-    if (!isNew)
-        st.bind(11, ID);
+    if (isNew)
+        Columns().bindInsert(st, *this);
+    else
+        Columns().bindUpdate(st, *this, ID);
     if (!ExecRecordSave(st, *con, log, tag, sql, isNew, &ID))
         return false;
     m_hexID.clear();
@@ -360,6 +367,8 @@ bool cEVEChars::GetCharsFromAPI(const cEVEAPIKey& key)
     const LogTarget log(Log);
     log.trace(tag, key.EVEUserID);
     m_failure.clear();
+    if (key.IsEsi())
+        return getEsiChars(key);
     if (!key.HasCharKey())
         return false;
     cXMLCacheFile cache;
@@ -373,6 +382,39 @@ bool cEVEChars::GetCharsFromAPI(const cEVEAPIKey& key)
         return false;
     Items.Clear();
     GetCharCount(cache.XMLFile);
+    return true;
+}
+
+bool cEVEChars::getEsiChars(const cEVEAPIKey& key)
+{
+    static constexpr const char* tag = "cEVEChars:GetCharsFromAPI->";
+    const LogTarget log(Log);
+    // A sign-in holds its own character: its name and corporation are read afresh.
+    cEVEChars stored(m_con);
+    stored.Log = Log;
+    if (!stored.GetCharsForEVEUserID(key.EVEUserID)) {
+        m_failure = QStringLiteral("The account's characters could not be read.");
+        return false;
+    }
+    Items.Clear();
+    for (const auto& c : stored.Items) {
+        if (c->IsVirtualChar())
+            continue;
+        QString error;
+        const auto info = tv::model::EsiCharacterInfo(tv::core::Settings().EsiBaseURL, c->EVECharID, error);
+        if (!info) {
+            m_failure = error;
+            log.write(cAppLog::InfoMsg, QString::fromUtf8(tag) + u' ' + error);
+            return false;
+        }
+        auto fresh = std::make_unique<cEVEChar>(m_con);
+        fresh->Log = Log;
+        fresh->EVECharID = c->EVECharID;
+        fresh->EVECharName = info->name;
+        fresh->EVECorpID = int(info->corporationID);
+        fresh->EVECorpName = info->corporationName;
+        Add(std::move(fresh));
+    }
     return true;
 }
 

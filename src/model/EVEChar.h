@@ -15,7 +15,7 @@
 class cAppLog;
 class cEVEAPIKey;
 struct cWalletSettings;
-namespace tv::db { class Connection; }
+namespace tv::db { class Connection; template <typename R> class ColumnList; }
 
 class cEVEChar final
 {
@@ -97,6 +97,9 @@ public:
 
     tv::db::Connection* connection() const { return m_con; }
 
+    // The stored columns, declared once for every statement of the record.
+    static const tv::db::ColumnList<cEVEChar>& Columns();
+
 private:
     bool readRow(const char* tag, tv::db::Connection& con, const QString& sql, int value);
 
@@ -123,7 +126,8 @@ public:
     // The account's characters, real ones first, each group by name.
     bool GetCharsForEVEUserID(int eveUserID);
     // Collects the account's characters from the API page into Items (not stored); false
-    // when the account has no character key or the page could not be had.
+    // when the account has no character key or the page could not be had. For an ESI
+    // sign-in, its stored characters with their public data read afresh from ESI.
     bool GetCharsFromAPI(const cEVEAPIKey& key);
     // Stores the characters in Items for the account: new ones are inserted, known ones get
     // their name and corporation updated (skill levels and default mark stay). One transaction.
@@ -150,6 +154,8 @@ public:
     void Clear();
 
 private:
+    bool getEsiChars(const cEVEAPIKey& key);
+
     tv::db::Connection* m_con = nullptr;
     QString m_failure;
 };

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "model/EVEAPIKey.h"
 
 QString cWalletOwner::HexID() const
 {
@@ -14,7 +15,7 @@ std::optional<QList<cWalletOwner>> LoadWalletOwners(tv::db::Connection& con, int
     Trace("cWalletOwner:LoadWalletOwners->", eveUserID, eveCharID);
     QString sql = QStringLiteral(
         "SELECT k.EVEUserID, k.AccountName, k.keyIDChar, k.vCodeChar, k.keyIDCorp, k.vCodeCorp, "
-        "c.ID, c.EVECharID, c.EVECharName, c.EVECorpID, c.EVECorpName, c.IsVirtual "
+        "c.ID, c.EVECharID, c.EVECharName, c.EVECorpID, c.EVECorpName, c.IsVirtual, k.AccountKind, k.SignInNeeded "
         "FROM mvnav_tEVEChar c INNER JOIN mvnav_tEVEAPIKeys k ON k.EVEUserID = c.EVEUserID WHERE 1 = 1");
     if (eveUserID >= 0)
         sql += QStringLiteral(" AND c.EVEUserID = ?");
@@ -42,6 +43,8 @@ std::optional<QList<cWalletOwner>> LoadWalletOwners(tv::db::Connection& con, int
         o.EVECorpID = s.int64(9);
         o.EVECorpName = s.text(10);
         o.IsVirtual = s.integer(11) == 1;
+        o.Esi = s.integer(12) == int(AccountKind::Esi);
+        o.SignInNeeded = o.Esi && s.integer(13) != 0;
         owners.append(o);
     }
     if (s.failed() || tv::db::LogDBErrors(con, "cWalletOwner:LoadWalletOwners->"))

@@ -19,6 +19,8 @@ struct cWalletOwner {
     QString VCodeCorp;
     // The account is an ESI sign-in (EVE single sign-on) instead of an XML API key.
     bool Esi = false;
+    // The server no longer honours the sign-in: nothing is asked until the user signs in again.
+    bool SignInNeeded = false;
     // Character (tEVEChar).
     int CharRecordID = 0; // tEVEChar.ID
     qint64 EVECharID = 0;

@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
+#include "model/EsiAccount.h"
 #include "model/Application.h"
 #include "model/AssetList.h"
 #include "model/CharSelection.h"
@@ -306,6 +307,10 @@ void frmAssets::cmdUpdate_Click()
             const auto owners = LoadWalletOwners(*con(), DefaultAccount, DefaultChar.EVECharID);
             if (!owners || owners->isEmpty()) {
                 failure = QStringLiteral("The assets could not be retrieved: the character is not stored.");
+            } else if (owners->first().Esi) {
+                const RetrievalKind kind = WalletType == 0 ? RetrievalKind::Personal : RetrievalKind::Corporation;
+                if (!tv::model::EsiOwnerAssets(*con(), owners->first(), kind, failure) && failure.isEmpty())
+                    failure = QStringLiteral("The assets could not be retrieved.");
             } else {
                 cEVEAssets assets(con());
                 assets.ALCount = [](int kind, int n) {

@@ -11,6 +11,7 @@
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
 #include "model/EVECorpInfo.h"
+#include "model/EsiAccount.h"
 #include "model/WalletOwner.h"
 #include "db/DBUtil.h"
 
@@ -320,6 +321,10 @@ void frmMain::MainWalletInfoFill()
     resetWalletRows();
     if (!ch.IsValid() || ch.IsVirtualChar())
         return;
+    if (key.IsEsi()) {
+        esiWalletInfoFill(ch);
+        return;
+    }
     cEVEChars chars;
     if (!CorporationSelected()) {
         bool ok = false;
@@ -353,6 +358,42 @@ void frmMain::MainWalletInfoFill()
         showBalance(row, QStringLiteral("%1/corp/%2").arg(ch.EVECorpID).arg(accountKey), ok, balance, chars.LastFailure());
         lblMainChar[size_t(row)]->setEnabled(true);
         lblMainCharInfo[size_t(row)]->setEnabled(true);
+    }
+    update();
+}
+
+void frmMain::esiWalletInfoFill(cEVEChar& ch)
+{
+    tv::db::Connection* con = gobjApp->DBCon();
+    const auto owners = con ? LoadWalletOwners(*con, ch.EVEUserID, ch.EVECharID) : std::nullopt;
+    if (!owners || owners->isEmpty())
+        return;
+    const cWalletOwner& owner = owners->first();
+    if (!CorporationSelected()) {
+        QString failure;
+        const std::optional<Money> balance = tv::model::EsiOwnerBalance(*con, owner, RetrievalKind::Personal, 1, failure);
+        const QString wallet = QStringLiteral("%1/char/1000").arg(ch.EVECharID);
+        if (balance)
+            ch.WalletBalance = *balance;
+        else if (m_lastBalances.contains(wallet))
+            ch.WalletBalance = m_lastBalances.value(wallet);
+        lblMainChar[2]->setEnabled(true);
+        lblMainCharInfo[2]->setEnabled(true);
+        showBalance(2, wallet, balance.has_value(), balance.value_or(Money()), failure);
+        return;
+    }
+    for (int row = 2; row <= 8; ++row) {
+        const int division = row - 1;
+        QString failure;
+        const std::optional<Money> balance = tv::model::EsiOwnerBalance(*con, owner, RetrievalKind::Corporation, division, failure);
+        lblMainChar[size_t(row)]->setText(QStringLiteral("Division %1:").arg(division));
+        showBalance(row, QStringLiteral("%1/corp/%2").arg(ch.EVECorpID).arg(division + 999), balance.has_value(),
+                    balance.value_or(Money()), failure);
+        lblMainChar[size_t(row)]->setEnabled(true);
+        lblMainCharInfo[size_t(row)]->setEnabled(true);
+        // A sign-in the server refused is not asked again for every division.
+        if (!balance && failure == tv::api::SignInAgainText(ch.EVECharID))
+            break;
     }
     update();
 }

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class cEVEChar;
 
 class frmMain final : public QWidget
 {
@@ -86,4 +87,6 @@ private:
     // The last balance read per character and wallet: a failed read shows it, never 0.
     QHash<QString, Money> m_lastBalances;
     void showBalance(int row, const QString& wallet, bool read, Money balance, const QString& failure);
+    // The balances of an ESI sign-in's character or corporation divisions.
+    void esiWalletInfoFill(cEVEChar& ch);
 };

@@ -243,10 +243,33 @@ QWidget* frmOptions::buildApiKeyTab()
     buttons->addWidget(cmdApiKeySave);
     buttons->addWidget(cmdApiKeyDelete);
 
+    // ESI, the game's current API: where it and its single sign-on are, under which client id
+    // the program is registered, and the command that adds (or renews) a signed-in character.
+    fraEsi = Named(new QGroupBox(QStringLiteral("ESI (EVE single sign-on)"), page), "fraEsi");
+    txtEsiClientID = Named(new QLineEdit(fraEsi), "txtEsiClientID");
+    txtSsoBaseURL = Named(new QLineEdit(fraEsi), "txtSsoBaseURL");
+    txtEsiBaseURL = Named(new QLineEdit(fraEsi), "txtEsiBaseURL");
+    txtEsiClientID->setToolTip(QStringLiteral("The client id of the program's application registered with EVE (developers.eveonline.com)"));
+    cmdEsiSignIn = Named(new QPushButton(QStringLiteral("Sign in &with EVE\u2026"), fraEsi), "cmdEsiSignIn");
+    cmdEsiSignIn->setToolTip(QStringLiteral("Opens the EVE login page in your browser and adds the character you sign in with as an account"));
+    auto* esiForm = new QFormLayout;
+    esiForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    esiForm->setLabelAlignment(Qt::AlignLeft);
+    esiForm->addRow(BuddyLabel(QStringLiteral("ESI &client id"), txtEsiClientID, fraEsi), txtEsiClientID);
+    esiForm->addRow(BuddyLabel(QStringLiteral("Sign-&on address"), txtSsoBaseURL, fraEsi), txtSsoBaseURL);
+    esiForm->addRow(BuddyLabel(QStringLiteral("ESI &address"), txtEsiBaseURL, fraEsi), txtEsiBaseURL);
+    auto* esiButtons = new QHBoxLayout;
+    esiButtons->addStretch(1);
+    esiButtons->addWidget(cmdEsiSignIn);
+    auto* esiLay = new QVBoxLayout(fraEsi);
+    esiLay->addLayout(esiForm);
+    esiLay->addLayout(esiButtons);
+
     auto* lay = new QVBoxLayout(page);
     lay->addWidget(lvwApiKey, 1);
     lay->addLayout(form);
     lay->addLayout(buttons);
+    lay->addWidget(fraEsi);
 
     setTabOrder(lvwApiKey, txtApiKey[3]);
     setTabOrder(txtApiKey[3], txtApiKey[4]);
@@ -258,6 +281,10 @@ QWidget* frmOptions::buildApiKeyTab()
     setTabOrder(cmdApiKeyNew, cmdApiKeyTest);
     setTabOrder(cmdApiKeyTest, cmdApiKeySave);
     setTabOrder(cmdApiKeySave, cmdApiKeyDelete);
+    setTabOrder(cmdApiKeyDelete, txtEsiClientID);
+    setTabOrder(txtEsiClientID, txtSsoBaseURL);
+    setTabOrder(txtSsoBaseURL, txtEsiBaseURL);
+    setTabOrder(txtEsiBaseURL, cmdEsiSignIn);
 
     // A click or the keyboard selecting a row shows that account.
     connect(lvwApiKey, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -268,6 +295,7 @@ QWidget* frmOptions::buildApiKeyTab()
     connect(cmdApiKeySave, &QPushButton::clicked, this, [this] { cmdApiKeySave_Click(); });
     connect(cmdApiKeyDelete, &QPushButton::clicked, this, [this] { cmdApiKeyDelete_Click(); });
     connect(cmdApiKeyTest, &QPushButton::clicked, this, [this] { cmdApiKeyTest_Click(); });
+    connect(cmdEsiSignIn, &QPushButton::clicked, this, [this] { cmdEsiSignIn_Click(); });
     return page;
 }
 

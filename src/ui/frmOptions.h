@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
+class QUrl;
 class QWidget;
 class cEVEAPIKey;
 class cEVEChars;
@@ -75,6 +76,18 @@ public:
     // not) and says what the server answered; the text shown, which names the characters
     // found or the reason for the failure.
     QString cmdApiKeyTest_Click();
+    // The ESI settings of the tab (client id, single sign-on and ESI addresses), shown from and
+    // read into the given settings as the other tabs do; a refusal says why and changes nothing.
+    void FillApiKeyTab(const cSettings& settings);
+    bool ReadApiKeyTab(cSettings& settings);
+    // "Sign in with EVE…": takes the ESI settings, opens the login page, waits for the
+    // browser's answer and adds (or renews) the account of the signed-in character. The text
+    // shown: who was signed in, or why not.
+    QString cmdEsiSignIn_Click();
+    // Shows the login page; the system browser by default. Replaceable for tests.
+    std::function<bool(const QUrl&)> BrowserOpener;
+    // How long the sign-in waits for the browser's answer.
+    int EsiSignInTimeoutMs = 300000;
 
     // --- Character(s) tab
     void OptionsTabCharacterFill(bool useCurrent);
@@ -131,6 +144,11 @@ public:
     QPushButton* cmdApiKeySave = nullptr;
     QPushButton* cmdApiKeyDelete = nullptr;
     QPushButton* cmdApiKeyTest = nullptr;
+    QGroupBox* fraEsi = nullptr;
+    QLineEdit* txtEsiClientID = nullptr;
+    QLineEdit* txtSsoBaseURL = nullptr;
+    QLineEdit* txtEsiBaseURL = nullptr;
+    QPushButton* cmdEsiSignIn = nullptr;
 
 private:
     // The other tabs' widgets and the frame. Tests and users reach them by their object
@@ -211,6 +229,8 @@ private:
     // The row id of the selected account, -1 when none.
     int selectedApiKeyID() const;
     void clearApiKeyDetails();
+    // Enables the key fields for an XML key, disables them for an ESI sign-in.
+    void setKeyFieldsForEsi(bool esi);
     // The account the characters tab shows; empty (not valid) when there is none.
     cEVEAPIKey charTabAccount(bool useCurrent) const;
     void fillCharCombo(const cEVEChars& chars, int selectCharID);

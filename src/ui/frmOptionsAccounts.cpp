@@ -5,19 +5,24 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
+#include "api/EsiSession.h"
 #include "core/AppLog.h"
 #include "model/Application.h"
 #include "core/UserInterface.h"
 #include "db/Database.h"
 #include "model/EVEAPIKey.h"
 #include "model/EVEChar.h"
+#include "model/EsiAccount.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -119,14 +124,111 @@ void frmOptions::TabApiKeyFill()
         it->setText(ColName, k->AccountName);
         it->setText(ColUserID, QString::number(k->EVEUserID));
         it->setText(ColDefault, k->IsDefaultAccount() ? QStringLiteral("x") : QString());
-        it->setText(ColKeyChar, KeyIDText(k->KeyIDChar));
-        it->setText(ColKeyCorp, KeyIDText(k->KeyIDCorp));
+        if (k->IsEsi()) {
+            // A sign-in has no key ids; the column says what it is and whether it still works.
+            it->setText(ColKeyChar, k->SignInNeeded() ? QStringLiteral("Sign in again") : QStringLiteral("ESI sign-in"));
+        } else {
+            it->setText(ColKeyChar, KeyIDText(k->KeyIDChar));
+            it->setText(ColKeyCorp, KeyIDText(k->KeyIDCorp));
+        }
         for (int c : {ColUserID, ColKeyChar, ColKeyCorp})
             it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         it->setTextAlignment(ColDefault, Qt::AlignCenter);
     }
     lvwApiKey->clearSelection();
     lvwApiKey->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+    setKeyFieldsForEsi(false);
+    if (gobjApp)
+        FillApiKeyTab(*gobjApp);
+}
+
+void frmOptions::setKeyFieldsForEsi(bool esi)
+{
+    // A sign-in has no key ids or verification codes to edit.
+    for (int i : {1, 2, 4, 5})
+        txtApiKey[size_t(i)]->setEnabled(!esi);
+    cmdApiKeyTest->setEnabled(!esi);
+}
+
+void frmOptions::FillApiKeyTab(const cSettings& a)
+{
+    txtEsiClientID->setText(a.EsiClientID);
+    txtSsoBaseURL->setText(a.SsoBaseURL);
+    txtEsiBaseURL->setText(a.EsiBaseURL);
+}
+
+bool frmOptions::ReadApiKeyTab(cSettings& a)
+{
+    struct Address {
+        QLineEdit* field;
+        const char* what;
+    };
+    const Address addresses[2] = {{txtSsoBaseURL, "single sign-on"}, {txtEsiBaseURL, "ESI"}};
+    QString bases[2];
+    for (int i = 0; i < 2; ++i) {
+        bases[i] = NormalizedApiBaseURL(addresses[i].field->text().trimmed());
+        if (bases[i].isEmpty()) {
+            ShowOptionsMessage(QStringLiteral("The %1 address must be a web address beginning with http:// or https:// and a server name.")
+                                   .arg(QLatin1String(addresses[i].what)),
+                               true);
+            addresses[i].field->setFocus();
+            addresses[i].field->selectAll();
+            return false;
+        }
+    }
+    const QString clientID = txtEsiClientID->text().trimmed();
+    static const QRegularExpression clientChars(QStringLiteral("^[A-Za-z0-9_.-]*$"));
+    if (!clientChars.match(clientID).hasMatch()) {
+        ShowOptionsMessage(QStringLiteral("The ESI client id holds only letters, digits, '-', '_' and '.'."), true);
+        txtEsiClientID->setFocus();
+        return false;
+    }
+    txtEsiClientID->setText(clientID);
+    txtSsoBaseURL->setText(bases[0]);
+    txtEsiBaseURL->setText(bases[1]);
+    a.EsiClientID = clientID;
+    a.SsoBaseURL = bases[0];
+    a.EsiBaseURL = bases[1];
+    return true;
+}
+
+QString frmOptions::cmdEsiSignIn_Click()
+{
+    Trace("frmOptions:cmdEsiSignIn_Click->");
+    if (!gobjApp || !ReadApiKeyTab(*gobjApp))
+        return lblOptionsMessage->text();
+    ShowOptionsMessage(QStringLiteral("Waiting for the sign-in in your browser ..."));
+    tv::model::cEsiSignInHooks hooks;
+    hooks.openBrowser = BrowserOpener ? BrowserOpener : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    hooks.timeoutMs = EsiSignInTimeoutMs;
+    cmdEsiSignIn->setEnabled(false);
+    const tv::model::cEsiSignInResult r = tv::model::EsiSignIn(*gobjApp, hooks);
+    cmdEsiSignIn->setEnabled(true);
+    if (!r.ok) {
+        ShowOptionsMessage(r.error, true);
+        return r.error;
+    }
+    cEVEAPIKey k;
+    if (k.LoadByEVEUserID(r.eveUserID)) {
+        if (k.IsDefaultAccount())
+            gobjApp->DefaultInit();
+        else if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == k.IDAPIKey)
+            gobjApp->CurrentAPIKey->Load(k.IDAPIKey); // the mark of the current account is gone too
+    }
+    TabApiKeyFill();
+    if (m_hooks.MainCBOAccountFill)
+        m_hooks.MainCBOAccountFill();
+    for (int i = 0; i < lvwApiKey->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* it = lvwApiKey->topLevelItem(i);
+        if (it->data(ColID, IdRole).toInt() == k.IDAPIKey) {
+            lvwApiKey->setCurrentItem(it);
+            break;
+        }
+    }
+    const QString text = r.renewed ? QStringLiteral("%1 is signed in again.").arg(r.characterName)
+                                   : QStringLiteral("%1 is signed in and was added as an account.").arg(r.characterName);
+    ShowOptionsMessage(text);
+    return text;
 }
 
 void frmOptions::OptionsTabApiKeyDetailsFill(int id)
@@ -144,7 +246,18 @@ void frmOptions::OptionsTabApiKeyDetailsFill(int id)
     txtApiKey[4]->setText(KeyIDText(k.KeyIDChar));
     txtApiKey[5]->setText(k.VCodeChar);
     chkApiKeyDefaultAccount->setChecked(k.IsDefaultAccount());
+    setKeyFieldsForEsi(k.IsEsi());
     OptionsTabCharacterFill(false);
+    if (k.IsEsi() && k.SignInNeeded()) {
+        // Told on every visit until the character is signed in again.
+        cEVEChars chars;
+        chars.GetCharsForEVEUserID(k.EVEUserID);
+        for (const auto& c : chars.Items)
+            if (!c->IsVirtualChar()) {
+                ShowOptionsMessage(tv::api::SignInAgainText(c->EVECharID), true);
+                break;
+            }
+    }
 }
 
 void frmOptions::lvwApiKey_Click()
@@ -165,6 +278,7 @@ void frmOptions::cmdApiKeyNew_Click()
 {
     Trace("frmOptions:cmdApiKeyNew_Click->");
     clearApiKeyDetails();
+    setKeyFieldsForEsi(false);
     const QSignalBlocker block(lvwApiKey);
     lvwApiKey->clearSelection();
     lvwApiKey->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
@@ -174,7 +288,18 @@ void frmOptions::cmdApiKeyNew_Click()
 void frmOptions::cmdApiKeySave_Click()
 {
     Trace("frmOptions:cmdApiKeySave_Click->");
-    OptionsSaveApiKey(selectedApiKeyID());
+    if (!gobjApp || !ReadApiKeyTab(*gobjApp))
+        return;
+    const int id = selectedApiKeyID();
+    // With no account shown and nothing entered, Save keeps the ESI settings only.
+    bool blank = id < 0 && !chkApiKeyDefaultAccount->isChecked();
+    for (int i : {1, 2, 3, 4, 5})
+        blank = blank && txtApiKey[size_t(i)]->text().trimmed().isEmpty();
+    if (blank) {
+        ShowOptionsMessage(QStringLiteral("The ESI settings were saved."));
+        return;
+    }
+    OptionsSaveApiKey(id);
 }
 
 QString frmOptions::cmdApiKeyTest_Click()
@@ -240,13 +365,19 @@ bool frmOptions::OptionsSaveApiKey(int id)
     if (!isNew) {
         k.IDAPIKey = id;
         k.EVEUserID = txtApiKey[0]->text().trimmed().toInt();
+        // An edit keeps what the account is: a sign-in stays one.
+        cEVEAPIKey stored;
+        if (stored.Load(id))
+            k.Kind = stored.Kind;
     }
     k.SetDefaultAccount(chkApiKeyDefaultAccount->isChecked() ? 1 : 0);
     k.AccountName = txtApiKey[3]->text().trimmed();
-    k.VCodeChar = txtApiKey[5]->text();
-    k.KeyIDChar = keyChar;
-    k.VCodeCorp = txtApiKey[2]->text();
-    k.KeyIDCorp = keyCorp;
+    if (!k.IsEsi()) {
+        k.VCodeChar = txtApiKey[5]->text();
+        k.KeyIDChar = keyChar;
+        k.VCodeCorp = txtApiKey[2]->text();
+        k.KeyIDCorp = keyCorp;
+    }
     if (!k.Save(isNew)) {
         ShowOptionsMessage(QStringLiteral("Error while saving the EVE API credentials. See application log for details."), true);
         return false;

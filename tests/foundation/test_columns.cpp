@@ -1,5 +1,7 @@
 #include "db/Columns.h"
+#include "model/EVEAPIKey.h"
 #include "model/EVEAsset.h"
+#include "model/EVEChar.h"
 #include "model/EVEItemValue.h"
 #include "model/EVEMarketAlert.h"
 #include "model/EVEMarketOrder.h"
@@ -221,6 +223,8 @@ TEST(Columns, RecordListsMatchTheSchema)
         {"cEVEItemValue", cEVEItemValue::Columns().table(), cEVEItemValue::Columns().info()},
         {"cEVERefType", cEVERefType::Columns().table(), cEVERefType::Columns().info()},
         {"cEVEOutpost", cEVEOutpost::Columns().table(), cEVEOutpost::Columns().info()},
+        {"cEVEAPIKey", cEVEAPIKey::Columns().table(), cEVEAPIKey::Columns().info()},
+        {"cEVEChar", cEVEChar::Columns().table(), cEVEChar::Columns().info()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(tv::db::ColumnMismatches(db.con(), c.table, c.info)), std::string()) << c.record;

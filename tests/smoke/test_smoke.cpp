@@ -49,6 +49,15 @@ TEST(Smoke, DemoStartsFillsTheDatabaseAndShutsDownCleanly)
         return con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEChar;")).value_or(0);
     };
     EXPECT_TRUE(waitFor([&] { return characters() >= 6; }, 60000)) << "the demo accounts' characters are stored";
+    // One of them is an ESI sign-in, signed in against the simulator, its token in the folder.
+    auto esiAccounts = [&]() -> qint64 {
+        tv::db::Connection con;
+        if (!con.open(dbFile, tv::db::Connection::OpenMode::ReadOnly))
+            return 0;
+        return con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys WHERE AccountKind = 1;")).value_or(0);
+    };
+    EXPECT_TRUE(waitFor([&] { return esiAccounts() == 1; }, 30000)) << "the demo's ESI account is stored";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("esi-*.token")}, QDir::Files).size(), 1);
     QTest::qWait(1000);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
 
