@@ -3,6 +3,7 @@
 // the browser played by an HTTP client. Renders the tab for a look at it.
 #include "EsiAccountsEnv.h"
 
+#include "support/NamedWidget.h"
 #include "ui/frmOptions.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ TEST(EsiOptions, SettingsRoundTripAndRefusals)
         EXPECT_EQ(ok, !refusedExpected) << c.name;
         if (refusedExpected) {
             EXPECT_EQ(out.EsiClientID, QStringLiteral("unchanged")) << c.name;
-            EXPECT_FALSE(dlg.lblOptionsMessage->text().isEmpty()) << c.name;
+            EXPECT_FALSE(tv::test::Named<QLabel>(dlg, "lblOptionsMessage")->text().isEmpty()) << c.name;
         } else {
             EXPECT_EQ(c.field->text(), c.expectedText) << c.name;
         }
@@ -113,7 +114,7 @@ TEST(EsiOptions, SignInCommandAddsTheAccountAndShowsIt)
         if (dlg.lvwApiKey->topLevelItem(i)->text(1) == QStringLiteral("My trader"))
             dlg.lvwApiKey->setCurrentItem(dlg.lvwApiKey->topLevelItem(i));
     EXPECT_EQ(dlg.lvwApiKey->selectedItems().value(0)->text(4), QStringLiteral("Sign in again"));
-    EXPECT_EQ(dlg.lblOptionsMessage->text(), tv::api::SignInAgainText(who.characterID));
+    EXPECT_EQ(tv::test::Named<QLabel>(dlg, "lblOptionsMessage")->text(), tv::api::SignInAgainText(who.characterID));
 
     // For a look at the tab, at a normal and a small size.
     if (const QByteArray out = qgetenv("TV_RENDER_DIR"); !out.isEmpty()) {
