@@ -403,6 +403,14 @@ int EsiUnknownRefTypeID(const QString& name)
     return EsiUnknownRefTypeBase + int(h % 900000u);
 }
 
+QString EsiRefTypeDisplayName(const QString& name)
+{
+    QStringList words = name.split(u'_', Qt::SkipEmptyParts);
+    for (QString& w : words)
+        w[0] = w[0].toUpper();
+    return words.join(u' ');
+}
+
 namespace {
 
 // The stored number of an ESI reference type; an unknown name gets its own number, a row in
@@ -410,8 +418,18 @@ namespace {
 int RefTypeOf(tv::db::Connection& con, const QString& name, QSet<QString>& reported)
 {
     const int id = EsiRefTypeID(name);
-    if (id >= 0)
+    if (id >= 0) {
+        // Without the XML list of reference types the window would show bare numbers: a
+        // readable name from ESI's, which a downloaded list replaces.
+        if (!reported.contains(name)) {
+            reported.insert(name);
+            tv::db::Statement s = con.prepare(QStringLiteral("INSERT OR IGNORE INTO mvnav_tRefType (refTypeID, refTypeName) VALUES (?, ?);"));
+            s.bind(1, id).bind(2, EsiRefTypeDisplayName(name));
+            s.exec();
+            con.clearErrors();
+        }
         return id;
+    }
     const int unknown = EsiUnknownRefTypeID(name);
     if (!reported.contains(name)) {
         reported.insert(name);

@@ -86,6 +86,8 @@ QString EsiRefTypeName(int refTypeID);
 // The number an unknown name is stored with: the same for the same name, from
 // EsiUnknownRefTypeBase on.
 int EsiUnknownRefTypeID(const QString& name);
+// The name shown for an ESI reference type name: "market_transaction" gives "Market Transaction".
+QString EsiRefTypeDisplayName(const QString& name);
 
 // The row's own columns of an ESI transaction (owner columns are the page store's). For a
 // corporation the member who traded is not known (CharacterID 0, no name); the client's name

@@ -345,6 +345,28 @@ TEST(EsiWallets, KeepJournalEntriesOfUnknownReferenceTypes)
     EXPECT_EQ(count(e.esiDb.con(), QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal;")), qint64(journal.size()));
 }
 
+// Without the XML list of reference types the journal window still shows names: ESI's, made
+// readable; a name the database already holds (the downloaded list's) stays.
+TEST(EsiWallets, ReferenceTypesWithoutAStoredNameGetEsisName)
+{
+    EsiWalletEnv e(makeWorld(600, 100));
+    tv::db::Connection& con = e.esiDb.con();
+    ASSERT_TRUE(con.exec(QStringLiteral("DELETE FROM mvnav_tRefType;")));
+    ASSERT_TRUE(con.exec(QStringLiteral("INSERT INTO mvnav_tRefType (refTypeID, refTypeName) VALUES (54, 'Tax');")));
+    e.signIn(0, {kCharWalletScope});
+    const cRetrievalResult r = e.retrieveEsi(e.owner(0), RetrievalKind::Personal);
+    EXPECT_TRUE(r.failures.isEmpty()) << r.failures.join(u'\n').toStdString();
+    EXPECT_EQ(con.scalarText(QStringLiteral("SELECT refTypeName FROM mvnav_tRefType WHERE refTypeID = 2;")).value_or(QString()),
+              QStringLiteral("Market Transaction"));
+    EXPECT_EQ(con.scalarText(QStringLiteral("SELECT refTypeName FROM mvnav_tRefType WHERE refTypeID = 54;")).value_or(QString()),
+              QStringLiteral("Tax"));
+    // Every type the stored entries use has a name.
+    EXPECT_EQ(count(con, QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal j LEFT JOIN mvnav_tRefType t ON t.refTypeID = j.refTypeID "
+                                        "WHERE t.refTypeID IS NULL;")),
+              0);
+    EXPECT_EQ(tv::model::EsiRefTypeDisplayName(QStringLiteral("brokers_fee")), QStringLiteral("Brokers Fee"));
+}
+
 TEST(EsiWallets, DeeperPagesOfAWalkAreTheOnesThePruningMayDrop)
 {
     const std::pair<const char*, bool> keys[] = {
