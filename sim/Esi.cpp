@@ -228,8 +228,13 @@ EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& reques
         return Error(404, "Character not found");
     const Wallet& wallet = world.characterWallet(index);
 
+    return EsiWalletAnswer(world, wallet, route->what != "transactions", request);
+}
+
+EsiAnswer EsiWalletAnswer(const World& world, const Wallet& wallet, bool journal, const EsiRequest& request)
+{
     EsiAnswer a;
-    if (route->what == "transactions") {
+    if (!journal) {
         std::int64_t fromID = 0;
         if (auto it = request.params.find("from_id"); it != request.params.end()) {
             auto v = Number(it->second);
@@ -246,12 +251,12 @@ EsiAnswer RenderEsi(const World& world, const Sso& sso, const EsiRequest& reques
                 return Error(400, "page must be 1 or more");
             page = *v;
         }
-        int pages = 1;
         const std::size_t n = wallet.journal.size();
-        pages = std::max<int>(1, static_cast<int>((n + kEsiPageRows - 1) / kEsiPageRows));
+        const int pages = std::max<int>(1, static_cast<int>((n + kEsiPageRows - 1) / kEsiPageRows));
         if (page > pages)
             return Error(404, "Requested page does not exist!");
-        a.body = JournalBody(world, wallet, static_cast<int>(page), pages);
+        int counted = 0;
+        a.body = JournalBody(world, wallet, static_cast<int>(page), counted);
         a.pages = pages;
     }
     EsiCacheHeaders(a, request);
@@ -269,6 +274,8 @@ void EsiCacheHeaders(EsiAnswer& a, const EsiRequest& request)
 }
 
 EsiAnswer EsiError(int status, const std::string& text) { return Error(status, text); }
+
+std::optional<std::int64_t> EsiNumber(std::string_view text) { return Number(text); }
 
 std::string EsiJsonText(std::string_view text) { return JsonText(text); }
 

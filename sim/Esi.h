@@ -56,6 +56,11 @@ std::string JournalBody(const World& w, const Wallet& wallet, int page, int& pag
 void EsiCacheHeaders(EsiAnswer& answer, const EsiRequest& request);
 // An error answer {"error": text}.
 EsiAnswer EsiError(int status, const std::string& text);
+// The whole text as a decimal number; nullopt when it is not one.
+std::optional<std::int64_t> EsiNumber(std::string_view text);
+// The answer for a wallet's transactions (from_id walk) or journal (page parameter), with the
+// cache headers; 400 for a bad parameter, 404 past the last page.
+EsiAnswer EsiWalletAnswer(const World& world, const Wallet& wallet, bool journal, const EsiRequest& request);
 // A JSON string literal of text.
 std::string EsiJsonText(std::string_view text);
 

@@ -11,23 +11,6 @@ namespace {
 
 std::atomic<int> g_pageRows{1000};
 
-std::optional<std::int64_t> Number(std::string_view text)
-{
-    std::int64_t v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
-
-EsiAnswer Error(int status, const std::string& text)
-{
-    EsiAnswer a;
-    a.status = status;
-    a.body = "{\"error\":\"" + text + "\"}";
-    return a;
-}
-
 enum class List { Orders, History, Assets, Balance };
 
 struct OwnerRoute
@@ -48,7 +31,7 @@ std::optional<OwnerRoute> ParseRoute(const std::string& path)
         const std::size_t slash = path.find('/', head.size());
         if (slash == std::string::npos)
             return std::nullopt;
-        auto id = Number(std::string_view(path).substr(head.size(), slash - head.size()));
+        auto id = EsiNumber(std::string_view(path).substr(head.size(), slash - head.size()));
         if (!id)
             return std::nullopt;
         r.corporation = kind[1] == 'o';
@@ -230,11 +213,11 @@ std::optional<EsiAnswer> RenderEsiOwnerRoute(const World& world, const Sso& sso,
         return std::nullopt;
     const std::string bearer = "Bearer ";
     if (request.authorization.rfind(bearer, 0) != 0)
-        return Error(401, "authorization not provided");
+        return EsiError(401, "authorization not provided");
     std::string why;
     const auto who = sso.checkAccess(request.authorization.substr(bearer.size()), Scope(*route), request.now, why);
     if (!who)
-        return Error(403, why);
+        return EsiError(403, why);
     const int me = world.characterIndex(*who);
 
     int corpIndex = -1;
@@ -243,7 +226,7 @@ std::optional<EsiAnswer> RenderEsiOwnerRoute(const World& world, const Sso& sso,
             if (world.corporations[c].corporationID == route->id)
                 corpIndex = static_cast<int>(c);
         if (corpIndex < 0)
-            return Error(404, "Corporation not found");
+            return EsiError(404, "Corporation not found");
         // The roles a corporation list needs: here, those of the account that holds the
         // corporation's key.
         bool allowed = false;
@@ -253,18 +236,18 @@ std::optional<EsiAnswer> RenderEsiOwnerRoute(const World& world, const Sso& sso,
                           && world.characters[k.character].corporation == corpIndex
                           && world.characters[me].corporation == corpIndex);
         if (!allowed)
-            return Error(403, "Character does not have required role(s)");
+            return EsiError(403, "Character does not have required role(s)");
     } else if (*who != route->id) {
-        return Error(403, "token not valid for this character");
+        return EsiError(403, "token not valid for this character");
     } else if (me < 0) {
-        return Error(404, "Character not found");
+        return EsiError(404, "Character not found");
     }
 
     std::int64_t page = 1;
     if (auto it = request.params.find("page"); it != request.params.end()) {
-        auto v = Number(it->second);
+        auto v = EsiNumber(it->second);
         if (!v || *v < 1)
-            return Error(400, "page must be 1 or more");
+            return EsiError(400, "page must be 1 or more");
         page = *v;
     }
 
@@ -305,7 +288,7 @@ std::optional<EsiAnswer> RenderEsiOwnerRoute(const World& world, const Sso& sso,
     int pages = 1;
     auto body = Page(rows, page, pages);
     if (!body)
-        return Error(404, "Requested page does not exist!");
+        return EsiError(404, "Requested page does not exist!");
     a.body = std::move(*body);
     a.pages = pages;
     return a;

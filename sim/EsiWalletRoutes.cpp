@@ -11,15 +11,6 @@
 namespace tv::sim {
 namespace {
 
-std::optional<std::int64_t> Number(std::string_view text)
-{
-    std::int64_t v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
-
 struct CorpRoute
 {
     std::int64_t corporationID = 0;
@@ -44,8 +35,8 @@ std::optional<CorpRoute> ParseCorpRoute(const std::string& path)
     }
     if (parts.size() != 4 || parts[1] != "wallets" || (parts[3] != "transactions" && parts[3] != "journal"))
         return std::nullopt;
-    const auto id = Number(parts[0]);
-    const auto division = Number(parts[2]);
+    const auto id = EsiNumber(parts[0]);
+    const auto division = EsiNumber(parts[2]);
     if (!id || !division)
         return std::nullopt;
     return CorpRoute{*id, static_cast<int>(*division), parts[3] == "journal"};
@@ -72,34 +63,7 @@ EsiAnswer CorpWallet(const World& world, const Sso& sso, const EsiRequest& reque
         return EsiError(400, "division must be 1 to 7");
     const Wallet& wallet = world.corporationWallet(static_cast<int>(corp - world.corporations.begin()), 999 + route.division);
 
-    EsiAnswer a;
-    if (!route.journal) {
-        std::int64_t fromID = 0;
-        if (auto it = request.params.find("from_id"); it != request.params.end()) {
-            auto v = Number(it->second);
-            if (!v || *v < 0)
-                return EsiError(400, "from_id must be a positive integer");
-            fromID = *v;
-        }
-        a.body = TransactionsBody(world, wallet, fromID);
-    } else {
-        std::int64_t page = 1;
-        if (auto it = request.params.find("page"); it != request.params.end()) {
-            auto v = Number(it->second);
-            if (!v || *v < 1)
-                return EsiError(400, "page must be 1 or more");
-            page = *v;
-        }
-        const std::size_t n = wallet.journal.size();
-        const int pages = std::max<int>(1, static_cast<int>((n + kEsiPageRows - 1) / kEsiPageRows));
-        if (page > pages)
-            return EsiError(404, "Requested page does not exist!");
-        int counted = 0;
-        a.body = JournalBody(world, wallet, static_cast<int>(page), counted);
-        a.pages = pages;
-    }
-    EsiCacheHeaders(a, request);
-    return a;
+    return EsiWalletAnswer(world, wallet, route.journal, request);
 }
 
 // POST /latest/universe/names/ with a JSON array of ids: the name and category of each.
@@ -120,7 +84,7 @@ EsiAnswer Names(const World& world, const EsiRequest& request)
         if (body[i] == ']')
             break;
         const std::size_t end = body.find_first_of(" \t\r\n,]", i);
-        const auto id = Number(std::string_view(body).substr(i, end == std::string::npos ? std::string::npos : end - i));
+        const auto id = EsiNumber(std::string_view(body).substr(i, end == std::string::npos ? std::string::npos : end - i));
         if (!id || end == std::string::npos)
             return EsiError(400, "a JSON array of ids was expected");
         ids.push_back(*id);
