@@ -15,6 +15,7 @@
 #include "model/EsiRetrieval.h"
 #include "model/WalletOwner.h"
 #include "support/AppTestEnv.h"
+#include "support/SimSignIn.h"
 
 #include "Esi.h"
 #include "EsiOwnerRoutes.h"
@@ -155,24 +156,8 @@ struct EsiSignIn {
         , session(sso, store, 0) // the character the sign-in names
         , client(sim.base(), session)
     {
-        const tv::api::cPkcePair pkce = tv::api::MakePkcePair();
-        const QByteArray state = tv::api::RandomState();
-        tv::api::cLoopbackReceiver receiver;
-        EXPECT_TRUE(receiver.Listen());
-        const QUrl url = sso.AuthorizeUrl(receiver.RedirectUri(), state, pkce.challenge, scopes);
-        std::thread browser([url] {
-            httplib::Client page("127.0.0.1", url.port());
-            auto res = page.Get((url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString().c_str());
-            if (!res || res->status != 302)
-                return;
-            const QUrl target(QString::fromStdString(res->get_header_value("Location")));
-            httplib::Client listener("127.0.0.1", target.port());
-            listener.Get((target.path() + "?" + target.query(QUrl::FullyEncoded)).toStdString().c_str());
-        });
-        const auto got = receiver.Wait(state, 10000);
-        browser.join();
         QString error;
-        EXPECT_TRUE(session.Accept(sso.ExchangeCode(got.code, pkce.verifier), error)) << error.toStdString();
+        EXPECT_TRUE(session.Accept(tv::test::SignInAtSimulator(sso, scopes), error)) << error.toStdString();
         client.BackOffMs = 1;
         client.MaxTries = 2;
         client.Pause = [](int) {};

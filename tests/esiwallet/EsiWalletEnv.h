@@ -12,6 +12,7 @@
 #include "model/EsiRetrieval.h"
 #include "model/WalletOwner.h"
 #include "support/AppTestEnv.h"
+#include "support/SimSignIn.h"
 
 #include "Server.h"
 #include "World.h"
@@ -81,26 +82,9 @@ public:
     {
         const tv::sim::Character& c = world->characters[size_t(i)];
         server->sso()->setCharacter(c.characterID, c.name);
-        const tv::api::cPkcePair pkce = tv::api::MakePkcePair();
-        const QByteArray state = tv::api::RandomState();
-        tv::api::cLoopbackReceiver receiver;
-        EXPECT_TRUE(receiver.Listen());
-        const QUrl url = sso->AuthorizeUrl(receiver.RedirectUri(), state, pkce.challenge, scopes);
-        std::thread browser([url] {
-            httplib::Client s("127.0.0.1", url.port());
-            auto res = s.Get((url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString().c_str());
-            if (!res || res->status != 302)
-                return;
-            const QUrl target(QString::fromStdString(res->get_header_value("Location")));
-            httplib::Client listener("127.0.0.1", target.port());
-            listener.Get((target.path() + "?" + target.query(QUrl::FullyEncoded)).toStdString().c_str());
-        });
-        const auto got = receiver.Wait(state, 10000);
-        browser.join();
-        EXPECT_FALSE(got.code.isEmpty()) << got.error.toStdString();
         session = std::make_unique<tv::api::cEsiSession>(*sso, *store, c.characterID);
         QString error;
-        EXPECT_TRUE(session->Accept(sso->ExchangeCode(got.code, pkce.verifier), error)) << error.toStdString();
+        EXPECT_TRUE(session->Accept(tv::test::SignInAtSimulator(*sso, scopes), error)) << error.toStdString();
         client = std::make_unique<tv::api::cEsiClient>(QString::fromStdString(server->baseUrl()), *session);
         // Pauses are recorded, not waited.
         client->BackOffMs = 1;
