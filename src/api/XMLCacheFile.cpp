@@ -201,8 +201,9 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             cEVEAPICore api;
             api.Log = Log;
             QString xml;
-            // The page is parsed once, for the checks below as well.
-            pugi::xml_document doc;
+            // The page is parsed once, for the checks below and the importer as well.
+            auto parsed = std::make_shared<pugi::xml_document>();
+            pugi::xml_document& doc = *parsed;
             if (!api.GetXML(url, params, xml, doc)) {
                 m_failure = api.FailureText.isEmpty() ? api.ResponseStatusText : api.FailureText;
                 if (OnAPIError)
@@ -228,6 +229,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             SetDateCachedUntilText(cappedCachedUntil(doc, key));
             ImportFile = 0;
             m_unsaved = true;
+            m_doc = std::move(parsed);
             if (!DeferSave)
                 storePage(false);
             return true;

@@ -27,6 +27,9 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
+
+namespace pugi { class xml_document; }
 
 class cAppLog;
 struct cPageSchema;
@@ -96,6 +99,9 @@ public:
     bool FromCache() const { return m_fromCache; }
     // Whether a downloaded page waits for SaveDownloaded().
     bool HasUnsavedPage() const { return m_unsaved; }
+    // The page GetXML just downloaded, as parsed for its checks (null for a page from the
+    // cache): an importer reads its rows from it instead of parsing XMLFile again.
+    const pugi::xml_document* Document() const { return m_doc.get(); }
     // Stores the page downloaded by GetXML under DeferSave (replacing older copies of the
     // request); true when the row is written.
     bool SaveDownloaded();
@@ -142,4 +148,5 @@ private:
     QString m_failure;
     bool m_fromCache = false;
     bool m_unsaved = false;
+    std::shared_ptr<const pugi::xml_document> m_doc;
 };

@@ -40,8 +40,8 @@ Money absolute(Money m)
 
 tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
 {
-    return {m_con, WJCount, [this, &owner](const QString& xml, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
-                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok);
+    return {m_con, WJCount, [this, &owner](const QString& xml, const pugi::xml_document* doc, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok, doc);
             },
             &tv::model::JournalPage};
 }
@@ -142,18 +142,19 @@ void cWJPageStore::Store()
 }
 
 qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID,
-                                    int& rowsOut, bool* importOk)
+                                    int& rowsOut, bool* importOk, const pugi::xml_document* parsed)
 {
     constexpr const char* tag = "cEVEWalletJournals:ParseXML->";
     Trace(tag, charOrCorp, walletID);
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c || !c->isOpen())
         return 0;
-    pugi::xml_document doc;
-    if (!LoadXMLDocument(xml, doc)) {
+    pugi::xml_document own;
+    if (!parsed && !LoadXMLDocument(xml, own)) {
         WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletJournals:ParseXML-> The page is not well-formed XML."));
         return 0;
     }
+    const pugi::xml_document& doc = parsed ? *parsed : own;
     const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
     if (!rowset)
         return 0;

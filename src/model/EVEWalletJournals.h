@@ -63,7 +63,7 @@ public:
     // Stores the page's new entries; the lowest refID, -1 for an empty rowset, 0 when the
     // text is not XML or holds no rowset (rowsOut then unchanged).
     qint64 ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID, int& rowsOut,
-                    bool* importOk = nullptr);
+                    bool* importOk = nullptr, const pugi::xml_document* parsed = nullptr);
 
     // condition: an SQL text such as "WHERE characterID = 5" or empty.
     int GetEVEWalletJournalsCount(const QString& condition = QString());

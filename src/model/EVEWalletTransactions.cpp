@@ -64,8 +64,8 @@ bool cEVEWalletTransactions::SetIgnoreAll(tv::db::Connection& con, int ignore)
 
 tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
 {
-    return {m_con, WTCount, [this, &owner](const QString& xml, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
-                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok);
+    return {m_con, WTCount, [this, &owner](const QString& xml, const pugi::xml_document* doc, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
+                return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok, doc);
             },
             &tv::model::TransactionsPage};
 }
@@ -186,18 +186,19 @@ void cWTPageStore::Store()
 }
 
 qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int accountKey,
-                                        int& rowsOut, bool* importOk)
+                                        int& rowsOut, bool* importOk, const pugi::xml_document* parsed)
 {
     constexpr const char* tag = "cEVEWalletTransactions:ParseXML->";
     Trace(tag, charOrCorp, accountKey);
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c || !c->isOpen())
         return 0;
-    pugi::xml_document doc;
-    if (!LoadXMLDocument(xml, doc)) {
+    pugi::xml_document own;
+    if (!parsed && !LoadXMLDocument(xml, own)) {
         WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletTransactions:ParseXML-> The page is not well-formed XML."));
         return 0;
     }
+    const pugi::xml_document& doc = parsed ? *parsed : own;
     const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
     if (!rowset)
         return 0;

@@ -76,7 +76,7 @@ public:
     // unchanged; otherwise it receives the number of rows). importOk (when given) turns
     // false when a row could not be stored.
     qint64 ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int accountKey, int& rowsOut,
-                    bool* importOk = nullptr);
+                    bool* importOk = nullptr, const pugi::xml_document* parsed = nullptr);
 
     // Deletes the account's rows; extraCondition (e.g. "AND characterID = 5") is appended.
     bool DeleteEVEWalletTransactionsForEVEUserID(int eveUserID, const QString& extraCondition = QString());

@@ -295,7 +295,7 @@ cWalkResult cPageWalk::Run()
         tv::db::Transaction tx(*c);
         int rows = -1;
         bool importOk = true;
-        const qint64 lowest = importPage(cache.XMLFile, rows, importOk);
+        const qint64 lowest = importPage(cache.XMLFile, cache.Document(), rows, importOk);
         if (rows < 0 || !importOk) {
             tx.rollback();
             fail(rows < 0 ? QStringLiteral("The page %1 (fromID %2) could not be read; nothing of it was stored.").arg(url).arg(fromID)
@@ -353,7 +353,9 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner 
     w.paramsFor = paramsFor;
     w.onPage = [&pages](int page) { pages.progress(cProgress::Kind::Page, page); };
     w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };
-    w.importPage = [&](const QString& xml, int& rows, bool& ok) { return pages.importPage(xml, owner, walletID, rows, ok); };
+    w.importPage = [&](const QString& xml, const pugi::xml_document* doc, int& rows, bool& ok) {
+        return pages.importPage(xml, doc, owner, walletID, rows, ok);
+    };
     const cWalkResult r = w.Run();
     m_pages += r.pages;
     m_stopped = m_stopped || r.stopped;

@@ -15,6 +15,7 @@
 #include <utility>
 
 struct cPageSchema;
+namespace pugi { class xml_document; }
 struct cWalletOwner;
 namespace tv::db { class Connection; }
 
@@ -87,7 +88,8 @@ struct cPageWalk {
     std::function<QString(qint64 fromID)> paramsFor;
     tv::api::QueryType queryType = tv::api::QueryType::Characters;
     const cPageSchema* schema = nullptr; // what each page must carry (checked before import)
-    std::function<qint64(const QString& xml, int& rowsOut, bool& importOk)> importPage;
+    // doc: the page as parsed for its checks (read the rows from it; xml is the same page).
+    std::function<qint64(const QString& xml, const pugi::xml_document* doc, int& rowsOut, bool& importOk)> importPage;
     std::function<void(int page)> onPage;
     std::function<void(const QString& message)> onAPIError;
     cWalkResult Run();
@@ -98,7 +100,8 @@ struct cPageWalk {
 struct cWalletPages {
     tv::db::Connection* con = nullptr;
     const cProgressHandler& progress;
-    std::function<qint64(const QString& xml, Owner owner, int walletID, int& rowsOut, bool& importOk)> importPage;
+    std::function<qint64(const QString& xml, const pugi::xml_document* doc, Owner owner, int walletID, int& rowsOut, bool& importOk)>
+        importPage;
     const cPageSchema* schema = nullptr;
 };
 
