@@ -22,6 +22,10 @@ INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 1
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 13, 'Character assets');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 14, 'Corporation assets');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 15, 'Account status');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 16, 'ESI character wallet transactions');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 17, 'ESI corporation wallet transactions');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 18, 'ESI character wallet journal');
+INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 19, 'ESI corporation wallet journal');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 24, 'ESI character market orders');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 25, 'ESI corporation market orders');
 INSERT INTO mvnav_tValueLookup (ValueGroup, ValueNumber, ValueText) VALUES (4, 26, 'ESI character order history');

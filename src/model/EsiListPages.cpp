@@ -45,7 +45,8 @@ bool EsiFetchPage(tv::db::Connection& con, tv::api::cEsiClient& client, const QS
 
     cEsiCachedPage stored = page;
     bool haveStored = false;
-    if (const auto row = tv::db::XMLCacheLoadByHash(con, hash, true)) {
+    // A pending row belongs to a walk that did not finish: neither reused nor its ETag sent.
+    if (const auto row = tv::db::XMLCacheLoadByHash(con, hash, true); row && row->ImportFile == 0) {
         haveStored = readStored(row->XMLFile, stored);
         stored.cachedUntil = row->DateCachedUntil;
     }
@@ -87,7 +88,21 @@ bool EsiFetchPage(tv::db::Connection& con, tv::api::cEsiClient& client, const QS
     return true;
 }
 
-bool EsiStorePage(tv::db::Connection& con, const cEsiCachedPage& page)
+namespace {
+
+bool logged(tv::db::Connection& con, bool ok)
+{
+    if (!ok) {
+        for (const QString& e : con.errors())
+            WriteLog(cAppLog::DBError, e);
+        con.clearErrors();
+    }
+    return ok;
+}
+
+} // namespace
+
+bool EsiStorePage(tv::db::Connection& con, const cEsiCachedPage& page, EsiPageState state)
 {
     if (page.fromCache)
         return true;
@@ -98,13 +113,18 @@ bool EsiStorePage(tv::db::Connection& con, const cEsiCachedPage& page)
     row.DateCachedUntil = page.cachedUntil;
     row.XMLQueryType = tv::api::Stored(page.queryType);
     row.URLHash = hash;
-    const bool ok = tv::db::XMLCacheDeleteByHash(con, hash) && tv::db::XMLCacheInsert(con, row);
-    if (!ok) {
-        for (const QString& e : con.errors())
-            WriteLog(cAppLog::DBError, e);
-        con.clearErrors();
+    if (state == EsiPageState::Pending) {
+        row.ImportFile = 1;
+        row.DateCachedUntil = cXMLCacheFile::Now().addSecs(-1);
     }
-    return ok;
+    return logged(con, tv::db::XMLCacheDeleteByHash(con, hash) && tv::db::XMLCacheInsert(con, row));
+}
+
+bool EsiValidatePage(tv::db::Connection& con, const QString& url, const QDateTime& cachedUntil)
+{
+    tv::db::Statement s = con.prepare(QStringLiteral("UPDATE mvnav_tXMLCache SET DateCachedUntil = ?, ImportFile = 0 WHERE URLHash = ?;"));
+    s.bind(1, cachedUntil).bind(2, cXMLCacheFile::KeyHash(url));
+    return logged(con, s.isValid() && s.exec() && !con.hasErrors());
 }
 
 } // namespace tv::model

@@ -5,6 +5,10 @@
 // it. The cache row of a page is written by the caller, in the transaction that stores the
 // rows read from it.
 //
+// A walk over several pages stores each page pending (expired and marked) until its last page
+// is stored, then makes them valid: a walk cut short is not reused piecemeal, and a pending
+// page is asked for again in full, without its ETag.
+//
 //     cEsiCachedPage page;
 //     if (!EsiFetchPage(con, client, "/latest/characters/1/assets/?page=2", QueryType::EsiCharAssets, page, failure))
 //         return false;                 // failure says why; nothing was stored
@@ -40,7 +44,11 @@ struct cEsiCachedPage {
 bool EsiFetchPage(tv::db::Connection& con, tv::api::cEsiClient& client, const QString& path, tv::api::QueryType type,
                   cEsiCachedPage& page, QString& failure);
 // Writes the page's cache row (replacing an older copy); a page answered from the cache is
-// left as it is. Run it in the transaction of the rows read from the page.
-bool EsiStorePage(tv::db::Connection& con, const cEsiCachedPage& page);
+// left as it is. Run it in the transaction of the rows read from the page. A pending row is
+// stored expired until EsiValidatePage makes it valid.
+enum class EsiPageState { Valid, Pending };
+bool EsiStorePage(tv::db::Connection& con, const cEsiCachedPage& page, EsiPageState state = EsiPageState::Valid);
+// Makes the stored row of the page at url valid until the given time (no longer pending).
+bool EsiValidatePage(tv::db::Connection& con, const QString& url, const QDateTime& cachedUntil);
 
 } // namespace tv::model

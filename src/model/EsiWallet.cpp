@@ -7,19 +7,18 @@
 
 #include "api/EsiClient.h"
 #include "api/QueryType.h"
-#include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
-#include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
+#include "model/EsiListPages.h"
 #include "model/RecordCodes.h"
 #include "model/WalletImportCommon.h"
 
 #include <QSet>
-#include <QTimeZone>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tv::model {
@@ -522,36 +521,6 @@ namespace {
 
 // --- the walk over ESI pages -----------------------------------------------------------------
 
-// The cache row of an ESI page: {"etag": tag, "rows": the page's JSON}.
-QString CachedPageText(const QByteArray& etag, const QByteArray& body)
-{
-    QByteArray tag;
-    for (const char c : etag) {
-        if (c == '"' || c == '\\')
-            tag.append('\\');
-        tag.append(c);
-    }
-    return QString::fromUtf8("{\"etag\":\"" + tag + "\",\"rows\":" + body + "}");
-}
-
-QByteArray CachedPageETag(const QString& text)
-{
-    const QByteArray utf8 = text.left(200).toUtf8();
-    cEsiJsonRows probe("[" + utf8.left(utf8.indexOf(",\"rows\":")) + "}]");
-    return probe.Next() ? probe.Text("etag").toUtf8() : QByteArray();
-}
-
-// The cache time of a page: its Expires, at most a day ahead (a far-future Expires must not
-// keep the page for ever); a page without one is asked for again next time.
-QString CachedUntilText(const QDateTime& expiresUtc)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDateTime until = expiresUtc.isValid() ? expiresUtc : now;
-    if (now.secsTo(until) > 24 * 3600)
-        until = now.addSecs(24 * 3600);
-    return until.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 struct EsiWalkResult {
     int pages = 0;
     qint64 added = 0;
@@ -563,14 +532,12 @@ struct EsiWalkResult {
 // One walk over the pages of a wallet. nextPath(pageNumber, lowestOfLastPage) gives the path
 // of the next page, empty when the walk is complete; importPage(json, rows, lowest, added)
 // stores a page's rows (false when it could not be read or stored). Each new page commits
-// with its cache row; the cache rows of the pages before the last stay expired and marked
-// pending until the last page is stored, so a walk cut short is fetched in full next time
-// (a pending page is asked for without its ETag).
+// with its cache row; the pages before the last are stored pending until the last page is
+// stored, so a walk cut short is fetched in full next time.
 struct EsiWalk {
     tv::db::Connection& con;
     tv::api::cEsiClient& client;
     tv::api::QueryType queryType;
-    QString baseUrl; // for the cache keys: the client's base address
     std::function<QString(int page, qint64 lowest, int pages)> nextPath;
     std::function<bool(const QByteArray& json, int& rows, qint64& lowest, qint64& added)> importPage;
     std::function<void(int page)> onPage;
@@ -578,24 +545,15 @@ struct EsiWalk {
     EsiWalkResult Run()
     {
         EsiWalkResult result;
-        std::vector<std::pair<QString, QDateTime>> pending; // hash, the page's own cache time
+        std::vector<std::pair<QString, QDateTime>> pending; // address, the page's own cache time
         QByteArray lastTag;
-        auto validate = [&](const QString& extraHash, const QDateTime& extraUntil) {
+        // The pending pages made valid, in the caller's transaction.
+        auto validate = [&]() {
             bool ok = true;
-            tv::db::Statement s = con.prepare(QStringLiteral(
-                "UPDATE mvnav_tXMLCache SET DateCachedUntil = ?, ImportFile = 0 WHERE URLHash = ?;"));
-            for (const auto& [h, until] : pending) {
-                s.bind(1, until).bind(2, h);
-                ok = s.exec() && ok;
-                s.reset();
-            }
-            if (!extraHash.isEmpty()) {
-                s.bind(1, extraUntil).bind(2, extraHash);
-                ok = s.exec() && ok;
-                s.reset();
-            }
+            for (const auto& [url, until] : pending)
+                ok = EsiValidatePage(con, url, until) && ok;
             pending.clear();
-            return ok && !tv::db::LogDBErrors(con, "EsiWalk:validate->");
+            return ok;
         };
         auto fail = [&](const QString& why) {
             result.failed = true;
@@ -606,45 +564,29 @@ struct EsiWalk {
         for (int number = 1;; ++number) {
             if (number > MaxWalkPages) {
                 fail(QStringLiteral("The walk over %1 stopped after %2 pages, more than any real wallet has; the older rows were not requested.")
-                         .arg(baseUrl + nextPath(1, 0, 1))
+                         .arg(client.BaseURL() + nextPath(1, 0, 1))
                          .arg(MaxWalkPages));
                 break;
             }
             const QString path = nextPath(number, lowest, pages);
             if (path.isEmpty())
                 break;
-            const QString key = baseUrl + path;
-            const QString hash = cXMLCacheFile::KeyHash(key);
-            cXMLCacheFile cache(&con);
-            QByteArray etag;
-            if (cache.Load(hash, false)) {
-                if (cache.ImportFile == 0 && cache.DateCachedUntil >= cXMLCacheFile::Now()) {
-                    // Imported when it was downloaded.
-                    if (!pending.empty()) {
-                        tv::db::Transaction tx(con);
-                        if (!validate(QString(), QDateTime()) || !tx.commit())
-                            fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(key));
-                    }
-                    break;
-                }
-                if (cache.ImportFile == 0 && cache.Load(hash, true))
-                    etag = CachedPageETag(cache.XMLFile);
-            }
-            tv::api::cEsiPage page;
-            if (!client.Get(path, etag, page)) {
+            cEsiCachedPage page;
+            QString why;
+            if (!EsiFetchPage(con, client, path, queryType, page, why)) {
                 result.forbidden = client.Forbidden();
-                fail(client.Failure());
+                fail(why);
                 break;
             }
-            cXMLCacheFile fresh(&con);
-            fresh.XMLQueryType = tv::api::Stored(queryType);
-            fresh.SetDateCachedUntilText(CachedUntilText(page.expires));
-            if (page.notModified) {
-                // Unchanged since it was stored, with the rest of its walk: it and the pages
-                // waiting for the end of this walk are valid again.
-                tv::db::Transaction tx(con);
-                if (!validate(hash, fresh.DateCachedUntil) || !tx.commit())
-                    fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(key));
+            const QString& key = page.url;
+            if (page.fromCache || page.notModified) {
+                // Imported when it was downloaded, or unchanged since, with the rest of its
+                // walk: it and the pages waiting for the end of this walk are valid (again).
+                if (!pending.empty() || page.notModified) {
+                    tv::db::Transaction tx(con);
+                    if (!validate() || !EsiStorePage(con, page) || !tx.commit())
+                        fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(key));
+                }
                 break;
             }
             if (number > 1 && !page.etag.isEmpty() && page.etag == lastTag) {
@@ -675,19 +617,11 @@ struct EsiWalk {
             }
             const QString nextOne = nextPath(number + 1, pageLowest, pages);
             const bool more = !nextOne.isEmpty() && rows > 0;
-            fresh.URL = key;
-            fresh.XMLFile = CachedPageText(page.etag, page.body);
-            const QDateTime until = fresh.DateCachedUntil;
-            if (more) {
-                fresh.ImportFile = 1;
-                fresh.DateCachedUntil = cXMLCacheFile::Now().addSecs(-1);
-            }
-            fresh.Delete(hash);
-            bool stored = fresh.Save();
+            bool stored = EsiStorePage(con, page, more ? EsiPageState::Pending : EsiPageState::Valid);
             if (more)
-                pending.emplace_back(hash, until);
+                pending.emplace_back(page.url, page.cachedUntil);
             else
-                stored = validate(QString(), QDateTime()) && stored;
+                stored = validate() && stored;
             if (!stored || !tx.commit()) {
                 tx.rollback();
                 fail(QStringLiteral("The page %1 could not be stored; nothing of it was stored.").arg(key));
@@ -803,7 +737,7 @@ void EsiRetrieveWallets(cEsiRun& run)
             wts.WTCount(cProgress::Kind::Start, 0);
             wts.WTCount(cProgress::Kind::Wallet, target.walletID);
             EsiWalk walk{run.con, run.client, corp ? tv::api::QueryType::EsiCorpTransactions : tv::api::QueryType::EsiCharTransactions,
-                         base, {}, {}, {}};
+                         {}, {}, {}};
             walk.nextPath = [&](int number, qint64 lowest, int) {
                 if (number == 1)
                     return path;
@@ -871,7 +805,7 @@ void EsiRetrieveWallets(cEsiRun& run)
             wjs.WJCount(cProgress::Kind::Start, 0);
             wjs.WJCount(cProgress::Kind::Wallet, target.walletID);
             EsiWalk walk{run.con, run.client, corp ? tv::api::QueryType::EsiCorpJournal : tv::api::QueryType::EsiCharJournal,
-                         base, {}, {}, {}};
+                         {}, {}, {}};
             walk.nextPath = [&](int number, qint64, int pages) {
                 return number > pages ? QString() : path + QStringLiteral("?page=") + QString::number(number);
             };

@@ -4,6 +4,8 @@
 
 #include "EsiWalletEnv.h"
 
+#include "db/XMLCacheTable.h"
+#include "model/EsiListPages.h"
 #include "model/EsiWallet.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,77 @@ TEST(EsiWallets, AWalkCutByAFaultKeepsNoPartialPageAndIsFetchedInFullNextTime)
         ASSERT_GE(walk.size(), 2u);
         EXPECT_EQ(walk.front().second, 200) << "the first page again, in full";
     }
+}
+
+// The wallet walks keep their pages in the page cache the owner lists use: while a walk is
+// unfinished its stored pages are pending (expired, not reused, asked for without an ETag);
+// once it completes every page is valid and read back from the cache as it was received.
+TEST(EsiWallets, WalkPagesArePendingUntilTheWalkCompletesThenValidInTheSharedPageCache)
+{
+    EsiWalletEnv e(makeWorld());
+    e.signIn(0, {kCharWalletScope});
+    const cWalletOwner owner = e.owner(0);
+    tv::sim::FaultRule rule;
+    rule.path = transactionsPath(e);
+    rule.httpStatus = 503;
+    rule.after = 1;
+    e.server->addFault(rule);
+    ASSERT_EQ(e.retrieveEsi(owner, RetrievalKind::Personal).failures.size(), 1);
+
+    const QString firstPath = QString::fromStdString(transactionsPath(e));
+    const QString key = e.client->BaseURL() + firstPath;
+    tv::db::Connection& con = e.esiDb.con();
+    struct Row {
+        qint64 importFile;
+        QDateTime until;
+        QString text;
+    };
+    auto rowsOf = [&](tv::api::QueryType type) {
+        std::vector<Row> rows;
+        tv::db::Statement s = con.prepare(QStringLiteral("SELECT ImportFile, DateCachedUntil, XMLFile FROM mvnav_tXMLCache WHERE XMLQueryType = ?;"));
+        s.bind(1, tv::api::Stored(type));
+        while (s.step())
+            rows.push_back({s.integer(0), s.dateTime(1), tv::db::XMLCachePageText(s, 2)});
+        return rows;
+    };
+    std::vector<Row> cut = rowsOf(tv::api::QueryType::EsiCharTransactions);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].importFile, 1);
+    EXPECT_LT(cut[0].until, cXMLCacheFile::Now());
+    EXPECT_TRUE(cut[0].text.startsWith(QStringLiteral("ETag: \""))) << cut[0].text.left(80).toStdString();
+
+    // The pending page is asked for again (not reused from the cache, and in full: no 304).
+    e.server->clearFaults();
+    e.server->clearRequestLog();
+    tv::model::cEsiCachedPage page;
+    QString failure;
+    ASSERT_TRUE(tv::model::EsiFetchPage(con, *e.client, firstPath, tv::api::QueryType::EsiCharTransactions, page, failure))
+        << failure.toStdString();
+    EXPECT_TRUE(page.Fresh());
+    ASSERT_EQ(e.esiRequests("/wallet/transactions/").size(), 1u);
+    EXPECT_EQ(e.esiRequests("/wallet/transactions/").front().second, 200);
+
+    ASSERT_TRUE(e.retrieveEsi(owner, RetrievalKind::Personal).failures.isEmpty());
+    for (tv::api::QueryType type : {tv::api::QueryType::EsiCharTransactions, tv::api::QueryType::EsiCharJournal}) {
+        const std::vector<Row> rows = rowsOf(type);
+        EXPECT_EQ(rows.size(), 2u) << tv::api::Stored(type);
+        for (const Row& r : rows) {
+            EXPECT_EQ(r.importFile, 0);
+            EXPECT_GE(r.until, cXMLCacheFile::Now());
+            EXPECT_TRUE(r.text.startsWith(QStringLiteral("ETag: \""))) << r.text.left(80).toStdString();
+        }
+    }
+    e.server->clearRequestLog();
+    ASSERT_TRUE(tv::model::EsiFetchPage(con, *e.client, firstPath, tv::api::QueryType::EsiCharTransactions, page, failure))
+        << failure.toStdString();
+    EXPECT_TRUE(page.fromCache);
+    EXPECT_EQ(page.url, key);
+    EXPECT_FALSE(page.etag.isEmpty());
+    int rows = 0;
+    for (tv::model::cEsiJsonRows r(page.body); r.Next();)
+        ++rows;
+    EXPECT_EQ(rows, 2500);
+    EXPECT_TRUE(e.esiRequests().empty());
 }
 
 TEST(EsiWallets, BackOffBeforeTheErrorLimitIsReached)

@@ -69,6 +69,8 @@ TEST(ValueLookup, EveryGroupIsCompleteAndUnique)
     QList<int> queryTypes;
     for (int i = 0; i <= 15; ++i)
         queryTypes.append(i);
+    for (int i = 16; i <= 19; ++i) // ESI wallets
+        queryTypes.append(i);
     for (int i = 24; i <= 31; ++i) // ESI owner lists
         queryTypes.append(i);
     queryTypes << 100 << 101;
@@ -129,6 +131,18 @@ TEST(ValueLookup, CodeTypesCarryTheStoredNumbers)
         {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CharAssets), "Character assets"},
         {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::CorpAssets), "Corporation assets"},
         {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::AccountStatus), "Account status"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharTransactions), "ESI character wallet transactions"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpTransactions), "ESI corporation wallet transactions"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharJournal), "ESI character wallet journal"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpJournal), "ESI corporation wallet journal"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharOrders), "ESI character market orders"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpOrders), "ESI corporation market orders"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharOrderHistory), "ESI character order history"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpOrderHistory), "ESI corporation order history"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharAssets), "ESI character assets"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpAssets), "ESI corporation assets"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCharBalance), "ESI character wallet balance"},
+        {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EsiCorpBalance), "ESI corporation wallet balances"},
         {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EVECentral), "EVE Central market statistics"},
         {cObjectDescription::XMLQueryType, tv::api::Stored(QueryType::EVEMarketdata), "EVE Marketdata item orders"},
     };
