@@ -136,7 +136,15 @@ public:
     static QColor FromWinColor(qint32 value);
     static qint32 ToWinColor(const QColor& color);
 
-    // The API Key(s) tab's widgets, named as the rest of the program refers to them.
+private:
+    // The tabs' widgets and the frame. Tests and users reach them by their object names;
+    // the settings go in and out through the Fill*Tab/Read*Tab functions.
+    QTabWidget* tbsOptions = nullptr;
+    std::array<QWidget*, 6> picOptions{};
+    QPushButton* cmdClose = nullptr;
+    QLabel* lblOptionsMessage = nullptr;
+
+    // API Key(s) tab; the key fields are named txtApiKey0..5.
     QTreeWidget* lvwApiKey = nullptr;
     std::array<QLineEdit*, 6> txtApiKey{};
     QCheckBox* chkApiKeyDefaultAccount = nullptr;
@@ -149,14 +157,6 @@ public:
     QLineEdit* txtSsoBaseURL = nullptr;
     QLineEdit* txtEsiBaseURL = nullptr;
     QPushButton* cmdEsiSignIn = nullptr;
-
-private:
-    // The other tabs' widgets and the frame. Tests and users reach them by their object
-    // names; the settings go in and out through the Fill*Tab/Read*Tab functions.
-    QTabWidget* tbsOptions = nullptr;
-    std::array<QWidget*, 6> picOptions{};
-    QPushButton* cmdClose = nullptr;
-    QLabel* lblOptionsMessage = nullptr;
 
     QPushButton* cmdGetChars = nullptr;
     QGroupBox* fraChar = nullptr;

@@ -27,6 +27,9 @@ TEST(EsiOptions, SettingsRoundTripAndRefusals)
     shown.EsiClientID = QStringLiteral("0123abcd");
     shown.SsoBaseURL = QStringLiteral("https://login.example.net");
     shown.EsiBaseURL = QStringLiteral("http://127.0.0.1:8080");
+    auto* txtEsiClientID = tv::test::Named<QLineEdit>(dlg, "txtEsiClientID");
+    auto* txtSsoBaseURL = tv::test::Named<QLineEdit>(dlg, "txtSsoBaseURL");
+    auto* txtEsiBaseURL = tv::test::Named<QLineEdit>(dlg, "txtEsiBaseURL");
     dlg.FillApiKeyTab(shown);
     cSettings read;
     ASSERT_TRUE(dlg.ReadApiKeyTab(read));
@@ -41,12 +44,12 @@ TEST(EsiOptions, SettingsRoundTripAndRefusals)
         QString expectedText; // empty: refused
     };
     const std::vector<Case> cases = {
-        {"address with a trailing slash", dlg.txtEsiBaseURL, QStringLiteral(" https://esi.example.net/ "), QStringLiteral("https://esi.example.net")},
-        {"client id with blanks around", dlg.txtEsiClientID, QStringLiteral("  abc-1.2_x "), QStringLiteral("abc-1.2_x")},
-        {"empty client id (ESI off)", dlg.txtEsiClientID, QString(), QString()},
-        {"sign-on address without scheme", dlg.txtSsoBaseURL, QStringLiteral("login.example.net"), QString()},
-        {"ESI address of another scheme", dlg.txtEsiBaseURL, QStringLiteral("ftp://esi.example.net"), QString()},
-        {"client id with a blank inside", dlg.txtEsiClientID, QStringLiteral("abc def"), QString()},
+        {"address with a trailing slash", txtEsiBaseURL, QStringLiteral(" https://esi.example.net/ "), QStringLiteral("https://esi.example.net")},
+        {"client id with blanks around", txtEsiClientID, QStringLiteral("  abc-1.2_x "), QStringLiteral("abc-1.2_x")},
+        {"empty client id (ESI off)", txtEsiClientID, QString(), QString()},
+        {"sign-on address without scheme", txtSsoBaseURL, QStringLiteral("login.example.net"), QString()},
+        {"ESI address of another scheme", txtEsiBaseURL, QStringLiteral("ftp://esi.example.net"), QString()},
+        {"client id with a blank inside", txtEsiClientID, QStringLiteral("abc def"), QString()},
     };
     for (const Case& c : cases) {
         dlg.FillApiKeyTab(shown);
@@ -75,8 +78,10 @@ TEST(EsiOptions, SignInCommandAddsTheAccountAndShowsIt)
     sim.env.app->EsiClientID.clear();
 
     frmOptions dlg;
+    auto* lvwApiKey = tv::test::Named<QTreeWidget>(dlg, "lvwApiKey");
+    auto* txtEsiClientID = tv::test::Named<QLineEdit>(dlg, "txtEsiClientID");
     dlg.TabApiKeyFill();
-    EXPECT_TRUE(dlg.txtEsiClientID->text().isEmpty());
+    EXPECT_TRUE(txtEsiClientID->text().isEmpty());
     EsiAccountsEnv::Browser browser;
     dlg.BrowserOpener = browser.hook();
     dlg.EsiSignInTimeoutMs = 20000;
@@ -84,7 +89,7 @@ TEST(EsiOptions, SignInCommandAddsTheAccountAndShowsIt)
     EXPECT_TRUE(dlg.cmdEsiSignIn_Click().startsWith(QStringLiteral("No ESI client id is set")));
     EXPECT_FALSE(browser.thread.joinable());
 
-    dlg.txtEsiClientID->setText(QStringLiteral("tallyvane-test"));
+    txtEsiClientID->setText(QStringLiteral("tallyvane-test"));
     const QString text = dlg.cmdEsiSignIn_Click();
     browser.join();
     EXPECT_EQ(text, QString::fromStdString(who.name) + QStringLiteral(" is signed in and was added as an account."));
@@ -92,15 +97,15 @@ TEST(EsiOptions, SignInCommandAddsTheAccountAndShowsIt)
     EXPECT_EQ(sim.env.app->EsiBaseURL, base);
 
     // The list shows the sign-in, selected, with the key fields off.
-    const QList<QTreeWidgetItem*> sel = dlg.lvwApiKey->selectedItems();
+    const QList<QTreeWidgetItem*> sel = lvwApiKey->selectedItems();
     ASSERT_EQ(sel.size(), 1);
     EXPECT_EQ(sel.first()->text(1), QString::fromStdString(who.name));
     EXPECT_EQ(sel.first()->text(4), QStringLiteral("ESI sign-in"));
-    EXPECT_FALSE(dlg.txtApiKey[4]->isEnabled());
-    EXPECT_FALSE(dlg.cmdApiKeyTest->isEnabled());
+    EXPECT_FALSE(tv::test::Named<QLineEdit>(dlg, "txtApiKey4")->isEnabled());
+    EXPECT_FALSE(tv::test::Named<QPushButton>(dlg, "cmdApiKeyTest")->isEnabled());
 
     // Saving the selected sign-in (renamed) keeps it a sign-in.
-    dlg.txtApiKey[3]->setText(QStringLiteral("My trader"));
+    tv::test::Named<QLineEdit>(dlg, "txtApiKey3")->setText(QStringLiteral("My trader"));
     dlg.cmdApiKeySave_Click();
     const auto owner = sim.owner(who.characterID);
     ASSERT_TRUE(owner);
@@ -110,10 +115,10 @@ TEST(EsiOptions, SignInCommandAddsTheAccountAndShowsIt)
     // A marked account says so when it is shown.
     ASSERT_TRUE(cEVEAPIKey::MarkSignInNeeded(sim.env.con(), owner->EVEUserID, true));
     dlg.TabApiKeyFill();
-    for (int i = 0; i < dlg.lvwApiKey->topLevelItemCount(); ++i)
-        if (dlg.lvwApiKey->topLevelItem(i)->text(1) == QStringLiteral("My trader"))
-            dlg.lvwApiKey->setCurrentItem(dlg.lvwApiKey->topLevelItem(i));
-    EXPECT_EQ(dlg.lvwApiKey->selectedItems().value(0)->text(4), QStringLiteral("Sign in again"));
+    for (int i = 0; i < lvwApiKey->topLevelItemCount(); ++i)
+        if (lvwApiKey->topLevelItem(i)->text(1) == QStringLiteral("My trader"))
+            lvwApiKey->setCurrentItem(lvwApiKey->topLevelItem(i));
+    EXPECT_EQ(lvwApiKey->selectedItems().value(0)->text(4), QStringLiteral("Sign in again"));
     EXPECT_EQ(tv::test::Named<QLabel>(dlg, "lblOptionsMessage")->text(), tv::api::SignInAgainText(who.characterID));
 
     // For a look at the tab, at a normal and a small size.

@@ -68,11 +68,11 @@ frmOptions* VisibleOptionsWindow()
 
 void TypeAccount(frmOptions& w, const QString& name, qint64 keyID, const QString& vCode, bool isDefault)
 {
-    w.cmdApiKeyNew->click();
-    w.txtApiKey[3]->setText(name);
-    w.txtApiKey[4]->setText(QString::number(keyID));
-    w.txtApiKey[5]->setText(vCode);
-    w.chkApiKeyDefaultAccount->setChecked(isDefault);
+    Named<QPushButton>(w, "cmdApiKeyNew")->click();
+    Named<QLineEdit>(w, "txtApiKey3")->setText(name);
+    Named<QLineEdit>(w, "txtApiKey4")->setText(QString::number(keyID));
+    Named<QLineEdit>(w, "txtApiKey5")->setText(vCode);
+    Named<QCheckBox>(w, "chkApiKeyDefaultAccount")->setChecked(isDefault);
 }
 
 } // namespace
@@ -116,7 +116,7 @@ TEST(OptionsFollow, FirstAccountWorksWithoutRestart)
         // character (empty) and the default selection.
         startedWithCurrent = gobjApp->CurrentAPIKey && gobjApp->CurrentChar;
         TypeAccount(*w, QStringLiteral("Main"), key.keyID, QString::fromStdString(key.vCode), true);
-        w->cmdApiKeySave->click();
+        Named<QPushButton>(*w, "cmdApiKeySave")->click();
         currentAfterSave = gobjApp->CurrentAPIKey && gobjApp->CurrentAPIKey->AccountName == QStringLiteral("Main");
         w->SelectTab(frmOptions::TabCharacters);
         const qsizetype before = ui.messages.size();
@@ -193,7 +193,7 @@ TEST_F(OptionsFollowSim, NewAccountWithoutCharactersShowsNoOtherAccountsCharacte
 
     const auto& ck = world->keys[size_t(world->accounts[0].characterKey)];
     TypeAccount(*options, QStringLiteral("Fresh"), ck.keyID, QStringLiteral("WrongCodeWrongCodeWrongCode0000"), true);
-    options->cmdApiKeySave->click();
+    Named<QPushButton>(*options, "cmdApiKeySave")->click();
 
     EXPECT_EQ(panel.cboMainAccount->currentText(), QStringLiteral("Fresh"));
     EXPECT_EQ(panel.cboMainChar->count(), 0);
@@ -205,9 +205,10 @@ TEST_F(OptionsFollowSim, NewAccountWithoutCharactersShowsNoOtherAccountsCharacte
 
     // Deleting it: the panel goes back to a remaining account and its character.
     env.ui.answers = {IUserInterface::Yes, IUserInterface::No};
-    options->lvwApiKey->setCurrentItem(options->lvwApiKey->topLevelItem(options->lvwApiKey->topLevelItemCount() - 1));
-    ASSERT_EQ(options->txtApiKey[3]->text(), QStringLiteral("Fresh"));
-    options->cmdApiKeyDelete->click();
+    auto* accounts = Named<QTreeWidget>(*options, "lvwApiKey");
+    accounts->setCurrentItem(accounts->topLevelItem(accounts->topLevelItemCount() - 1));
+    ASSERT_EQ(Named<QLineEdit>(*options, "txtApiKey3")->text(), QStringLiteral("Fresh"));
+    Named<QPushButton>(*options, "cmdApiKeyDelete")->click();
     EXPECT_NE(panel.cboMainAccount->currentText(), QStringLiteral("Fresh"));
     EXPECT_EQ(panel.cboMainAccount->count(), 2);
     ASSERT_TRUE(gobjApp->CurrentChar->IsValid());
@@ -265,7 +266,7 @@ TEST_F(OptionsFollowSim, TestKeySaysWhatTheServerAnswered)
     };
     for (const Case& c : cases) {
         gobjApp->EVEApiBaseURL = c.baseURL.isEmpty() ? QString::fromStdString(server->baseUrl()) : c.baseURL;
-        options->txtApiKey[5]->setText(c.vCode);
+        Named<QLineEdit>(*options, "txtApiKey5")->setText(c.vCode);
         text = options->cmdApiKeyTest_Click();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Key ID (Char) %1").arg(ck.keyID) + c.expected)) << text.toStdString();
         // With TV_SCREENSHOT_DIR set, the refused key's answer as the user sees it.
@@ -276,7 +277,7 @@ TEST_F(OptionsFollowSim, TestKeySaysWhatTheServerAnswered)
         }
     }
     // Nothing to test.
-    options->txtApiKey[4]->clear();
+    Named<QLineEdit>(*options, "txtApiKey4")->clear();
     EXPECT_EQ(options->cmdApiKeyTest_Click(), QStringLiteral("Enter the Key ID (Char) and its verification code first."));
     // The test stores nothing.
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys WHERE AccountName = 'Checked';")), 0);

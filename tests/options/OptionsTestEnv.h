@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <QDir>
 #include <QString>
@@ -64,13 +65,23 @@ public:
     }
 };
 
-// The options dialog's widgets outside the API Key(s) tab, found by their object names as a
-// user reaches them.
+// The options dialog's widgets, found by their object names as a user reaches them.
 struct OptionsUi {
     explicit OptionsUi(const frmOptions& w)
         : tbsOptions(Named<QTabWidget>(w, "tbsOptions"))
         , cmdClose(Named<QPushButton>(w, "cmdClose"))
         , lblOptionsMessage(Named<QLabel>(w, "lblOptionsMessage"))
+        , lvwApiKey(Named<QTreeWidget>(w, "lvwApiKey"))
+        , chkApiKeyDefaultAccount(Named<QCheckBox>(w, "chkApiKeyDefaultAccount"))
+        , cmdApiKeyNew(Named<QPushButton>(w, "cmdApiKeyNew"))
+        , cmdApiKeySave(Named<QPushButton>(w, "cmdApiKeySave"))
+        , cmdApiKeyDelete(Named<QPushButton>(w, "cmdApiKeyDelete"))
+        , cmdApiKeyTest(Named<QPushButton>(w, "cmdApiKeyTest"))
+        , fraEsi(Named<QGroupBox>(w, "fraEsi"))
+        , txtEsiClientID(Named<QLineEdit>(w, "txtEsiClientID"))
+        , txtSsoBaseURL(Named<QLineEdit>(w, "txtSsoBaseURL"))
+        , txtEsiBaseURL(Named<QLineEdit>(w, "txtEsiBaseURL"))
+        , cmdEsiSignIn(Named<QPushButton>(w, "cmdEsiSignIn"))
         , cmdGetChars(Named<QPushButton>(w, "cmdGetChars"))
         , fraChar(Named<QGroupBox>(w, "fraChar"))
         , cboChar(Named<QComboBox>(w, "cboChar"))
@@ -121,6 +132,10 @@ struct OptionsUi {
     {
         for (int i = 0; i < 6; ++i)
             picOptions[size_t(i)] = Named<QWidget>(w, QStringLiteral("picOptions%1").arg(i));
+        // txtApiKey0..5: EVE user id, Key ID (Corp), its verification code, account name,
+        // Key ID (Char), its verification code.
+        for (int i = 0; i < 6; ++i)
+            txtApiKey[size_t(i)] = Named<QLineEdit>(w, QStringLiteral("txtApiKey%1").arg(i));
         for (int i = 0; i < 3; ++i)
             optWTImportType[size_t(i)] = Named<QRadioButton>(w, QStringLiteral("optWTImportType%1").arg(i));
         for (int i = 0; i < 2; ++i)
@@ -137,6 +152,19 @@ struct OptionsUi {
     std::array<QWidget*, 6> picOptions{};
     QPushButton* cmdClose;
     QLabel* lblOptionsMessage;
+
+    QTreeWidget* lvwApiKey;
+    std::array<QLineEdit*, 6> txtApiKey{};
+    QCheckBox* chkApiKeyDefaultAccount;
+    QPushButton* cmdApiKeyNew;
+    QPushButton* cmdApiKeySave;
+    QPushButton* cmdApiKeyDelete;
+    QPushButton* cmdApiKeyTest;
+    QGroupBox* fraEsi;
+    QLineEdit* txtEsiClientID;
+    QLineEdit* txtSsoBaseURL;
+    QLineEdit* txtEsiBaseURL;
+    QPushButton* cmdEsiSignIn;
 
     QPushButton* cmdGetChars;
     QGroupBox* fraChar;

@@ -50,9 +50,10 @@ struct HookCounts {
 
 void SelectRow(frmOptions& w, int id)
 {
-    for (int i = 0; i < w.lvwApiKey->topLevelItemCount(); ++i)
-        if (w.lvwApiKey->topLevelItem(i)->text(0) == QString::number(id))
-            w.lvwApiKey->setCurrentItem(w.lvwApiKey->topLevelItem(i));
+    auto* list = Named<QTreeWidget>(w, "lvwApiKey");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == QString::number(id))
+            list->setCurrentItem(list->topLevelItem(i));
 }
 
 void AddRecords(OptionsEnv& env, int eveUserID, int charID)
@@ -94,10 +95,10 @@ TEST(OptionsWindow, CaptionsTipsAndLabelsHaveTheirWording)
     EXPECT_EQ(u.tbsOptions->currentIndex(), 0);
 
     const QList<QPair<QAbstractButton*, const char*>> buttons{
-        {w.cmdApiKeyNew, "New"},
-        {w.cmdApiKeySave, "Save"},
-        {w.cmdApiKeyDelete, "Delete"},
-        {w.chkApiKeyDefaultAccount, "Default Account"},
+        {u.cmdApiKeyNew, "New"},
+        {u.cmdApiKeySave, "Save"},
+        {u.cmdApiKeyDelete, "Delete"},
+        {u.chkApiKeyDefaultAccount, "Default Account"},
         {u.cmdGetChars, "Step 1: Retrieve character(s) from EVE API"},
         {u.cmdCharSave, "Save as default character"},
         {u.cmdCharDelete, "Delete this character"},
@@ -142,7 +143,7 @@ TEST(OptionsWindow, CaptionsTipsAndLabelsHaveTheirWording)
     // The base-address label shows an example of the address.
     EXPECT_TRUE(u.lblEVEApiBaseURL->text().contains(QStringLiteral("https://api.eveonline.com")));
 
-    QTreeWidgetItem* h = w.lvwApiKey->headerItem();
+    QTreeWidgetItem* h = u.lvwApiKey->headerItem();
     const QStringList columns{"ID", "Account name", "User ID", "Default", "Key ID (char)", "Key ID (corp)"};
     ASSERT_EQ(h->columnCount(), 6);
     for (int c = 0; c < 6; ++c)
@@ -190,37 +191,38 @@ TEST(OptionsApiKeys, SaveWithoutSelectionCreatesTheLowestFreeNumberAndSaveAgainU
     ASSERT_TRUE(two.Delete());
     HookCounts hc;
     frmOptions w(nullptr, hc.hooks());
+    const OptionsUi u(w);
     w.FillAll();
 
-    ASSERT_EQ(w.lvwApiKey->topLevelItemCount(), 3);
-    QTreeWidgetItem* first = w.lvwApiKey->topLevelItem(0);
+    ASSERT_EQ(u.lvwApiKey->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = u.lvwApiKey->topLevelItem(0);
     EXPECT_EQ(first->text(0), QString::number(a.IDAPIKey));
     EXPECT_EQ(first->text(1), QStringLiteral("zero"));
     EXPECT_EQ(first->text(2), QStringLiteral("0"));
     EXPECT_EQ(first->text(3), QStringLiteral("x"));
     EXPECT_EQ(first->text(4), QStringLiteral("100"));
-    EXPECT_EQ(w.lvwApiKey->topLevelItem(1)->text(3), QString());
-    EXPECT_TRUE(w.lvwApiKey->selectedItems().isEmpty());
+    EXPECT_EQ(u.lvwApiKey->topLevelItem(1)->text(3), QString());
+    EXPECT_TRUE(u.lvwApiKey->selectedItems().isEmpty());
 
     // Selecting a row shows its details.
     SelectRow(w, a.IDAPIKey);
-    EXPECT_EQ(w.txtApiKey[3]->text(), QStringLiteral("zero"));
-    EXPECT_EQ(w.txtApiKey[4]->text(), QStringLiteral("100"));
-    EXPECT_EQ(w.txtApiKey[5]->text(), QStringLiteral("vcodechar"));
-    EXPECT_TRUE(w.chkApiKeyDefaultAccount->isChecked());
-    EXPECT_TRUE(w.txtApiKey[0]->isReadOnly());
+    EXPECT_EQ(u.txtApiKey[3]->text(), QStringLiteral("zero"));
+    EXPECT_EQ(u.txtApiKey[4]->text(), QStringLiteral("100"));
+    EXPECT_EQ(u.txtApiKey[5]->text(), QStringLiteral("vcodechar"));
+    EXPECT_TRUE(u.chkApiKeyDefaultAccount->isChecked());
+    EXPECT_TRUE(u.txtApiKey[0]->isReadOnly());
 
     w.cmdApiKeyNew_Click();
-    EXPECT_TRUE(w.lvwApiKey->selectedItems().isEmpty());
-    for (QLineEdit* e : w.txtApiKey)
+    EXPECT_TRUE(u.lvwApiKey->selectedItems().isEmpty());
+    for (QLineEdit* e : u.txtApiKey)
         EXPECT_TRUE(e->text().isEmpty());
-    EXPECT_FALSE(w.chkApiKeyDefaultAccount->isChecked());
-    w.txtApiKey[3]->setText(QStringLiteral("  new one  "));
-    w.txtApiKey[4]->setText(QStringLiteral(" 4711 "));
-    w.txtApiKey[5]->setText(QStringLiteral(" code as typed "));
-    w.chkApiKeyDefaultAccount->setChecked(true);
+    EXPECT_FALSE(u.chkApiKeyDefaultAccount->isChecked());
+    u.txtApiKey[3]->setText(QStringLiteral("  new one  "));
+    u.txtApiKey[4]->setText(QStringLiteral(" 4711 "));
+    u.txtApiKey[5]->setText(QStringLiteral(" code as typed "));
+    u.chkApiKeyDefaultAccount->setChecked(true);
     const int fillsBefore = hc.accountFill;
-    w.cmdApiKeySave->click();
+    u.cmdApiKeySave->click();
 
     cEVEAPIKey saved;
     ASSERT_TRUE(saved.LoadByEVEUserID(2));
@@ -231,12 +233,12 @@ TEST(OptionsApiKeys, SaveWithoutSelectionCreatesTheLowestFreeNumberAndSaveAgainU
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys WHERE DefaultAccount = 1;")), 1);
     EXPECT_EQ(env.app->CurrentAPIKey->IDAPIKey, saved.IDAPIKey) << "the new default account became the current one";
     EXPECT_EQ(hc.accountFill, fillsBefore + 1);
-    ASSERT_EQ(w.lvwApiKey->topLevelItemCount(), 4);
-    EXPECT_EQ(w.txtApiKey[0]->text(), QStringLiteral("2"));
+    ASSERT_EQ(u.lvwApiKey->topLevelItemCount(), 4);
+    EXPECT_EQ(u.txtApiKey[0]->text(), QStringLiteral("2"));
 
     // The saved row stays selected: saving again updates it.
-    w.txtApiKey[3]->setText(QStringLiteral("renamed"));
-    w.cmdApiKeySave->click();
+    u.txtApiKey[3]->setText(QStringLiteral("renamed"));
+    u.cmdApiKeySave->click();
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 4);
     ASSERT_TRUE(saved.Load(saved.IDAPIKey));
     EXPECT_EQ(saved.AccountName, QStringLiteral("renamed"));
@@ -249,8 +251,8 @@ TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
     frmOptions w;
     const OptionsUi u(w);
     w.FillAll();
-    w.txtApiKey[3]->setText(QStringLiteral("x"));
-    w.txtApiKey[4]->setText(QStringLiteral("12a"));
+    u.txtApiKey[3]->setText(QStringLiteral("x"));
+    u.txtApiKey[4]->setText(QStringLiteral("12a"));
     EXPECT_FALSE(w.OptionsSaveApiKey(-1));
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tEVEAPIKeys;")), 0);
     ASSERT_FALSE(env.ui.statusTexts.isEmpty());
@@ -258,8 +260,8 @@ TEST(OptionsApiKeys, KeyIDThatIsNoNumberIsRefused)
     EXPECT_EQ(u.lblOptionsMessage->text(), env.ui.statusTexts.last()) << "shown in the dialog";
 
     // A blank key ID means "no key".
-    w.txtApiKey[4]->setText(QStringLiteral("7"));
-    w.txtApiKey[1]->setText(QStringLiteral("  "));
+    u.txtApiKey[4]->setText(QStringLiteral("7"));
+    u.txtApiKey[1]->setText(QStringLiteral("  "));
     EXPECT_TRUE(w.OptionsSaveApiKey(-1));
 }
 
@@ -287,10 +289,11 @@ TEST(OptionsApiKeys, DeleteAsksTwiceAndDeletesRecordsOnlyOnYes)
         ASSERT_TRUE(env.app->DefaultInit());
         HookCounts hc;
         frmOptions w(nullptr, hc.hooks());
+        const OptionsUi u(w);
         w.FillAll();
         SelectRow(w, gone.IDAPIKey);
         env.ui.answers = c.answers;
-        w.cmdApiKeyDelete->click();
+        u.cmdApiKeyDelete->click();
 
         ASSERT_GE(env.ui.messages.size(), 1);
         const Msg& q1 = env.ui.messages[0];
@@ -306,12 +309,12 @@ TEST(OptionsApiKeys, DeleteAsksTwiceAndDeletesRecordsOnlyOnYes)
                   c.accountGone ? 0 : 1);
         EXPECT_EQ(Records(env, gone.EVEUserID), c.recordsGone ? 0 : 2);
         EXPECT_EQ(Records(env, other.EVEUserID), 2) << "another account's records stay";
-        EXPECT_EQ(w.lvwApiKey->topLevelItemCount(), c.accountGone ? 1 : 2);
+        EXPECT_EQ(u.lvwApiKey->topLevelItemCount(), c.accountGone ? 1 : 2);
         if (c.accountGone) {
             EXPECT_FALSE(env.app->CurrentAPIKey->IsValid()) << "the deleted account is no longer current";
             EXPECT_EQ(env.app->CurrentChar->ID, 0);
             EXPECT_GE(hc.accountFill, 1);
-            EXPECT_TRUE(w.txtApiKey[3]->text().isEmpty());
+            EXPECT_TRUE(u.txtApiKey[3]->text().isEmpty());
         }
     }
 }
@@ -842,14 +845,14 @@ TEST(OptionsWindow, KeyboardTabsCloseKeysAndEnter)
     EXPECT_FALSE(u.picOptions[1]->isEnabled());
 
     // Tab order of the account details.
-    w.txtApiKey[3]->setFocus();
+    u.txtApiKey[3]->setFocus();
     QList<QWidget*> chain;
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         chain.append(QApplication::focusWidget());
     }
-    EXPECT_EQ(chain, (QList<QWidget*>{w.txtApiKey[4], w.txtApiKey[5], w.txtApiKey[1], w.txtApiKey[2],
-                                      w.chkApiKeyDefaultAccount, w.cmdApiKeyNew, w.cmdApiKeyTest, w.cmdApiKeySave}));
+    EXPECT_EQ(chain, (QList<QWidget*>{u.txtApiKey[4], u.txtApiKey[5], u.txtApiKey[1], u.txtApiKey[2],
+                                      u.chkApiKeyDefaultAccount, u.cmdApiKeyNew, u.cmdApiKeyTest, u.cmdApiKeySave}));
 
     // Enter in a field presses the shown tab's Save.
     w.SelectTab(frmOptions::TabQuickBriefing);
@@ -892,12 +895,12 @@ TEST(OptionsWindow, EveryTabFitsAndGrowsWithTheWindow)
     }
     w.SelectTab(frmOptions::TabApiKeys);
     QApplication::processEvents();
-    const int listHeight = w.lvwApiKey->height();
-    const int nameWidth = w.txtApiKey[3]->width();
+    const int listHeight = u.lvwApiKey->height();
+    const int nameWidth = u.txtApiKey[3]->width();
     w.resize(w.width() + 200, w.height() + 150);
     QApplication::processEvents();
-    EXPECT_GT(w.lvwApiKey->height(), listHeight);
-    EXPECT_GT(w.txtApiKey[3]->width(), nameWidth);
+    EXPECT_GT(u.lvwApiKey->height(), listHeight);
+    EXPECT_GT(u.txtApiKey[3]->width(), nameWidth);
 }
 
 // Each settings tab shows a given set of settings and takes it back unchanged, without the
