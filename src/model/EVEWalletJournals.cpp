@@ -150,12 +150,7 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
     if (!c || !c->isOpen())
         return 0;
     pugi::xml_document own;
-    if (!parsed && !LoadXMLDocument(xml, own)) {
-        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletJournals:ParseXML-> The page is not well-formed XML."));
-        return 0;
-    }
-    const pugi::xml_document& doc = parsed ? *parsed : own;
-    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    const pugi::xml_node rowset = tv::model::WalletPageRowset(xml, parsed, own, tag);
     if (!rowset)
         return 0;
 

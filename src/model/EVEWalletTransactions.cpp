@@ -194,12 +194,7 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
     if (!c || !c->isOpen())
         return 0;
     pugi::xml_document own;
-    if (!parsed && !LoadXMLDocument(xml, own)) {
-        WriteLog(cAppLog::XMLError, QStringLiteral("cEVEWalletTransactions:ParseXML-> The page is not well-formed XML."));
-        return 0;
-    }
-    const pugi::xml_document& doc = parsed ? *parsed : own;
-    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    const pugi::xml_node rowset = tv::model::WalletPageRowset(xml, parsed, own, tag);
     if (!rowset)
         return 0;
 

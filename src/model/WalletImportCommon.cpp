@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
+#include "api/XMLUtil.h"
 #include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
@@ -167,6 +168,15 @@ Money ReadMoney(const char* utf8)
     for (int i = 0; i < length; ++i)
         buffer[i] = char16_t(static_cast<unsigned char>(start[i]));
     return Money::parseOrZero(QStringView(buffer, length));
+}
+
+pugi::xml_node WalletPageRowset(const QString& xml, const pugi::xml_document* parsed, pugi::xml_document& own, const char* tag)
+{
+    if (!parsed && !LoadXMLDocument(xml, own)) {
+        WriteLog(cAppLog::XMLError, QString::fromLatin1(tag) + QStringLiteral(" The page is not well-formed XML."));
+        return {};
+    }
+    return (parsed ? *parsed : own).select_node("//eveapi/result/rowset").node();
 }
 
 QString StoredDateText(const QString& pageText)

@@ -9,13 +9,13 @@
 #include "model/RecordCodes.h"
 
 #include <QHash>
+#include <pugixml.hpp>
 #include <QString>
 #include <QStringView>
 #include <functional>
 #include <utility>
 
 struct cPageSchema;
-namespace pugi { class xml_document; }
 struct cWalletOwner;
 namespace tv::db { class Connection; }
 
@@ -57,6 +57,11 @@ private:
     QHash<int, std::pair<int, int>> m_types;
     QHash<int, std::pair<int, int>> m_stations;
 };
+
+// The rowset of a wallet page: read from the document parsed for the page's checks when there
+// is one, else from the text (parsed into own). Null when the text is not XML (logged under
+// tag) or holds no rowset.
+pugi::xml_node WalletPageRowset(const QString& xml, const pugi::xml_document* parsed, pugi::xml_document& own, const char* tag);
 
 // Rows per page of the transactions and journal walks.
 inline constexpr int WalletPageRows = 2560;
