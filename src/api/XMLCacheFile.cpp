@@ -229,7 +229,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             SetDateCachedUntilText(cappedCachedUntil(doc, key));
             ImportFile = 0;
             m_unsaved = true;
-            m_doc = std::move(parsed);
+            if (KeepDocument)
+                m_doc = std::move(parsed);
             if (!DeferSave)
                 storePage(false);
             return true;

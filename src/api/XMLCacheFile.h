@@ -99,8 +99,10 @@ public:
     bool FromCache() const { return m_fromCache; }
     // Whether a downloaded page waits for SaveDownloaded().
     bool HasUnsavedPage() const { return m_unsaved; }
-    // The page GetXML just downloaded, as parsed for its checks (null for a page from the
-    // cache): an importer reads its rows from it instead of parsing XMLFile again.
+    // Whether GetXML keeps the downloaded page as parsed for its checks (Document()), for an
+    // importer that reads its rows from it instead of parsing XMLFile again.
+    bool KeepDocument = false;
+    // The page GetXML just downloaded under KeepDocument; null otherwise and for a cached page.
     const pugi::xml_document* Document() const { return m_doc.get(); }
     // Stores the page downloaded by GetXML under DeferSave (replacing older copies of the
     // request); true when the row is written.

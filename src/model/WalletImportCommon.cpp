@@ -272,6 +272,7 @@ cWalkResult cPageWalk::Run()
         cXMLCacheFile cache(c);
         cache.DeferSave = true;
         cache.CachedTextWanted = false;
+        cache.KeepDocument = true;
         cache.Schema = schema;
         cache.OnAPIError = [&](const QString& reason, int) {
             if (onAPIError)
