@@ -724,6 +724,11 @@ void EsiRetrieveWallets(cEsiRun& run)
     const std::vector<WalletTarget> targets = Targets(run);
     cEsiNames names(run.client);
     QString nameFailure;
+    // The first failure of a step's walks, with the names look-up's reason when that ended it.
+    auto keepFailure = [&nameFailure](const EsiWalkResult& r, QString& first) {
+        if (r.failed && first.isEmpty())
+            first = nameFailure.isEmpty() ? r.failure : r.failure + QStringLiteral(" (the names of its parties: ") + nameFailure + u')';
+    };
 
     // Transactions, walked back from the newest with from_id.
     {
@@ -778,12 +783,9 @@ void EsiRetrieveWallets(cEsiRun& run)
             walk.onPage = [&](int page) { wts.WTCount(cProgress::Kind::Page, page); };
             nameFailure.clear();
             const EsiWalkResult r = walk.Run();
-            if (r.failed && firstFailure.isEmpty() && !nameFailure.isEmpty())
-                firstFailure = r.failure + QStringLiteral(" (the names of its parties: ") + nameFailure + u')';
+            keepFailure(r, firstFailure);
             run.result.transactionPages += r.pages;
             run.result.transactionsAdded += r.added;
-            if (r.failed && firstFailure.isEmpty())
-                firstFailure = r.failure;
             if (r.forbidden)
                 break; // the other divisions need the same permission
         }
@@ -843,12 +845,9 @@ void EsiRetrieveWallets(cEsiRun& run)
             walk.onPage = [&](int page) { wjs.WJCount(cProgress::Kind::Page, page); };
             nameFailure.clear();
             const EsiWalkResult r = walk.Run();
-            if (r.failed && firstFailure.isEmpty() && !nameFailure.isEmpty())
-                firstFailure = r.failure + QStringLiteral(" (the names of its parties: ") + nameFailure + u')';
+            keepFailure(r, firstFailure);
             run.result.journalPages += r.pages;
             run.result.journalAdded += r.added;
-            if (r.failed && firstFailure.isEmpty())
-                firstFailure = r.failure;
             if (r.forbidden)
                 break;
         }
