@@ -16,7 +16,7 @@ mkdir -p "$TV_CACHE_DIR"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl1-mesa-dev
-  libsqlite3-dev libpugixml-dev libarchive-dev libxlsxwriter-dev libcpp-httplib-dev libssl-dev
+  libsqlite3-dev zlib1g-dev libpugixml-dev libarchive-dev libxlsxwriter-dev libcpp-httplib-dev libssl-dev
   libyaml-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth unzip fonts-dejavu-core tzdata
 )

@@ -257,6 +257,9 @@ bool Server::start()
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);
     m_http->set_keep_alive_max_count(100);
+    // An answer goes out in several writes; on a kept-open connection Nagle's algorithm would
+    // hold each one back until the client's delayed acknowledgement (about 40 ms per page).
+    m_http->set_tcp_nodelay(true);
     if (m_options.port == 0) {
         m_port = m_http->bind_to_any_port(m_options.host);
         if (m_port <= 0) {

@@ -6,21 +6,26 @@
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "core/AppLog.h"
+#include "core/Packing.h"
 #include "core/Settings.h"
 #include "core/Version.h"
 #include "core/UserInterface.h"
 #include "api/EVEAPIUtil.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -114,6 +119,14 @@ public:
             m_reply->abort();
     }
 
+    // Starts the time-out of the current phase anew: a request sent ahead of its turn was not
+    // watched while the caller was busy elsewhere.
+    void resume()
+    {
+        if (!m_finished)
+            enter(m_phase);
+    }
+
 private:
     void enter(Phase p)
     {
@@ -197,6 +210,123 @@ QHash<QString, StopAsking>& stopAskingServers()
 {
     static QHash<QString, StopAsking> servers;
     return servers;
+}
+
+// One POST, with the manager that carries it when it is not the shared one.
+struct StartedPost {
+    std::unique_ptr<QNetworkAccessManager> ownNam;
+    std::unique_ptr<PendingPost> post;
+};
+
+// The manager of the application's thread, kept between requests so a walk over many pages
+// reuses its connection instead of opening one (and a network thread) per page; made anew
+// when the proxy settings change. Requests on other threads get a manager of their own.
+struct SharedManager {
+    QPointer<QNetworkAccessManager> nam;
+    std::optional<QNetworkProxy> proxy;
+    bool proxyAsked = false; // the proxy's credentials were offered for the current request
+};
+
+SharedManager& sharedManager()
+{
+    static SharedManager shared;
+    return shared;
+}
+
+void useProxy(QNetworkAccessManager& nam, const std::optional<QNetworkProxy>& proxy, bool& asked)
+{
+    if (!proxy)
+        return;
+    nam.setProxy(*proxy);
+    // Some proxies ask although the credentials were offered; answer once per request.
+    QObject::connect(&nam, &QNetworkAccessManager::proxyAuthenticationRequired, &nam,
+                     [p = *proxy, &asked](const QNetworkProxy&, QAuthenticator* auth) {
+                         if (asked || p.user().isEmpty())
+                             return;
+                         asked = true;
+                         auth->setUser(p.user());
+                         auth->setPassword(p.password());
+                     });
+}
+
+int& keptConnectionScopes()
+{
+    static int scopes = 0;
+    return scopes;
+}
+
+// Closes the shared manager's idle connections unless a scope keeps them.
+void closeIdleConnections()
+{
+    SharedManager& shared = sharedManager();
+    if (keptConnectionScopes() == 0 && shared.nam)
+        shared.nam->clearConnectionCache();
+}
+
+// Runs closeIdleConnections when a request is over, whichever way it ended.
+struct CloseIdleConnectionsAtEnd {
+    ~CloseIdleConnectionsAtEnd() { closeIdleConnections(); }
+};
+
+QNetworkAccessManager& managerFor(StartedPost& started)
+{
+    const std::optional<QNetworkProxy> proxy = tv::api::ConfiguredProxy();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        started.ownNam = std::make_unique<QNetworkAccessManager>();
+        static thread_local bool asked = false;
+        asked = false;
+        useProxy(*started.ownNam, proxy, asked);
+        return *started.ownNam;
+    }
+    SharedManager& shared = sharedManager();
+    if (!shared.nam || shared.proxy != proxy) {
+        delete shared.nam.data();
+        // Owned by the application, so it ends before the application does.
+        shared.nam = new QNetworkAccessManager(app);
+        shared.proxy = proxy;
+        useProxy(*shared.nam, proxy, shared.proxyAsked);
+    }
+    shared.proxyAsked = false;
+    return *shared.nam;
+}
+
+StartedPost startPost(const QString& url, const QString& params)
+{
+    StartedPost started;
+    QNetworkAccessManager& nam = managerFor(started);
+
+    const QByteArray body = params.toUtf8();
+    const QByteArray agent = tv::core::UserAgent().toUtf8();
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("USER-AGENT", agent);
+    req.setRawHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");
+    // Bytes sent (the same as characters for the plain ASCII parameters).
+    req.setRawHeader("CONTENT-LENGTH", QByteArray::number(body.size()));
+    req.setRawHeader("X-Developer-Contact", cEVEAPICore::DeveloperContact);
+    req.setRawHeader("X-Application-Info", agent);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // HTTP/1.1 keeps the header names as written.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Unpacked by GetXML, which keeps the packed form for the page cache.
+    req.setRawHeader("Accept-Encoding", "gzip");
+
+    started.post = std::make_unique<PendingPost>(nam, req, body, tv::api::EVEApiTimeOuts(), cEVEAPICore::MaxPageBytes);
+    return started;
+}
+
+// The request sent ahead for the page a walk asks for next (at most one).
+struct Prefetched {
+    QString url;
+    QString params;
+    StartedPost started;
+};
+
+std::unique_ptr<Prefetched>& prefetched()
+{
+    static std::unique_ptr<Prefetched> slot;
+    return slot;
 }
 
 QString serverOf(const QString& url)
@@ -291,6 +421,43 @@ void RegisterRequestSecrets(const QString& params, cAppLog* log)
 
 cEVEAPICore::cEVEAPICore() = default;
 
+void cEVEAPICore::Prefetch(const QString& url, const QString& params)
+{
+    DropPrefetch();
+    if (StopAskingUntil(url).isValid())
+        return;
+    RegisterRequestSecrets(params, nullptr);
+    Trace("cEVEAPICore:Prefetch->", url, params);
+    auto ahead = std::make_unique<Prefetched>();
+    ahead->url = url;
+    ahead->params = params;
+    ahead->started = startPost(url, params);
+    // The manager hands a request to its network thread through the event queue: deliver that
+    // now, so the request goes out while this thread is busy with the current page.
+    QCoreApplication::sendPostedEvents(ahead->started.post->reply(), QEvent::MetaCall);
+    // The body reaches the network thread through this thread's events as well: wait until
+    // it is out (as long as a request may take to connect), then the answer arrives meanwhile.
+    PendingPost& post = *ahead->started.post;
+    post.waitFor(tv::api::EVEApiTimeOuts().XMLConnectTO, [&post] { return post.sent() || post.finished(); });
+    prefetched() = std::move(ahead);
+}
+
+void cEVEAPICore::DropPrefetch()
+{
+    prefetched().reset();
+}
+
+cEVEAPICore::KeepConnections::KeepConnections()
+{
+    ++keptConnectionScopes();
+}
+
+cEVEAPICore::KeepConnections::~KeepConnections()
+{
+    --keptConnectionScopes();
+    closeIdleConnections();
+}
+
 void cEVEAPICore::fail(int number, const QString& description, const QString& response, bool apiError)
 {
     QString text = apiError ? QStringLiteral("Error: %1, EVE API Error: %2, %3").arg(number).arg(ErrorCode).arg(description)
@@ -322,6 +489,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     ResponseStatus = 0;
     ResponseStatusText.clear();
     FailureText.clear();
+    ReceivedPacked.clear();
     xml.clear();
 
     if (StopAskingUntil(url).isValid()) {
@@ -337,35 +505,16 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
 
     const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
-    QNetworkAccessManager nam;
-    if (const auto proxy = tv::api::ConfiguredProxy()) {
-        nam.setProxy(*proxy);
-        // Some proxies ask although the credentials were offered; answer once.
-        QObject::connect(&nam, &QNetworkAccessManager::proxyAuthenticationRequired, &nam,
-                         [p = *proxy, asked = false](const QNetworkProxy&, QAuthenticator* auth) mutable {
-                             if (asked || p.user().isEmpty())
-                                 return;
-                             asked = true;
-                             auth->setUser(p.user());
-                             auth->setPassword(p.password());
-                         });
+    const CloseIdleConnectionsAtEnd closeAtEnd; // after the request below is gone
+    StartedPost started;
+    if (auto& ahead = prefetched(); ahead && ahead->url == url && ahead->params == params) {
+        started = std::move(ahead->started);
+        started.post->resume();
+    } else {
+        started = startPost(url, params);
     }
-
-    const QByteArray body = params.toUtf8();
-    const QByteArray agent = tv::core::UserAgent().toUtf8();
-    QNetworkRequest req{QUrl(url)};
-    req.setRawHeader("USER-AGENT", agent);
-    req.setRawHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");
-    // Bytes sent (the same as characters for the plain ASCII parameters).
-    req.setRawHeader("CONTENT-LENGTH", QByteArray::number(body.size()));
-    req.setRawHeader("X-Developer-Contact", DeveloperContact);
-    req.setRawHeader("X-Application-Info", agent);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // HTTP/1.1 keeps the header names as written.
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-
-    PendingPost post(nam, req, body, to, MaxPageBytes);
+    prefetched().reset();
+    PendingPost& post = *started.post;
 
     // Connect wait.
     for (int tries = 0; !post.sent() && !post.finished();) {
@@ -400,14 +549,16 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         return false;
     }
 
-    if (post.tooLarge()) {
+    auto refuseTooLarge = [&] {
         ResponseStatusText = QStringLiteral("The page is larger than %1 MB, far beyond any real EVE API page; it was refused")
                                  .arg(MaxPageBytes / (1024 * 1024));
         FailureText = ResponseStatusText;
         fail(int(QNetworkReply::ContentOperationNotPermittedError), ResponseStatusText + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
-    }
+    };
+    if (post.tooLarge())
+        return refuseTooLarge();
 
     QNetworkReply* reply = post.reply();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -423,7 +574,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
 
     ResponseStatus = status.toInt();
     ResponseStatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    const QByteArray raw = reply->readAll();
+    const QByteArray received = reply->readAll();
     if (ResponseStatus != 200) {
         WriteLog(cAppLog::XMLError, QStringLiteral("HTTP Error: %1, %2\nURL: %3\nParams: %4")
                                         .arg(ResponseStatus).arg(ResponseStatusText, url, params));
@@ -434,6 +585,33 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         FailureText = post.timedOut().isEmpty() ? QStringLiteral("the answer was cut off") : post.timedOut();
         fail(int(QNetworkReply::TimeoutError), post.timedOut() + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + post.timedOut());
+        return false;
+    }
+
+    // Pages are asked for gzip-packed and unpacked here (not by the network layer), so the
+    // page cache can keep the packed form as it came instead of packing the page again.
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    QByteArray raw;
+    QByteArray packed;
+    if (received.isEmpty() || coding.isEmpty() || coding == "identity") {
+        raw = received;
+    } else if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
+        tv::core::Unpacked unpacked = tv::core::Unpack(received, MaxPageBytes);
+        if (unpacked.tooLarge)
+            return refuseTooLarge();
+        if (!unpacked.ok()) {
+            FailureText = QStringLiteral("the answer could not be unpacked: ") + unpacked.fault;
+            fail(ResponseStatus, QStringLiteral("The answer could not be unpacked: ") + unpacked.fault + QStringLiteral(": ") + url, QString(), false);
+            ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+            return false;
+        }
+        raw = std::move(unpacked.bytes);
+        if (tv::core::IsGzip(received))
+            packed = received;
+    } else {
+        FailureText = QStringLiteral("the answer is packed as \"%1\", which this program cannot unpack").arg(QString::fromLatin1(coding));
+        fail(ResponseStatus, FailureText + QStringLiteral(": ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
         return false;
     }
 
@@ -490,6 +668,9 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
         fail(ResponseStatus, envelope, xml, false);
         return false;
     }
+    // Only a UTF-8 page is the text of its packed form (others are kept re-encoded).
+    if (encoding == pugi::encoding_utf8)
+        ReceivedPacked = packed;
     return true;
 }
 

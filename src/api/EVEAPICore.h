@@ -10,6 +10,7 @@
 
 #include "core/Settings.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -56,6 +57,25 @@ public:
     // Forgets every such answer (tests; a new start forgets them as well).
     static void ForgetStopAsking();
 
+    // Sends the request for the page about to be asked for next (the next page of a walk), so
+    // the server prepares it while the current one is imported; GetXML with the same url and
+    // parameters takes over the answer. At most one is held; any other request, or
+    // DropPrefetch, drops it unanswered. Nothing is sent while the server asked to stop.
+    static void Prefetch(const QString& url, const QString& params);
+    static void DropPrefetch();
+
+    // While one lives, connections to the API server stay open from one request to the next
+    // (the pages of a retrieval); otherwise, and when the last one ends, they are closed once
+    // a request is answered.
+    class KeepConnections final
+    {
+    public:
+        KeepConnections();
+        ~KeepConnections();
+        KeepConnections(const KeepConnections&) = delete;
+        KeepConnections& operator=(const KeepConnections&) = delete;
+    };
+
     cEVEAPICore();
     cEVEAPICore(const cEVEAPICore&) = delete;
     cEVEAPICore& operator=(const cEVEAPICore&) = delete;
@@ -70,6 +90,9 @@ public:
     // well-formed XML: <parser error> at offset <n>", "the server returned an empty page", ...
     // Empty after a success.
     QString FailureText;
+    // The page of the last successful GetXML as the server packed it (gzip), when it came
+    // packed and its text is that of XMLFile (UTF-8); empty otherwise.
+    QByteArray ReceivedPacked;
     QString CharsXML;
     QString ServerStatusXML;
 

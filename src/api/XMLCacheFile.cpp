@@ -179,6 +179,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         const QString key = RequestKey(url, params);
         const QString hash = KeyHash(key);
         XMLFile.clear();
+        m_packed.clear();
+        m_packedText.clear();
 
         Connection* c = con();
         qint64 count = 0;
@@ -223,6 +225,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
             }
             m_urlHash = hash;
             XMLFile = xml;
+            m_packed = api.ReceivedPacked;
+            m_packedText = m_packed.isEmpty() ? QString() : xml;
             m_requestKey = key;
             URL = shownKey(key);
             XMLQueryType = queryType;
@@ -262,6 +266,20 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         m_failure = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+void cXMLCacheFile::Prefetch(const QString& url, const QString& params, int queryType)
+{
+    if (queryType >= PriceCentral)
+        return;
+    const QString hash = KeyHash(RequestKey(url, params));
+    if (Connection* c = con(); c && c->isOpen()) {
+        const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, hash, false);
+        tv::db::LogDBErrors(*c, "cXMLCacheFile:Prefetch->");
+        if (row && row->DateCachedUntil >= Now())
+            return;
+    }
+    cEVEAPICore::Prefetch(url, params);
 }
 
 bool cXMLCacheFile::SaveDownloaded()
@@ -306,6 +324,8 @@ bool cXMLCacheFile::Load(const QString& hash, bool withText)
     const std::optional<tv::db::XMLCacheRow> row = tv::db::XMLCacheLoadByHash(*c, h, withText);
     if (row) {
         m_requestKey.clear();
+        m_packed.clear();
+        m_packedText.clear();
         URL = row->URL;
         XMLFile = row->XMLFile;
         DateCachedUntil = row->DateCachedUntil;
@@ -330,7 +350,9 @@ bool cXMLCacheFile::Save()
     const QString key = m_requestKey.isEmpty() ? URL : m_requestKey;
     const QString hash = KeyHash(key);
     URL = shownKey(key);
-    const bool ok = tv::db::XMLCacheInsert(*c, {URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, hash});
+    // The page as the server packed it, unless the text was changed since.
+    const QByteArray packed = !m_packed.isEmpty() && XMLFile == m_packedText ? m_packed : QByteArray();
+    const bool ok = tv::db::XMLCacheInsert(*c, {URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, hash, packed});
     WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(tv::db::XMLCacheInsertSql()));
     WriteLog(cAppLog::DBNewRecord, QStringLiteral("URLHash: ") + hash);
     if (!ok) {

@@ -95,6 +95,10 @@ public:
 
     // True when XMLFile holds a valid page, from the cache or freshly downloaded.
     bool GetXML(const QString& url, const QString& params, int queryType);
+    // Sends the request of a page about to be asked for with GetXML (the next page of a walk)
+    // unless a valid copy is stored, so the server prepares it meanwhile (see
+    // cEVEAPICore::Prefetch).
+    void Prefetch(const QString& url, const QString& params, int queryType);
     // Whether the last GetXML answered from the cache.
     bool FromCache() const { return m_fromCache; }
     // Whether a downloaded page waits for SaveDownloaded().
@@ -151,4 +155,7 @@ private:
     bool m_fromCache = false;
     bool m_unsaved = false;
     std::shared_ptr<const pugi::xml_document> m_doc;
+    // The downloaded page as the server packed it, and the text it is the packed form of.
+    QByteArray m_packed;
+    QString m_packedText;
 };

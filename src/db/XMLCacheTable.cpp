@@ -1,5 +1,6 @@
 #include "db/XMLCacheTable.h"
 
+#include "core/Packing.h"
 #include "db/Database.h"
 
 #include <sqlite3.h>
@@ -38,7 +39,7 @@ std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& ha
 bool XMLCacheInsert(Connection& con, const XMLCacheRow& row)
 {
     Statement s = con.prepare(QString::fromLatin1(XMLCacheInsertSql()));
-    s.bind(1, row.URL).bind(2, XMLCachePageData(row.XMLFile)).bind(3, row.DateCachedUntil).bind(4, row.XMLQueryType).bind(5, row.ImportFile).bind(6, row.URLHash);
+    s.bind(1, row.URL).bind(2, row.Packed.isEmpty() ? XMLCachePageData(row.XMLFile) : row.Packed).bind(3, row.DateCachedUntil).bind(4, row.XMLQueryType).bind(5, row.ImportFile).bind(6, row.URLHash);
     return s.isValid() && s.exec() && !con.hasErrors();
 }
 
@@ -94,8 +95,17 @@ QString XMLCachePageText(const Statement& s, int col)
 {
     if (s.columnType(col) != SQLITE_BLOB)
         return s.text(col);
-    const QByteArray data = qUncompress(s.blob(col));
-    return QString::fromUtf8(data);
+    const QByteArray data = s.blob(col);
+    if (!tv::core::IsGzip(data))
+        return QString::fromUtf8(qUncompress(data));
+    // A page kept as the server packed it; no page the program accepts unpacks beyond this.
+    constexpr qint64 MaxStoredPageBytes = 256 * 1024 * 1024;
+    const tv::core::Unpacked page = tv::core::Unpack(data, MaxStoredPageBytes);
+    if (!page.ok())
+        return QString();
+    // A UTF-8 byte-order mark is not part of the text.
+    const bool bom = page.bytes.startsWith("\xEF\xBB\xBF");
+    return QString::fromUtf8(page.bytes.constData() + (bom ? 3 : 0), page.bytes.size() - (bom ? 3 : 0));
 }
 
 QString XMLCacheQueryTypeText(Connection& con, int queryType)

@@ -5,6 +5,7 @@
 // read the same. Every lookup that does not need the page itself is answered from an index
 // (hash + CRC, expiry time + type + hash), so no scan ever reads the pages.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -22,6 +23,9 @@ struct XMLCacheRow {
     int XMLQueryType = 0;
     int ImportFile = 0;
     QString URLHash;
+    // The page as the server packed it (gzip) when XMLFile is its text: stored as it is
+    // instead of packing XMLFile again.
+    QByteArray Packed;
 };
 
 // The insert statement (as the log shows it).
@@ -45,7 +49,8 @@ struct XMLCacheKey {
     QDateTime DateCachedUntil;
 };
 QList<XMLCacheKey> XMLCacheExpiredKeys(Connection& con, const QDateTime& before, int limit);
-// The page text of an XMLFile result column, compressed or plain.
+// The page text of an XMLFile result column: packed by this program, gzip-packed as the
+// server sent it, or plain.
 QString XMLCachePageText(const Statement& s, int col);
 // The page text as it is stored.
 QByteArray XMLCachePageData(const QString& xml);

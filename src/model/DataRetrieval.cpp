@@ -179,6 +179,8 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         result.failures.append(text);
         return result;
     }
+    // The retrieval's pages go over one connection to the server.
+    const cEVEAPICore::KeepConnections keepConnections;
     // After an answer that asks for a pause the remaining steps are not run.
     auto stopHere = [&](const QString& step) {
         const QString message = cEVEAPICore::StopAskingMessage(tv::api::EVEApiBaseURL());

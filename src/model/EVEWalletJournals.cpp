@@ -43,7 +43,7 @@ tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
     return {m_con, WJCount, [this, &owner](const QString& xml, const pugi::xml_document* doc, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
                 return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok, doc);
             },
-            &tv::model::JournalPage};
+            &tv::model::JournalPage, "refID"};
 }
 
 bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)

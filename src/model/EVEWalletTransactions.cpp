@@ -67,7 +67,7 @@ tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
     return {m_con, WTCount, [this, &owner](const QString& xml, const pugi::xml_document* doc, tv::model::Owner whose, int walletID, int& rows, bool& ok) {
                 return ParseXML(owner, xml, tv::model::Stored(whose), walletID, rows, &ok, doc);
             },
-            &tv::model::TransactionsPage};
+            &tv::model::TransactionsPage, "transactionID"};
 }
 
 bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)

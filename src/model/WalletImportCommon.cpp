@@ -232,9 +232,36 @@ std::pair<int, int> cStaticLookupCache::StationPlace(int stationID)
     return v;
 }
 
+namespace {
+
+// The number of rows of a downloaded page and the lowest value of their key attribute: where
+// the walk goes on from when the page is full.
+std::pair<int, qint64> pageExtent(const pugi::xml_document& doc, const char* rowKey)
+{
+    const pugi::xml_node rowset = doc.select_node("//eveapi/result/rowset").node();
+    int rows = 0;
+    qint64 lowest = -1;
+    for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        ++rows;
+        const qint64 id = ReadInt64(row.attribute(rowKey).value());
+        if (lowest < 0 || id < lowest)
+            lowest = id;
+    }
+    return {rows, lowest};
+}
+
+} // namespace
+
 cWalkResult cPageWalk::Run()
 {
     cWalkResult result;
+    // The pages go over one connection; a request sent ahead is answered only within its walk.
+    const cEVEAPICore::KeepConnections keepConnections;
+    struct DropAhead {
+        ~DropAhead() { cEVEAPICore::DropPrefetch(); }
+    } dropAhead;
     Connection* c = WalletConnection(con);
     if (!c || !c->isOpen()) {
         result.failed = true;
@@ -303,6 +330,12 @@ cWalkResult cPageWalk::Run()
         if (onPage)
             onPage(result.pages);
 
+        if (rowKey && cache.Document() && result.pages < MaxWalkPages) {
+            // The server prepares the next page while this one is imported.
+            const auto [rowsOnPage, next] = pageExtent(*cache.Document(), rowKey);
+            if (rowsOnPage >= WalletPageRows && next > 0 && (fromID == 0 || next < fromID))
+                cache.Prefetch(url, paramsFor(next), tv::api::Stored(queryType));
+        }
         tv::db::Transaction tx(*c);
         int rows = -1;
         bool importOk = true;
@@ -361,6 +394,7 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner 
     w.url = url;
     w.queryType = queryType;
     w.schema = pages.schema;
+    w.rowKey = pages.rowKey;
     w.paramsFor = paramsFor;
     w.onPage = [&pages](int page) { pages.progress(cProgress::Kind::Page, page); };
     w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };

@@ -83,8 +83,9 @@ struct cWalkResult {
 // could not be stored). Each page's rows commit in one transaction with its cache row; the
 // cache rows of the pages before the last one count as expired until the last page is
 // stored, so a walk cut short (failure, end of the process) is fetched again in full next
-// time instead of stopping at its first page. Only the current page is held in memory. A
-// walk also ends, as failed, at a page that leads no further back than the one before it
+// time instead of stopping at its first page. Only the current page is held in memory, and
+// the answer to the request for the next one, which goes out while the current page is
+// imported (rowKey). A walk also ends, as failed, at a page that leads no further back than the one before it
 // (a server repeating itself), after MaxWalkPages pages, and when the server asks to stop
 // sending requests (stopped).
 struct cPageWalk {
@@ -93,6 +94,9 @@ struct cPageWalk {
     std::function<QString(qint64 fromID)> paramsFor;
     tv::api::QueryType queryType = tv::api::QueryType::Characters;
     const cPageSchema* schema = nullptr; // what each page must carry (checked before import)
+    // The row attribute the walk goes back by (transactionID, refID): with it, the next page
+    // is asked for while the current one is imported.
+    const char* rowKey = nullptr;
     // doc: the page as parsed for its checks (read the rows from it; xml is the same page).
     std::function<qint64(const QString& xml, const pugi::xml_document* doc, int& rowsOut, bool& importOk)> importPage;
     std::function<void(int page)> onPage;
@@ -108,6 +112,7 @@ struct cWalletPages {
     std::function<qint64(const QString& xml, const pugi::xml_document* doc, Owner owner, int walletID, int& rowsOut, bool& importOk)>
         importPage;
     const cPageSchema* schema = nullptr;
+    const char* rowKey = nullptr; // as cPageWalk::rowKey
 };
 
 // The downloads of an importer: the character's wallet (key 1000) or the seven corporation

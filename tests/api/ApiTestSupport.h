@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace tv::test {
 
@@ -124,6 +125,21 @@ inline std::string ApiPage(const std::string& cachedUntil, const std::string& re
 {
     return "<?xml version='1.0' encoding='UTF-8'?>\n<eveapi version=\"2\">\n  <currentTime>2016-06-07 11:00:00</currentTime>\n  "
            + result + "\n  <cachedUntil>" + cachedUntil + "</cachedUntil>\n</eveapi>\n";
+}
+// The bytes packed as a server packs an answer: gzip (windowBits 31) or zlib (15).
+inline std::string Packed(const std::string& bytes, int windowBits = 31)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 inline std::string ApiErrorPage(int code, const std::string& text)
 {

@@ -264,3 +264,66 @@ TEST(EVEAPICore, ProxyWithCredentials)
     EXPECT_EQ(proxy.seen().back().path, "http://api.invalid/account/Characters.xml.aspx");
     EXPECT_FALSE(env.allLogText().contains("ProxyPassw0rd!"));
 }
+
+TEST(EVEAPICore, PackedAnswersAreUnpackedOrRefusedWithTheReason)
+{
+    const std::string page = ApiPage("2016-06-07 12:00:00", "<result><x>\xC3\x84rger</x></result>");
+    std::string badCheck = Packed(page);
+    badCheck[badCheck.size() - 8] ^= 0x55; // the CRC of the content
+    const std::string packed = Packed(page);
+    struct PackedCase {
+        const char* name;
+        std::string encoding; // Content-Encoding sent (empty: none)
+        std::string body;
+        QString failure;      // how FailureText begins (empty: the page is read)
+        bool keptPacked;      // ReceivedPacked holds the body as sent
+    };
+    const std::vector<PackedCase> cases = {
+        {"gzip", "gzip", packed, {}, true},
+        {"bom", "gzip", Packed("\xEF\xBB\xBF" + page), {}, true},
+        {"members", "gzip", Packed(page.substr(0, 50)) + Packed(page.substr(50)), {}, true},
+        {"zlib", "deflate", Packed(page, 15), {}, false},
+        {"plain", "", page, {}, false},
+        {"damaged", "gzip", badCheck, QStringLiteral("the answer could not be unpacked: the packed stream is damaged"), false},
+        {"cut", "gzip", packed.substr(0, packed.size() / 2), QStringLiteral("the answer could not be unpacked: the packed stream is cut off"), false},
+        {"trailing", "gzip", packed + "<html>", QStringLiteral("the answer could not be unpacked: data follows the packed stream"), false},
+        {"bomb", "gzip", Packed(std::string(size_t(cEVEAPICore::MaxPageBytes) + 1024, ' ')),
+         QStringLiteral("The page is larger than 128 MB, far beyond any real EVE API page; it was refused"), false},
+        {"brotli", "br", "\x1b\x03\x00", QStringLiteral("the answer is packed as \"br\", which this program cannot unpack"), false},
+    };
+    ScriptServer server([&](const httplib::Request& req, httplib::Response& res) {
+        for (const PackedCase& c : cases) {
+            if (req.path == std::string("/") + c.name) {
+                if (!c.encoding.empty())
+                    res.set_header("Content-Encoding", c.encoding);
+                // A type the server library leaves as it is.
+                res.set_content(c.body, "application/octet-stream");
+            }
+        }
+    });
+    for (const PackedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiEnv env;
+        cEVEAPICore api;
+        QString xml;
+        const bool ok = api.GetXML(server.base() + "/" + c.name, EVEApiParamText(42, VCode, 9001), xml);
+        EXPECT_EQ(ok, c.failure.isEmpty()) << api.FailureText.toStdString();
+        if (ok) {
+            EXPECT_EQ(GetXMLNodeText("//result/x", xml), QStringLiteral("\u00C4rger"));
+            EXPECT_FALSE(xml.startsWith(QChar(0xFEFF)));
+        } else {
+            EXPECT_TRUE(api.FailureText.startsWith(c.failure)) << api.FailureText.toStdString();
+            ASSERT_FALSE(env.ui.statusTexts.isEmpty());
+            EXPECT_TRUE(env.ui.statusTexts.last().contains(c.failure)) << env.ui.statusTexts.last().toStdString();
+            EXPECT_TRUE(xml.isEmpty());
+        }
+        EXPECT_EQ(api.ReceivedPacked, c.keptPacked ? QByteArray::fromStdString(c.body) : QByteArray());
+    }
+    // Every request offers gzip, and only gzip.
+    for (const ScriptServer::Seen& s : server.seen()) {
+        bool offered = false;
+        for (const auto& [name, value] : s.headers)
+            offered = offered || (QString::fromStdString(name).compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0 && value == "gzip");
+        EXPECT_TRUE(offered) << s.path;
+    }
+}

@@ -493,3 +493,57 @@ TEST(XMLCache, CachedAnswerWithoutItsText)
         EXPECT_EQ(client.calls, 2);
     }
 }
+
+TEST(XMLCache, APagePackedByTheServerIsStoredAsItCame)
+{
+    ApiEnv env;
+    tv::db::Connection& con = env.db.con();
+    const std::string page = ApiPage("2016-06-07 12:00:00", "<result><x>\xC3\x84rger</x></result>");
+    const std::string packed = Packed("\xEF\xBB\xBF" + page);
+    ScriptServer server([&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(packed, "application/octet-stream");
+    });
+    FixedClock clock(eveTimeOnLocalClock(11));
+    const QString url = server.base() + "/char/WalletJournal.xml.aspx";
+    auto storedBlob = [&](const QString& params) {
+        tv::db::Statement s = con.prepare(QStringLiteral("SELECT XMLFile FROM mvnav_tXMLCache WHERE URLHash = ?;"));
+        s.bind(1, HashMD5(url + "?" + params));
+        return s.step() ? s.blob(0) : QByteArray();
+    };
+
+    // Stored at once, and stored with the rows of an import.
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred);
+        const QString params = EVEApiParamText(5, VCode, 77, 1000, 2560, deferred ? 1 : 0);
+        cXMLCacheFile cache(&con);
+        cache.DeferSave = deferred;
+        ASSERT_TRUE(cache.GetXML(url, params, 3)) << cache.Failure().toStdString();
+        if (deferred)
+            ASSERT_TRUE(cache.SaveDownloaded());
+        EXPECT_EQ(storedBlob(params), QByteArray::fromStdString(packed));
+        cXMLCacheFile loaded(&con);
+        ASSERT_TRUE(loaded.Load(HashMD5(url + "?" + params)));
+        EXPECT_EQ(loaded.XMLFile, cache.XMLFile);
+        EXPECT_EQ(loaded.XMLFile, QString::fromStdString(page)); // without the byte-order mark
+    }
+
+    // A page changed after the download is stored as it is now, packed by the program.
+    const QString params = EVEApiParamText(5, VCode, 77, 1000, 2560, 2);
+    cXMLCacheFile changed(&con);
+    changed.DeferSave = true;
+    ASSERT_TRUE(changed.GetXML(url, params, 3));
+    changed.XMLFile.replace(QStringLiteral("\u00C4rger"), QStringLiteral("Anger"));
+    ASSERT_TRUE(changed.SaveDownloaded());
+    EXPECT_NE(storedBlob(params), QByteArray::fromStdString(packed));
+    cXMLCacheFile loaded(&con);
+    ASSERT_TRUE(loaded.Load(HashMD5(url + "?" + params)));
+    EXPECT_EQ(GetXMLNodeText("//result/x", loaded.XMLFile), QStringLiteral("Anger"));
+
+    // A stored gzip stream that is damaged reads as no page, not as a crash or garbage.
+    tv::db::Statement s = con.prepare(QStringLiteral("UPDATE mvnav_tXMLCache SET XMLFile = ? WHERE URLHash = ?;"));
+    s.bind(1, QByteArray::fromStdString(packed.substr(0, packed.size() / 2))).bind(2, HashMD5(url + "?" + params));
+    ASSERT_TRUE(s.exec());
+    ASSERT_TRUE(loaded.Load(HashMD5(url + "?" + params)));
+    EXPECT_TRUE(loaded.XMLFile.isEmpty());
+}

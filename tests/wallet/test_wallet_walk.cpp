@@ -151,7 +151,8 @@ TEST(WalletWalk, ARowTheDatabaseRejectsRollsBackItsWholePageAndFailsTheWalk)
         EXPECT_TRUE(failure.contains(QStringLiteral("could not be stored"))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QStringLiteral("fromID 4440"))) << failure.toStdString();
         EXPECT_TRUE(env.ui.statusTexts.contains(failure));
-        EXPECT_EQ(env.api.requests(), 2);
+        // The third page was asked for while the second was imported; its answer is dropped.
+        EXPECT_EQ(env.api.requests(), 3);
         // The first page whole, nothing of the second, not even the rows before the rejected one.
         EXPECT_EQ(count(), 2560);
         EXPECT_EQ(oldest(), 4440);
@@ -162,6 +163,42 @@ TEST(WalletWalk, ARowTheDatabaseRejectsRollsBackItsWholePageAndFailsTheWalk)
         EXPECT_FALSE(c.journal ? wjs.LastDownloadFailed() : wts.LastDownloadFailed());
         EXPECT_EQ(count(), 6000);
         EXPECT_EQ(oldest(), 1000);
+    }
+}
+
+TEST(WalletWalk, TheNextPageIsAskedForWhileTheCurrentOneIsImported)
+{
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "journal" : "transactions");
+        WalkEnv env;
+        env.api.setTransactions(6000);
+        cEVEWalletTransactions wts(&env.con());
+        cEVEWalletJournals wjs(&env.con());
+        // At the first row of each page: the requests the server had seen by then, waiting a
+        // while for one that is on its way.
+        QList<int> seenAtFirstRow;
+        int rowsSeen = 0;
+        auto onRow = [&](int kind, int) {
+            if (kind != 2 || rowsSeen++ % tv::model::WalletPageRows != 0)
+                return;
+            const int page = rowsSeen / tv::model::WalletPageRows + 1;
+            for (int waited = 0; page < 3 && env.api.requests() < page + 1 && waited < 5000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seenAtFirstRow.append(env.api.requests());
+        };
+        wts.WTCount = onRow;
+        wjs.WJCount = onRow;
+        EXPECT_TRUE(journal ? wjs.GetWalletJournalCharXML(env.owner) : wts.GetWalletTransactionCharXML(env.owner));
+        EXPECT_FALSE(journal ? wjs.LastDownloadFailed() : wts.LastDownloadFailed());
+        // Pages 2 and 3 were asked for before the import of pages 1 and 2 began; the last
+        // page, a short one, asks for nothing more.
+        EXPECT_EQ(seenAtFirstRow, (QList<int>{2, 3, 3}));
+        // Each page asked for once, in the walk's order.
+        EXPECT_EQ(env.api.fromIDs(), (std::vector<std::string>{"0", "4440", "1880"}));
+        EXPECT_EQ(env.scalar(journal ? QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal;")
+                                     : QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")),
+                  6000);
+        EXPECT_EQ(env.validCacheRows(), 3);
     }
 }
 
