@@ -249,17 +249,31 @@ void useProxy(QNetworkAccessManager& nam, const std::optional<QNetworkProxy>& pr
                      });
 }
 
+// The request sent ahead for the page a walk asks for next (at most one).
+struct Prefetched {
+    QString url;
+    QString params;
+    StartedPost started;
+};
+
+std::unique_ptr<Prefetched>& prefetched()
+{
+    static std::unique_ptr<Prefetched> slot;
+    return slot;
+}
+
 int& keptConnectionScopes()
 {
     static int scopes = 0;
     return scopes;
 }
 
-// Closes the shared manager's idle connections unless a scope keeps them.
+// Closes the shared manager's connections unless a scope keeps them or a request sent ahead
+// is on its way (closing them ends its network thread).
 void closeIdleConnections()
 {
     SharedManager& shared = sharedManager();
-    if (keptConnectionScopes() == 0 && shared.nam)
+    if (keptConnectionScopes() == 0 && shared.nam && !prefetched())
         shared.nam->clearConnectionCache();
 }
 
@@ -316,18 +330,6 @@ StartedPost startPost(const QString& url, const QString& params)
     return started;
 }
 
-// The request sent ahead for the page a walk asks for next (at most one).
-struct Prefetched {
-    QString url;
-    QString params;
-    StartedPost started;
-};
-
-std::unique_ptr<Prefetched>& prefetched()
-{
-    static std::unique_ptr<Prefetched> slot;
-    return slot;
-}
 
 QString serverOf(const QString& url)
 {
@@ -444,7 +446,10 @@ void cEVEAPICore::Prefetch(const QString& url, const QString& params)
 
 void cEVEAPICore::DropPrefetch()
 {
+    if (!prefetched())
+        return;
     prefetched().reset();
+    closeIdleConnections();
 }
 
 cEVEAPICore::KeepConnections::KeepConnections()

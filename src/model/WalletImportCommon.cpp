@@ -257,10 +257,16 @@ std::pair<int, qint64> pageExtent(const pugi::xml_document& doc, const char* row
 cWalkResult cPageWalk::Run()
 {
     cWalkResult result;
-    // The pages go over one connection; a request sent ahead is answered only within its walk.
+    // The pages go over one connection; a request sent ahead is answered only within its walk,
+    // or by the walk that follows when the walk ends as it expected.
     const cEVEAPICore::KeepConnections keepConnections;
     struct DropAhead {
-        ~DropAhead() { cEVEAPICore::DropPrefetch(); }
+        bool keep = false;
+        ~DropAhead()
+        {
+            if (!keep)
+                cEVEAPICore::DropPrefetch();
+        }
     } dropAhead;
     Connection* c = WalletConnection(con);
     if (!c || !c->isOpen()) {
@@ -335,6 +341,8 @@ cWalkResult cPageWalk::Run()
             const auto [rowsOnPage, next] = pageExtent(*cache.Document(), rowKey);
             if (rowsOnPage >= WalletPageRows && next > 0 && (fromID == 0 || next < fromID))
                 cache.Prefetch(url, paramsFor(next), tv::api::Stored(queryType));
+            else if (rowsOnPage < WalletPageRows && !thenParams.isEmpty())
+                cache.Prefetch(url, thenParams, tv::api::Stored(queryType));
         }
         tv::db::Transaction tx(*c);
         int rows = -1;
@@ -366,8 +374,10 @@ cWalkResult cPageWalk::Run()
             fail(QStringLiteral("The page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID));
             break;
         }
-        if (!more)
+        if (!more) {
+            dropAhead.keep = !thenParams.isEmpty();
             break;
+        }
         fromID = lowest;
         Ui().ProcessEvents();
     }
@@ -387,7 +397,7 @@ void cWalletDownload::Reset()
 }
 
 void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
-                           const std::function<QString(qint64)>& paramsFor)
+                           const std::function<QString(qint64)>& paramsFor, const QString& thenParams)
 {
     cPageWalk w;
     w.con = pages.con;
@@ -396,6 +406,7 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner 
     w.schema = pages.schema;
     w.rowKey = pages.rowKey;
     w.paramsFor = paramsFor;
+    w.thenParams = thenParams;
     w.onPage = [&pages](int page) { pages.progress(cProgress::Kind::Page, page); };
     w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };
     w.importPage = [&](const QString& xml, const pugi::xml_document* doc, int& rows, bool& ok) {
@@ -428,8 +439,11 @@ void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, tv::ap
         pages.progress(cProgress::Kind::Wallet, key);
         ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
                        + QString::number(key) + QStringLiteral(" ..."));
-        walk(pages, url, Owner::Corporation, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); });
+        walk(pages, url, Owner::Corporation, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); },
+             key < LastCorpWalletKey ? paramsFor(key + 1, 0) : QString());
     }
+    // A division that was asked for ahead but not walked (the server asked for a pause).
+    cEVEAPICore::DropPrefetch();
 }
 
 QString DownloadFailureText(const QString& url, const QString& reason)

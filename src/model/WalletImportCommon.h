@@ -101,6 +101,9 @@ struct cPageWalk {
     std::function<qint64(const QString& xml, const pugi::xml_document* doc, int& rowsOut, bool& importOk)> importPage;
     std::function<void(int page)> onPage;
     std::function<void(const QString& message)> onAPIError;
+    // The parameters of the first page of the walk that follows on the same url (the next
+    // corporation division), asked for while this walk's last page is imported; empty: none.
+    QString thenParams;
     cWalkResult Run();
 };
 
@@ -141,7 +144,7 @@ public:
 
 private:
     void walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
-              const std::function<QString(qint64 fromID)>& paramsFor);
+              const std::function<QString(qint64 fromID)>& paramsFor, const QString& thenParams = QString());
     bool m_failed = false;
     bool m_stopped = false;
     int m_pages = 0;

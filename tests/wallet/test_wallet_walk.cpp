@@ -202,6 +202,38 @@ TEST(WalletWalk, TheNextPageIsAskedForWhileTheCurrentOneIsImported)
     }
 }
 
+TEST(WalletWalk, TheNextDivisionIsAskedForWhileTheLastPageOfOneIsImported)
+{
+    WalkEnv env;
+    env.api.setTransactions(5);
+    cEVEWalletTransactions wts(&env.con());
+    QList<int> seenAtFirstRow;
+    wts.WTCount = [&](int kind, int value) {
+        if (kind != 2 || value != 1)
+            return;
+        const int division = int(seenAtFirstRow.size()) + 1;
+        for (int waited = 0; division < 7 && env.api.requests() < division + 1 && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seenAtFirstRow.append(env.api.requests());
+    };
+    EXPECT_TRUE(wts.GetWalletTransactionCorpXML(env.owner));
+    EXPECT_FALSE(wts.LastDownloadFailed()) << wts.LastFailure().toStdString();
+    EXPECT_EQ(seenAtFirstRow, (QList<int>{2, 3, 4, 5, 6, 7, 7}));
+    // Each division asked for once.
+    EXPECT_EQ(env.api.requests(), 7);
+    EXPECT_EQ(env.validCacheRows(), 7);
+
+    // A division asked for ahead that comes back broken fails like any other; the rest are stored.
+    WalkEnv failing;
+    failing.api.setTransactions(5);
+    failing.api.setFault(2, FakeApi::Fault::Truncated);
+    cEVEWalletTransactions again(&failing.con());
+    EXPECT_TRUE(again.GetWalletTransactionCorpXML(failing.owner));
+    EXPECT_TRUE(again.LastDownloadFailed());
+    EXPECT_EQ(failing.api.requests(), 7);
+    EXPECT_EQ(failing.validCacheRows(), 6);
+}
+
 TEST(WalletWalk, AServerRepeatingAPageEndsTheWalkWithAMessage)
 {
     WalkEnv env;
