@@ -22,6 +22,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import urllib.request
@@ -88,18 +89,40 @@ def fill_accounts(path, base, accounts):
     con.close()
 
 
+def peak_memory(pid):
+    """The process's own peak resident memory so far (bytes), 0 when it cannot be read."""
+    try:
+        for line in open("/proc/%d/status" % pid):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
 def run_fetch(build, ini, env):
     """Elapsed seconds, peak resident memory (bytes) and exit code of one retrieval."""
     started = time.monotonic()
     proc = subprocess.Popen([os.path.join(build, "src/tallyvane-fetch"), "--config", ini, "--all", "--assets"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-    err = proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
+    # The child's ru_maxrss would include this script's own memory at the fork (Linux keeps the
+    # high-water mark across exec), so the peak is read from the running process instead.
+    errors = []
+    reader = threading.Thread(target=lambda: errors.append(proc.stderr.read()))
+    reader.start()
+    peak = 0
+    while True:
+        peak = max(peak, peak_memory(proc.pid))
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            break
+        time.sleep(0.005)
+    reader.join()
     proc.returncode = os.waitstatus_to_exitcode(status)
     elapsed = time.monotonic() - started
     if proc.returncode != 0:
-        sys.stderr.write(err.decode(errors="replace")[-3000:])
-    return elapsed, usage.ru_maxrss * 1024, proc.returncode, usage.ru_utime + usage.ru_stime
+        sys.stderr.write(errors[0].decode(errors="replace")[-3000:])
+    return elapsed, peak or usage.ru_maxrss * 1024, proc.returncode, usage.ru_utime + usage.ru_stime
 
 
 def file_size(path):
