@@ -24,6 +24,14 @@ struct WalkEnv : WalletEnv {
         app->TimeOutsEVEApi = cWebTimeOuts{0, 10000, 10000, 60000};
     }
     qint64 transactions() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")); }
+    // The requests the server has seen, waiting a while for the count to reach atLeast (a
+    // request on its way); 0 waits for nothing.
+    int requestsSeen(int atLeast = 0)
+    {
+        for (int waited = 0; api.requests() < atLeast && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return api.requests();
+    }
     qint64 distinctTransactions() { return scalar(QStringLiteral("SELECT COUNT(DISTINCT TransactionID) FROM mvnav_tWalletTransactions;")); }
     qint64 cacheRows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM mvnav_tXMLCache;")); }
     // Cache rows that would answer a request now (and so end a walk there).
@@ -174,17 +182,15 @@ TEST(WalletWalk, TheNextPageIsAskedForWhileTheCurrentOneIsImported)
         env.api.setTransactions(6000);
         cEVEWalletTransactions wts(&env.con());
         cEVEWalletJournals wjs(&env.con());
-        // At the first row of each page: the requests the server had seen by then, waiting a
-        // while for one that is on its way.
+        // At the first row of each page: the requests the server had seen by then (the next
+        // page's request may still be on its way).
         QList<int> seenAtFirstRow;
         int rowsSeen = 0;
         auto onRow = [&](int kind, int) {
             if (kind != 2 || rowsSeen++ % tv::model::WalletPageRows != 0)
                 return;
             const int page = rowsSeen / tv::model::WalletPageRows + 1;
-            for (int waited = 0; page < 3 && env.api.requests() < page + 1 && waited < 5000; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            seenAtFirstRow.append(env.api.requests());
+            seenAtFirstRow.append(env.requestsSeen(page < 3 ? page + 1 : 0));
         };
         wts.WTCount = onRow;
         wjs.WJCount = onRow;
@@ -200,38 +206,6 @@ TEST(WalletWalk, TheNextPageIsAskedForWhileTheCurrentOneIsImported)
                   6000);
         EXPECT_EQ(env.validCacheRows(), 3);
     }
-}
-
-TEST(WalletWalk, TheNextDivisionIsAskedForWhileTheLastPageOfOneIsImported)
-{
-    WalkEnv env;
-    env.api.setTransactions(5);
-    cEVEWalletTransactions wts(&env.con());
-    QList<int> seenAtFirstRow;
-    wts.WTCount = [&](int kind, int value) {
-        if (kind != 2 || value != 1)
-            return;
-        const int division = int(seenAtFirstRow.size()) + 1;
-        for (int waited = 0; division < 7 && env.api.requests() < division + 1 && waited < 5000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        seenAtFirstRow.append(env.api.requests());
-    };
-    EXPECT_TRUE(wts.GetWalletTransactionCorpXML(env.owner));
-    EXPECT_FALSE(wts.LastDownloadFailed()) << wts.LastFailure().toStdString();
-    EXPECT_EQ(seenAtFirstRow, (QList<int>{2, 3, 4, 5, 6, 7, 7}));
-    // Each division asked for once.
-    EXPECT_EQ(env.api.requests(), 7);
-    EXPECT_EQ(env.validCacheRows(), 7);
-
-    // A division asked for ahead that comes back broken fails like any other; the rest are stored.
-    WalkEnv failing;
-    failing.api.setTransactions(5);
-    failing.api.setFault(2, FakeApi::Fault::Truncated);
-    cEVEWalletTransactions again(&failing.con());
-    EXPECT_TRUE(again.GetWalletTransactionCorpXML(failing.owner));
-    EXPECT_TRUE(again.LastDownloadFailed());
-    EXPECT_EQ(failing.api.requests(), 7);
-    EXPECT_EQ(failing.validCacheRows(), 6);
 }
 
 TEST(WalletWalk, AServerRepeatingAPageEndsTheWalkWithAMessage)
@@ -276,15 +250,35 @@ TEST(WalletWalk, CorporationWalkCoversSevenDivisionsAndMissingKeysRequestNothing
     env.api.setTransactions(5);
     cEVEWalletTransactions wts(&env.con());
     QList<int> wallets;
+    // At the first row of each division: the requests the server had seen by then (the next
+    // division's request may still be on its way).
+    QList<int> seenAtFirstRow;
     wts.WTCount = [&](int kind, int value) {
         if (kind == 3)
             wallets.append(value);
+        if (kind == 2 && value == 1) {
+            const int division = int(seenAtFirstRow.size()) + 1;
+            seenAtFirstRow.append(env.requestsSeen(division < 7 ? division + 1 : 0));
+        }
     };
     EXPECT_TRUE(wts.GetWalletTransactionCorpXML(env.owner));
     EXPECT_EQ(wallets, (QList<int>{1000, 1001, 1002, 1003, 1004, 1005, 1006}));
+    // Each division's page was asked for while the one before was imported, and only once.
+    EXPECT_EQ(seenAtFirstRow, (QList<int>{2, 3, 4, 5, 6, 7, 7}));
     EXPECT_EQ(env.api.requests(), 7);
+    EXPECT_EQ(env.validCacheRows(), 7);
     // The divisions list the same transactions here: each is stored once.
     EXPECT_EQ(env.transactions(), 5);
+
+    // A division asked for ahead that comes back broken fails like any other; the rest are stored.
+    WalkEnv failing;
+    failing.api.setTransactions(5);
+    failing.api.setFault(2, FakeApi::Fault::Truncated);
+    cEVEWalletTransactions broken(&failing.con());
+    EXPECT_TRUE(broken.GetWalletTransactionCorpXML(failing.owner));
+    EXPECT_TRUE(broken.LastDownloadFailed());
+    EXPECT_EQ(failing.api.requests(), 7);
+    EXPECT_EQ(failing.validCacheRows(), 6);
 
     cWalletOwner noKeys = env.owner;
     noKeys.KeyIDChar = 0;
