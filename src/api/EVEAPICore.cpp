@@ -268,32 +268,56 @@ int& keptConnectionScopes()
     return scopes;
 }
 
-// Closes the shared manager's connections unless a scope keeps them or a request sent ahead
-// is on its way (closing them ends its network thread).
+// Requests being sent or waited for; a request's wait lets events run, and with them another
+// request (the main window's refresh), so one may start while another is on its way.
+int& requestsInFlight()
+{
+    static int requests = 0;
+    return requests;
+}
+
+// Whether the shared manager carries a request now (closing its connections or replacing it
+// would end that request).
+bool sharedManagerBusy()
+{
+    return requestsInFlight() > 0 || prefetched() != nullptr;
+}
+
+// Closes the shared manager's connections unless a scope keeps them or a request is on its way.
 void closeIdleConnections()
 {
     SharedManager& shared = sharedManager();
-    if (keptConnectionScopes() == 0 && shared.nam && !prefetched())
+    if (keptConnectionScopes() == 0 && shared.nam && !sharedManagerBusy())
         shared.nam->clearConnectionCache();
 }
 
-// Runs closeIdleConnections when a request is over, whichever way it ended.
-struct CloseIdleConnectionsAtEnd {
-    ~CloseIdleConnectionsAtEnd() { closeIdleConnections(); }
+// One request on its way, from before it is sent until it is gone; the connections are
+// closed after it unless something keeps them.
+struct RequestInFlight {
+    RequestInFlight() { ++requestsInFlight(); }
+    ~RequestInFlight()
+    {
+        --requestsInFlight();
+        closeIdleConnections();
+    }
+    RequestInFlight(const RequestInFlight&) = delete;
+    RequestInFlight& operator=(const RequestInFlight&) = delete;
 };
 
 QNetworkAccessManager& managerFor(StartedPost& started)
 {
     const std::optional<QNetworkProxy> proxy = tv::api::ConfiguredProxy();
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    SharedManager& shared = sharedManager();
+    // Another thread, or proxy settings changed while a request is on its way: a manager of
+    // its own for this request.
+    if (!app || QThread::currentThread() != app->thread() || (shared.nam && shared.proxy != proxy && sharedManagerBusy())) {
         started.ownNam = std::make_unique<QNetworkAccessManager>();
         static thread_local bool asked = false;
         asked = false;
         useProxy(*started.ownNam, proxy, asked);
         return *started.ownNam;
     }
-    SharedManager& shared = sharedManager();
     if (!shared.nam || shared.proxy != proxy) {
         delete shared.nam.data();
         // Owned by the application, so it ends before the application does.
@@ -430,6 +454,7 @@ void cEVEAPICore::Prefetch(const QString& url, const QString& params)
         return;
     RegisterRequestSecrets(params, nullptr);
     Trace("cEVEAPICore:Prefetch->", url, params);
+    const RequestInFlight inFlight; // until it is held below
     auto ahead = std::make_unique<Prefetched>();
     ahead->url = url;
     ahead->params = params;
@@ -510,7 +535,7 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     }
 
     const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
-    const CloseIdleConnectionsAtEnd closeAtEnd; // after the request below is gone
+    const RequestInFlight inFlight; // ends after the request below is gone
     StartedPost started;
     if (auto& ahead = prefetched(); ahead && ahead->url == url && ahead->params == params) {
         started = std::move(ahead->started);

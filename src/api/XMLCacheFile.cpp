@@ -351,7 +351,8 @@ bool cXMLCacheFile::Save()
     const QString hash = KeyHash(key);
     URL = shownKey(key);
     // The page as the server packed it, unless the text was changed since.
-    const QByteArray packed = !m_packed.isEmpty() && XMLFile == m_packedText ? m_packed : QByteArray();
+    const bool unchanged = XMLFile.isSharedWith(m_packedText) || XMLFile == m_packedText;
+    const QByteArray packed = !m_packed.isEmpty() && unchanged ? m_packed : QByteArray();
     const bool ok = tv::db::XMLCacheInsert(*c, {URL, XMLFile, DateCachedUntil, XMLQueryType, ImportFile, hash, packed});
     WriteLog(cAppLog::DBNewRecord, QString::fromLatin1(tv::db::XMLCacheInsertSql()));
     WriteLog(cAppLog::DBNewRecord, QStringLiteral("URLHash: ") + hash);

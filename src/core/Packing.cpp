@@ -23,8 +23,14 @@ Unpacked Unpack(const QByteArray& packed, qint64 maxBytes)
     }
     const auto* next = reinterpret_cast<const Bytef*>(packed.constData());
     qsizetype left = packed.size();
-    // Pages shrink about tenfold; start there and grow.
-    QByteArray buffer(qsizetype(std::min<qint64>(std::max<qint64>(qint64(left) * 8, 4096), std::max<qint64>(maxBytes, 1))), Qt::Uninitialized);
+    // A gzip stream ends with the size of its (last member's) content: room for exactly that
+    // when it is believable; otherwise pages shrink about tenfold. Grown as needed either way.
+    qint64 expected = qint64(left) * 8;
+    if (IsGzip(packed) && left >= 18) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(packed.constData() + left - 4);
+        expected = qint64(tail[0]) | qint64(tail[1]) << 8 | qint64(tail[2]) << 16 | qint64(tail[3]) << 24;
+    }
+    QByteArray buffer(qsizetype(std::min<qint64>(std::max<qint64>(expected, 4096), std::max<qint64>(maxBytes, 1))), Qt::Uninitialized);
     qint64 produced = 0;
     int rc = Z_OK;
     while (true) {

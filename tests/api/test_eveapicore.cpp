@@ -5,6 +5,7 @@
 #include "api/XMLUtil.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -326,4 +327,27 @@ TEST(EVEAPICore, PackedAnswersAreUnpackedOrRefusedWithTheReason)
             offered = offered || (QString::fromStdString(name).compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0 && value == "gzip");
         EXPECT_TRUE(offered) << s.path;
     }
+}
+
+TEST(EVEAPICore, ARequestMadeWhileAnotherWaitsLeavesTheOtherOnItsWay)
+{
+    // The main window's refresh asks for the server status from inside another request's wait.
+    ScriptServer server([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/slow")
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        res.set_content(ApiPage("2016-06-07 12:00:00", "<result><x>" + req.path.substr(1) + "</x></result>"), "text/xml");
+    });
+    ApiEnv env;
+    bool innerOk = false;
+    QString innerXml;
+    QTimer::singleShot(100, [&] {
+        cEVEAPICore inner;
+        innerOk = inner.GetXML(server.base() + "/fast", QString(), innerXml);
+    });
+    cEVEAPICore outer;
+    QString xml;
+    EXPECT_TRUE(outer.GetXML(server.base() + "/slow", EVEApiParamText(42, VCode, 9001), xml)) << outer.FailureText.toStdString();
+    EXPECT_EQ(GetXMLNodeText("//result/x", xml), QStringLiteral("slow"));
+    EXPECT_TRUE(innerOk);
+    EXPECT_EQ(GetXMLNodeText("//result/x", innerXml), QStringLiteral("fast"));
 }
