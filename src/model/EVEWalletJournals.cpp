@@ -214,18 +214,17 @@ void cEVEWalletJournals::HandOverSalesTax(const cEVEWalletJournal& stored)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return;
-    cEVEWalletTransaction wt(c);
     if (stored.refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction)) {
         // The tax entry follows its sale with the next reference id at the same second.
         if (const auto tax = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID + 1)))
-            wt.SetSalesTax(tv::model::ReadInt64(stored.argName1), absolute(tax->amount));
+            cEVEWalletTransaction(c).ApplySalesTax(tv::model::ReadInt64(stored.argName1), absolute(tax->amount));
         return;
     }
     // A tax entry stored after its sale (a later download, or a page listing the older
     // entry first) still reaches the sale.
     const auto sale = findEntry(*c, cEVEWalletJournal::MakeRefIDUnique(stored.journalDateTimeStr, stored.refID - 1));
     if (sale && sale->refTypeID == tv::model::Stored(tv::model::RefType::MarketTransaction))
-        wt.SetSalesTax(tv::model::ReadInt64(sale->argName1), absolute(stored.amount));
+        cEVEWalletTransaction(c).ApplySalesTax(tv::model::ReadInt64(sale->argName1), absolute(stored.amount));
 }
 
 std::optional<Money> cEVEWalletJournals::SalesTaxOfSale(Connection& c, const QString& saleDateText, qint64 transactionID)

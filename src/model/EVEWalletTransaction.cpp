@@ -1,5 +1,7 @@
 #include "model/EVEWalletTransaction.h"
 
+#include <optional>
+
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/Columns.h"
@@ -203,19 +205,19 @@ bool cEVEWalletTransaction::SetIgnore(qint64 id, int value)
     return !tv::db::LogDBErrors(*c, tag) && ok;
 }
 
-bool cEVEWalletTransaction::SetSalesTax(qint64 transactionID, Money salesTax)
+std::optional<bool> cEVEWalletTransaction::updateSalesTax(qint64 transactionID, Money salesTax)
 {
     constexpr const char* tag = "cEVEWalletTransaction:SetSalesTax->";
     Trace(tag, transactionID, salesTax);
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
-        return false;
+        return std::nullopt;
     // Only the sale row of the transaction carries the tax.
     Statement& s = c->cached(QStringLiteral(
         "UPDATE mvnav_tWalletTransactions SET SalesTax = ? WHERE (transactionID = ?) AND (transactionType = ?);"));
     if (!s.isValid()) {
         tv::db::LogDBErrors(*c, tag);
-        return false;
+        return std::nullopt;
     }
     s.bind(1, salesTax).bind(2, transactionID).bind(3, tv::model::Stored(tv::model::TransactionKind::Sell));
     const bool ok = s.exec();
@@ -223,10 +225,21 @@ bool cEVEWalletTransaction::SetSalesTax(qint64 transactionID, Money salesTax)
     if (changed && logWrites())
         WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
     s.reset();
-    if (tv::db::LogDBErrors(*c, tag))
-        return false;
-    if (!ok)
+    if (tv::db::LogDBErrors(*c, tag) || !ok)
+        return std::nullopt;
+    return changed;
+}
+
+bool cEVEWalletTransaction::SetSalesTax(qint64 transactionID, Money salesTax)
+{
+    const std::optional<bool> changed = updateSalesTax(transactionID, salesTax);
+    if (!changed)
         return false;
     // Whether the transaction is stored at all (a purchase alone gets no tax but exists).
-    return changed || LoadByTransactionID(transactionID);
+    return *changed || LoadByTransactionID(transactionID);
+}
+
+bool cEVEWalletTransaction::ApplySalesTax(qint64 transactionID, Money salesTax)
+{
+    return updateSalesTax(transactionID, salesTax).value_or(false);
 }

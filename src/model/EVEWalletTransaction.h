@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace tv::db { class Connection; class Statement; template <typename R> class ColumnList; }
 
@@ -61,6 +62,9 @@ public:
     // Sets the sales tax of the sale row of a transaction; false when the transaction is
     // not stored.
     bool SetSalesTax(qint64 transactionID, Money salesTax);
+    // The same without asking whether the transaction is stored: true when a sale row took
+    // the tax, false when none did (a purchase, or not stored) or on a database error.
+    bool ApplySalesTax(qint64 transactionID, Money salesTax);
 
     // Writes the row as it is, without looking up the static data (the importer has done it).
     bool Insert();
@@ -72,6 +76,8 @@ public:
     static const tv::db::ColumnList<cEVEWalletTransaction>& Columns();
 
 private:
+    // The sale row's tax set: whether a row took it; nullopt on a database error.
+    std::optional<bool> updateSalesTax(qint64 transactionID, Money salesTax);
     bool write(bool insert, const QString& dateTimeText, const QString& importedText);
     tv::db::Connection* m_con;
     // The stored texts of the transaction's date and of the import time for the write.

@@ -85,9 +85,9 @@ struct cWalkResult {
 // stored, so a walk cut short (failure, end of the process) is fetched again in full next
 // time instead of stopping at its first page. Only the current page is held in memory, and
 // the answer to the request for the next one, which goes out while the current page is
-// imported (rowKey). A walk also ends, as failed, at a page that leads no further back than the one before it
-// (a server repeating itself), after MaxWalkPages pages, and when the server asks to stop
-// sending requests (stopped).
+// imported (rowKey). A walk also ends, as failed, at a page that leads no further back than
+// the one before it (a server repeating itself), after MaxWalkPages pages, and when the
+// server asks to stop sending requests (stopped).
 struct cPageWalk {
     tv::db::Connection* con = nullptr;
     QString url;
