@@ -90,11 +90,11 @@ bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
 
 cWJPageStore::cWJPageStore(cEVEWalletJournals& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,
                            int walletID)
-    : Row(&con), m_importer(importer), m_con(con), m_nowText(tv::ToSqlText(QDateTime::currentDateTime())),
-      // The unary plus keeps the planner on the key index: without it the character index
-      // (characterID, CharOrCorp) looks as good and every row would scan the owner's history.
-      m_dup(con.cached(QStringLiteral(
-          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND +WalletID = ? AND +characterID = ?;")))
+    // The unary plus keeps the planner on the key index: without it the character index
+    // (characterID, CharOrCorp) looks as good and every row would scan the owner's history.
+    : cWalletPageTally(con, QStringLiteral(
+          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletJournal WHERE refIDUnique = ? AND CharOrCorp = ? AND +WalletID = ? AND +characterID = ?;")),
+      Row(&con), m_importer(importer)
 {
     cEVEWalletJournal& wj = Row;
     wj.OnStored = [&importer](const cEVEWalletJournal& e) { importer.HandOverSalesTax(e); };
@@ -119,26 +119,14 @@ void cWJPageStore::Store()
 {
     constexpr const char* tag = "cEVEWalletJournals:ParseXML->";
     cEVEWalletJournal& wj = Row;
-    ++m_rows;
+    count(wj.refID);
     wj.ID = 0;
     wj.refIDUnique = cEVEWalletJournal::MakeRefIDUnique(wj.journalDateTimeStr, wj.refID);
-    if (m_lowest < 0 || wj.refID < m_lowest)
-        m_lowest = wj.refID;
     m_dup.bind(1, wj.refIDUnique).bind(2, wj.CharOrCorp).bind(3, wj.WalletID).bind(4, wj.characterID);
-    const bool known = m_dup.step() && m_dup.int64(0) > 0;
-    const bool dupFailed = m_dup.failed();
-    m_dup.reset();
-    if (dupFailed) {
-        tv::db::LogDBErrors(m_con, tag);
-        m_allStored = false;
-    } else if (!known) {
-        // The date value is only written, so its text is made without a QDateTime.
-        if (wj.Insert(tv::model::StoredDateText(wj.journalDateTimeStr), m_nowText))
-            ++m_added;
-        else
-            m_allStored = false;
-    }
-    m_importer.WJCount(cProgress::Kind::Row, m_rows);
+    // The date value is only written, so its text is made without a QDateTime.
+    if (isNew(tag))
+        written(wj.Insert(tv::model::StoredDateText(wj.journalDateTimeStr), m_nowText));
+    m_importer.WJCount(cProgress::Kind::Row, Rows());
 }
 
 qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int walletID,

@@ -20,28 +20,16 @@ class cEVEWalletJournals;
 // here. Store() makes the unique key, skips an entry already stored, hands the sales tax over
 // between a sale and its tax entry and reports the row to the importer's WJCount. The caller
 // holds the page's transaction.
-class cWJPageStore final
+class cWJPageStore final : public tv::model::cWalletPageTally
 {
 public:
     cWJPageStore(cEVEWalletJournals& importer, tv::db::Connection& con, const cWalletOwner& owner, int charOrCorp,
                  int walletID);
     cEVEWalletJournal Row;
     void Store();
-    int Rows() const { return m_rows; }
-    // The lowest reference id of the page; -1 for an empty page.
-    qint64 Lowest() const { return m_rows == 0 ? -1 : m_lowest; }
-    int Added() const { return m_added; }
-    bool AllStored() const { return m_allStored; }
 
 private:
     cEVEWalletJournals& m_importer;
-    tv::db::Connection& m_con;
-    QString m_nowText;
-    tv::db::Statement& m_dup;
-    int m_rows = 0;
-    int m_added = 0;
-    qint64 m_lowest = -1;
-    bool m_allStored = true;
 };
 
 class cEVEWalletJournals final

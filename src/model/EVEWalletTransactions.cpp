@@ -114,9 +114,9 @@ bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& own
 
 cWTPageStore::cWTPageStore(cEVEWalletTransactions& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,
                            int accountKey)
-    : Row(&con), m_importer(importer), m_con(con), m_filter(importFilter()), m_nowText(tv::ToSqlText(QDateTime::currentDateTime())),
-      m_dup(con.cached(QStringLiteral(
-          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;")))
+    : cWalletPageTally(con, QStringLiteral(
+          "SELECT COUNT(ID) AS RecCount FROM mvnav_tWalletTransactions WHERE transactionID = ? AND CharOrCorp = ? AND TransactionType = ?;")),
+      Row(&con), m_importer(importer), m_filter(importFilter())
 {
     using tv::model::Stored;
     if (!importer.m_lookup)
@@ -145,21 +145,13 @@ void cWTPageStore::Store()
     using tv::model::TransactionFor;
     using tv::model::TransactionKind;
     cEVEWalletTransaction& wt = Row;
-    ++m_rows;
+    count(wt.TransactionID);
     wt.ID = 0;
     wt.SalesTax = Money();
     wt.WTIgnore = 0;
-    if (m_lowest < 0 || wt.TransactionID < m_lowest)
-        m_lowest = wt.TransactionID;
 
     m_dup.bind(1, wt.TransactionID).bind(2, wt.CharOrCorp).bind(3, wt.TransactionType);
-    const bool known = m_dup.step() && m_dup.int64(0) > 0;
-    const bool dupFailed = m_dup.failed();
-    m_dup.reset();
-    if (dupFailed) {
-        tv::db::LogDBErrors(m_con, tag);
-        m_allStored = false;
-    } else if (!known) {
+    if (isNew(tag)) {
         const bool wanted = m_filter == Stored(TransactionFilter::All)
                             || (m_filter == Stored(TransactionFilter::PersonalOnly) && wt.TransactionFor == Stored(TransactionFor::Personal))
                             || (m_filter == Stored(TransactionFilter::CorporationOnly)
@@ -176,13 +168,10 @@ void cWTPageStore::Store()
                 if (const auto tax = cEVEWalletJournals::SalesTaxOfSale(m_con, wt.TransactionDateTimeStr, wt.TransactionID))
                     wt.SalesTax = *tax;
             }
-            if (wt.Insert(dateText, m_nowText))
-                ++m_added;
-            else
-                m_allStored = false;
+            written(wt.Insert(dateText, m_nowText));
         }
     }
-    m_importer.WTCount(cProgress::Kind::Row, m_rows);
+    m_importer.WTCount(cProgress::Kind::Row, Rows());
 }
 
 qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString& xml, int charOrCorp, int accountKey,

@@ -23,30 +23,17 @@ class cEVEWalletTransactions;
 // row already stored and one the import filter excludes, fills the derived columns (item
 // groups, station places, the sales tax of a sale whose journal entries came first) and
 // reports the row to the importer's WTCount. The caller holds the page's transaction.
-class cWTPageStore final
+class cWTPageStore final : public tv::model::cWalletPageTally
 {
 public:
     cWTPageStore(cEVEWalletTransactions& importer, tv::db::Connection& con, const cWalletOwner& owner, int charOrCorp,
                  int accountKey);
     cEVEWalletTransaction Row;
     void Store();
-    int Rows() const { return m_rows; }
-    // The lowest transaction id of the page; -1 for an empty page.
-    qint64 Lowest() const { return m_rows == 0 ? -1 : m_lowest; }
-    int Added() const { return m_added; }
-    // False when a row could not be checked or written.
-    bool AllStored() const { return m_allStored; }
 
 private:
     cEVEWalletTransactions& m_importer;
-    tv::db::Connection& m_con;
     int m_filter;
-    QString m_nowText; // one import time for the page's rows
-    tv::db::Statement& m_dup;
-    int m_rows = 0;
-    int m_added = 0;
-    qint64 m_lowest = -1;
-    bool m_allStored = true;
 };
 
 class cEVEWalletTransactions final

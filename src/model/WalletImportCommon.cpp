@@ -6,6 +6,7 @@
 #include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
+#include "db/DBLog.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
 #include "db/XMLCacheTable.h"
@@ -168,6 +169,39 @@ Money ReadMoney(const char* utf8)
     for (int i = 0; i < length; ++i)
         buffer[i] = char16_t(static_cast<unsigned char>(start[i]));
     return Money::parseOrZero(QStringView(buffer, length));
+}
+
+cWalletPageTally::cWalletPageTally(Connection& con, const QString& dupSql)
+    : m_con(con), m_nowText(tv::ToSqlText(QDateTime::currentDateTime())), m_dup(con.cached(dupSql))
+{
+}
+
+void cWalletPageTally::count(qint64 id)
+{
+    ++m_rows;
+    if (m_lowest < 0 || id < m_lowest)
+        m_lowest = id;
+}
+
+bool cWalletPageTally::isNew(const char* tag)
+{
+    const bool known = m_dup.step() && m_dup.int64(0) > 0;
+    const bool failed = m_dup.failed();
+    m_dup.reset();
+    if (failed) {
+        tv::db::LogDBErrors(m_con, tag);
+        m_allStored = false;
+        return false;
+    }
+    return !known;
+}
+
+void cWalletPageTally::written(bool ok)
+{
+    if (ok)
+        ++m_added;
+    else
+        m_allStored = false;
 }
 
 pugi::xml_node WalletPageRowset(const QString& xml, const pugi::xml_document* parsed, pugi::xml_document& own, const char* tag)

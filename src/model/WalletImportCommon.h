@@ -17,7 +17,10 @@
 
 struct cPageSchema;
 struct cWalletOwner;
-namespace tv::db { class Connection; }
+namespace tv::db {
+class Connection;
+class Statement;
+} // namespace tv::db
 
 namespace tv::model {
 
@@ -56,6 +59,41 @@ private:
     tv::db::Connection& m_con;
     QHash<int, std::pair<int, int>> m_types;
     QHash<int, std::pair<int, int>> m_stations;
+};
+
+// What the page stores of the transactions and the journal share: one import time for the
+// page's rows, the duplicate check of a row, and what they count of a page (its rows, the new
+// ones, the lowest id, whether every row could be checked and written).
+class cWalletPageTally
+{
+public:
+    int Rows() const { return m_rows; }
+    // The lowest id of the page; -1 for an empty page.
+    qint64 Lowest() const { return m_rows == 0 ? -1 : m_lowest; }
+    int Added() const { return m_added; }
+    // False when a row could not be checked or written.
+    bool AllStored() const { return m_allStored; }
+
+protected:
+    // dupSql counts the stored rows of a row's key; its values are bound by the store.
+    cWalletPageTally(tv::db::Connection& con, const QString& dupSql);
+    // Counts a row read from the page with its walk id.
+    void count(qint64 id);
+    // Runs the bound duplicate check: true when the row is not stored yet. A failed check is
+    // logged under tag and marks the page.
+    bool isNew(const char* tag);
+    // Counts the outcome of writing a new row.
+    void written(bool ok);
+
+    tv::db::Connection& m_con;
+    const QString m_nowText; // the import time of the page's rows
+    tv::db::Statement& m_dup;
+
+private:
+    int m_rows = 0;
+    int m_added = 0;
+    qint64 m_lowest = -1;
+    bool m_allStored = true;
 };
 
 // The rowset of a wallet page: read from the document parsed for the page's checks when there
