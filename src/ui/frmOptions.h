@@ -137,6 +137,10 @@ public:
     static qint32 ToWinColor(const QColor& color);
 
 private:
+    // After an account was stored (null: none could be read back): the application's current
+    // or default account follows it, the account lists are filled again and it stays selected.
+    void showStoredAccount(const cEVEAPIKey* stored);
+
     // The tabs' widgets and the frame. Tests and users reach them by their object names;
     // the settings go in and out through the Fill*Tab/Read*Tab functions.
     QTabWidget* tbsOptions = nullptr;

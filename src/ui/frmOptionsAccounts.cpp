@@ -192,6 +192,27 @@ bool frmOptions::ReadApiKeyTab(cSettings& a)
     return true;
 }
 
+void frmOptions::showStoredAccount(const cEVEAPIKey* stored)
+{
+    if (stored && gobjApp) {
+        if (stored->IsDefaultAccount())
+            gobjApp->DefaultInit();
+        else if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == stored->IDAPIKey)
+            gobjApp->CurrentAPIKey->Load(stored->IDAPIKey);
+    }
+    TabApiKeyFill();
+    if (m_hooks.MainCBOAccountFill)
+        m_hooks.MainCBOAccountFill();
+    // The account stays selected, so a second Save updates it instead of adding a copy.
+    for (int i = 0; stored && i < lvwApiKey->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* it = lvwApiKey->topLevelItem(i);
+        if (it->data(ColID, IdRole).toInt() == stored->IDAPIKey) {
+            lvwApiKey->setCurrentItem(it);
+            break;
+        }
+    }
+}
+
 QString frmOptions::cmdEsiSignIn_Click()
 {
     Trace("frmOptions:cmdEsiSignIn_Click->");
@@ -208,23 +229,9 @@ QString frmOptions::cmdEsiSignIn_Click()
         ShowOptionsMessage(r.error, true);
         return r.error;
     }
+    // The current account follows as well: the mark of a dead sign-in is gone.
     cEVEAPIKey k;
-    if (k.LoadByEVEUserID(r.eveUserID)) {
-        if (k.IsDefaultAccount())
-            gobjApp->DefaultInit();
-        else if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == k.IDAPIKey)
-            gobjApp->CurrentAPIKey->Load(k.IDAPIKey); // the mark of the current account is gone too
-    }
-    TabApiKeyFill();
-    if (m_hooks.MainCBOAccountFill)
-        m_hooks.MainCBOAccountFill();
-    for (int i = 0; i < lvwApiKey->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = lvwApiKey->topLevelItem(i);
-        if (it->data(ColID, IdRole).toInt() == k.IDAPIKey) {
-            lvwApiKey->setCurrentItem(it);
-            break;
-        }
-    }
+    showStoredAccount(k.LoadByEVEUserID(r.eveUserID) ? &k : nullptr);
     const QString text = r.renewed ? QStringLiteral("%1 is signed in again.").arg(r.characterName)
                                    : QStringLiteral("%1 is signed in and was added as an account.").arg(r.characterName);
     ShowOptionsMessage(text);
@@ -382,23 +389,7 @@ bool frmOptions::OptionsSaveApiKey(int id)
         ShowOptionsMessage(QStringLiteral("Error while saving the EVE API credentials. See application log for details."), true);
         return false;
     }
-    if (gobjApp) {
-        if (k.IsDefaultAccount())
-            gobjApp->DefaultInit();
-        else if (HasCurrentAccount() && gobjApp->CurrentAPIKey->IDAPIKey == k.IDAPIKey)
-            gobjApp->CurrentAPIKey->Load(k.IDAPIKey); // the current account follows its edit
-    }
-    TabApiKeyFill();
-    if (m_hooks.MainCBOAccountFill)
-        m_hooks.MainCBOAccountFill();
-    // The saved account stays selected, so a second Save updates it instead of adding a copy.
-    for (int i = 0; i < lvwApiKey->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* it = lvwApiKey->topLevelItem(i);
-        if (it->data(ColID, IdRole).toInt() == k.IDAPIKey) {
-            lvwApiKey->setCurrentItem(it);
-            break;
-        }
-    }
+    showStoredAccount(&k);
     return true;
 }
 
