@@ -16,18 +16,16 @@
 
 #include "Server.h"
 #include "World.h"
+#include "support/SimSignIn.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <httplib.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -86,31 +84,14 @@ struct Fixture {
         owner.EVECharID = c.characterID;
         owner.EVECharName = QString::fromStdString(c.name);
 
-        // The sign-in, with the browser's part played here (it answers at once).
+        // The sign-in, with the browser's part played by an HTTP client (the page answers at once).
         const QString clientID = QStringLiteral("tallyvane-bench");
         sso = std::make_unique<tv::api::cSsoClient>(base, clientID);
         store = std::make_unique<tv::api::cEsiTokenStore>(tokens.path());
         server->sso()->setCharacter(c.characterID, c.name);
-        const tv::api::cPkcePair pkce = tv::api::MakePkcePair();
-        const QByteArray state = tv::api::RandomState();
-        tv::api::cLoopbackReceiver receiver;
-        receiver.Listen();
-        const QUrl url = sso->AuthorizeUrl(receiver.RedirectUri(), state, pkce.challenge,
-                                           {QStringLiteral("esi-wallet.read_character_wallet.v1")});
-        std::thread browser([url] {
-            httplib::Client s("127.0.0.1", url.port());
-            auto res = s.Get((url.path() + "?" + url.query(QUrl::FullyEncoded)).toStdString().c_str());
-            if (!res || res->status != 302)
-                return;
-            const QUrl target(QString::fromStdString(res->get_header_value("Location")));
-            httplib::Client listener("127.0.0.1", target.port());
-            listener.Get((target.path() + "?" + target.query(QUrl::FullyEncoded)).toStdString().c_str());
-        });
-        const auto got = receiver.Wait(state, 10000);
-        browser.join();
         session = std::make_unique<tv::api::cEsiSession>(*sso, *store, c.characterID);
         QString error;
-        if (!session->Accept(sso->ExchangeCode(got.code, pkce.verifier), error))
+        if (!session->Accept(tv::test::SignInAtSimulator(*sso, {QStringLiteral("esi-wallet.read_character_wallet.v1")}), error))
             std::fprintf(stderr, "esi_wallet: the sign-in failed: %s\n", qPrintable(error));
         client = std::make_unique<tv::api::cEsiClient>(base, *session);
     }
