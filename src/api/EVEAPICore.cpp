@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -249,17 +251,35 @@ void useProxy(QNetworkAccessManager& nam, const std::optional<QNetworkProxy>& pr
                      });
 }
 
-// The request sent ahead for the page a walk asks for next (at most one).
+// Requests sent ahead of their turn: the next page of a walk, the first pages of the steps
+// that follow it. Only the application's thread sends them.
 struct Prefetched {
     QString url;
     QString params;
     StartedPost started;
 };
 
-std::unique_ptr<Prefetched>& prefetched()
+// A few at most (each holds its answer in memory, and every one takes a connection of the
+// six a manager opens to a server); the oldest gives way to a new one.
+constexpr std::size_t MaxRequestsAhead = 5;
+
+std::vector<Prefetched>& prefetched()
 {
-    static std::unique_ptr<Prefetched> slot;
-    return slot;
+    static std::vector<Prefetched> held;
+    return held;
+}
+
+// Requests to send once the next answer has come (url, parameters).
+std::vector<std::pair<QString, QString>>& waitingForAnswer()
+{
+    static std::vector<std::pair<QString, QString>> waiting;
+    return waiting;
+}
+
+bool onApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 int& keptConnectionScopes()
@@ -280,7 +300,7 @@ int& requestsInFlight()
 // would end that request).
 bool sharedManagerBusy()
 {
-    return requestsInFlight() > 0 || prefetched() != nullptr;
+    return requestsInFlight() > 0 || !prefetched().empty();
 }
 
 // Closes the shared manager's connections unless a scope keeps them or a request is on its way.
@@ -449,31 +469,62 @@ cEVEAPICore::cEVEAPICore() = default;
 
 void cEVEAPICore::Prefetch(const QString& url, const QString& params)
 {
-    DropPrefetch();
-    if (StopAskingUntil(url).isValid())
+    if (!onApplicationThread() || StopAskingUntil(url).isValid())
         return;
+    std::vector<Prefetched>& held = prefetched();
+    for (const Prefetched& p : held)
+        if (p.url == url && p.params == params)
+            return;
+    if (held.size() >= MaxRequestsAhead)
+        held.erase(held.begin());
     RegisterRequestSecrets(params, nullptr);
     Trace("cEVEAPICore:Prefetch->", url, params);
     const RequestInFlight inFlight; // until it is held below
-    auto ahead = std::make_unique<Prefetched>();
-    ahead->url = url;
-    ahead->params = params;
-    ahead->started = startPost(url, params);
+    Prefetched ahead;
+    ahead.url = url;
+    ahead.params = params;
+    ahead.started = startPost(url, params);
     // The manager hands a request to its network thread through the event queue: deliver that
     // now, so the request goes out while this thread is busy with the current page.
-    QCoreApplication::sendPostedEvents(ahead->started.post->reply(), QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(ahead.started.post->reply(), QEvent::MetaCall);
     // The body reaches the network thread through this thread's events as well: wait until
     // it is out (as long as a request may take to connect), then the answer arrives meanwhile.
-    PendingPost& post = *ahead->started.post;
+    PendingPost& post = *ahead.started.post;
     post.waitFor(tv::api::EVEApiTimeOuts().XMLConnectTO, [&post] { return post.sent() || post.finished(); });
-    prefetched() = std::move(ahead);
+    prefetched().push_back(std::move(ahead));
+}
+
+void cEVEAPICore::PrefetchAfterAnswer(const QString& url, const QString& params)
+{
+    if (!onApplicationThread())
+        return;
+    auto& waiting = waitingForAnswer();
+    const std::pair<QString, QString> request{url, params};
+    if (std::find(waiting.begin(), waiting.end(), request) != waiting.end())
+        return;
+    if (waiting.size() >= MaxRequestsAhead)
+        waiting.erase(waiting.begin());
+    waiting.push_back(request);
 }
 
 void cEVEAPICore::DropPrefetch()
 {
-    if (!prefetched())
+    waitingForAnswer().clear();
+    if (prefetched().empty())
         return;
-    prefetched().reset();
+    prefetched().clear();
+    closeIdleConnections();
+}
+
+void cEVEAPICore::DropPrefetch(const QString& url, const QString& params)
+{
+    auto& waiting = waitingForAnswer();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), std::pair<QString, QString>(url, params)), waiting.end());
+    std::vector<Prefetched>& held = prefetched();
+    const auto gone = std::remove_if(held.begin(), held.end(), [&](const Prefetched& p) { return p.url == url && p.params == params; });
+    if (gone == held.end())
+        return;
+    held.erase(gone, held.end());
     closeIdleConnections();
 }
 
@@ -484,7 +535,10 @@ cEVEAPICore::KeepConnections::KeepConnections()
 
 cEVEAPICore::KeepConnections::~KeepConnections()
 {
-    --keptConnectionScopes();
+    // Requests sent ahead for steps that did not come (a failure, a pause) end with the
+    // outermost scope.
+    if (--keptConnectionScopes() == 0)
+        DropPrefetch();
     closeIdleConnections();
 }
 
@@ -507,6 +561,26 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
 }
 
 bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml, pugi::xml_document& doc)
+{
+    // Requests sent ahead belong to the application's thread.
+    const bool mine = onApplicationThread();
+    if (mine) {
+        // Asked for now: no longer waiting for its turn.
+        auto& waiting = waitingForAnswer();
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), std::pair<QString, QString>(url, params)), waiting.end());
+    }
+    const bool ok = fetch(url, params, xml, doc);
+    // An answer has come: the requests waiting for one go out, unless their server asked to
+    // stop (Prefetch sends nothing then).
+    if (mine && !waitingForAnswer().empty()) {
+        const auto waiting = std::exchange(waitingForAnswer(), {});
+        for (const auto& [aheadUrl, aheadParams] : waiting)
+            Prefetch(aheadUrl, aheadParams);
+    }
+    return ok;
+}
+
+bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml, pugi::xml_document& doc)
 {
     doc.reset();
     RegisterRequestSecrets(params, Log);
@@ -537,13 +611,17 @@ bool cEVEAPICore::GetXML(const QString& url, const QString& params, QString& xml
     const cWebTimeOuts to = tv::api::EVEApiTimeOuts();
     const RequestInFlight inFlight; // ends after the request below is gone
     StartedPost started;
-    if (auto& ahead = prefetched(); ahead && ahead->url == url && ahead->params == params) {
+    std::vector<Prefetched>& held = prefetched();
+    const auto ahead = onApplicationThread()
+                           ? std::find_if(held.begin(), held.end(), [&](const Prefetched& p) { return p.url == url && p.params == params; })
+                           : held.end();
+    if (ahead != held.end()) {
         started = std::move(ahead->started);
+        held.erase(ahead);
         started.post->resume();
     } else {
         started = startPost(url, params);
     }
-    prefetched().reset();
     PendingPost& post = *started.post;
 
     // Connect wait.

@@ -57,12 +57,18 @@ public:
     // Forgets every such answer (tests; a new start forgets them as well).
     static void ForgetStopAsking();
 
-    // Sends the request for the page about to be asked for next (the next page of a walk), so
-    // the server prepares it while the current one is imported; GetXML with the same url and
-    // parameters takes over the answer. At most one is held; any other request, or
-    // DropPrefetch, drops it unanswered. Nothing is sent while the server asked to stop.
+    // Sends the request for a page about to be asked for (the next page of a walk, the first
+    // page of the next step), so the server prepares it while the current one is imported;
+    // GetXML with the same url and parameters takes over the answer. A few are held, the
+    // oldest dropped first; DropPrefetch drops them unanswered (all, or one), and so does the
+    // end of the outermost KeepConnections. Nothing is sent while the server asked
+    // to stop, nor from another thread than the application's.
     static void Prefetch(const QString& url, const QString& params);
+    // The same, sent only when the next answer has come (from any request) and its server has
+    // not asked to stop: the first step of a retrieval alone learns whether a pause is due.
+    static void PrefetchAfterAnswer(const QString& url, const QString& params);
     static void DropPrefetch();
+    static void DropPrefetch(const QString& url, const QString& params);
 
     // While one lives, connections to the API server stay open from one request to the next
     // (the pages of a retrieval); otherwise, and when the last one ends, they are closed once
@@ -110,5 +116,6 @@ public:
     bool GetServerStatusAsXML();
 
 private:
+    bool fetch(const QString& url, const QString& params, QString& xml, pugi::xml_document& doc);
     void fail(int number, const QString& description, const QString& response, bool apiError);
 };

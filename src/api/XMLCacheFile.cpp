@@ -268,7 +268,7 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
     }
 }
 
-void cXMLCacheFile::Prefetch(const QString& url, const QString& params, int queryType)
+void cXMLCacheFile::Prefetch(const QString& url, const QString& params, int queryType, bool afterNextAnswer)
 {
     if (queryType >= PriceCentral)
         return;
@@ -279,7 +279,10 @@ void cXMLCacheFile::Prefetch(const QString& url, const QString& params, int quer
         if (row && row->DateCachedUntil >= Now())
             return;
     }
-    cEVEAPICore::Prefetch(url, params);
+    if (afterNextAnswer)
+        cEVEAPICore::PrefetchAfterAnswer(url, params);
+    else
+        cEVEAPICore::Prefetch(url, params);
 }
 
 bool cXMLCacheFile::SaveDownloaded()

@@ -97,8 +97,9 @@ public:
     bool GetXML(const QString& url, const QString& params, int queryType);
     // Sends the request of a page about to be asked for with GetXML (the next page of a walk)
     // unless a valid copy is stored, so the server prepares it meanwhile (see
-    // cEVEAPICore::Prefetch).
-    void Prefetch(const QString& url, const QString& params, int queryType);
+    // cEVEAPICore::Prefetch); afterNextAnswer: once the next answer has come
+    // (cEVEAPICore::PrefetchAfterAnswer).
+    void Prefetch(const QString& url, const QString& params, int queryType, bool afterNextAnswer = false);
     // Whether the last GetXML answered from the cache.
     bool FromCache() const { return m_fromCache; }
     // Whether a downloaded page waits for SaveDownloaded().

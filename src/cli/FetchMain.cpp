@@ -16,13 +16,16 @@
 // succeeded or came from the cache; 1 a download failed; 2 bad arguments, configuration or
 // database; 3 another retrieval into the same database is running.
 
+#include "api/EVEAPICore.h"
 #include "core/AppLog.h"
 #include "model/Application.h"
 #include "core/CompanionLock.h"
 #include "core/UserInterface.h"
 #include "model/DataRetrieval.h"
 #include "model/EVEAsset.h"
+#include "model/EVEWalletTransactions.h"
 #include "model/EsiAccount.h"
+#include "model/WalletImportCommon.h"
 #include "model/WalletOwner.h"
 
 #include <QCommandLineParser>
@@ -269,7 +272,32 @@ int main(int argc, char** argv)
 
     bool anyFailure = false;
     bool stopped = false; // the EVE API asked for a pause: nothing more is requested
-    for (const cWalletOwner& owner : *owners) {
+    // One connection for all owners; a page asked for ahead waits for its step.
+    const cEVEAPICore::KeepConnections keepConnections;
+    const auto whose = [](RetrievalKind kind) {
+        return kind == RetrievalKind::Corporation ? tv::model::Owner::Corporation : tv::model::Owner::Character;
+    };
+    // The first transactions page of the retrieval after the given one (owner, run 0 personal /
+    // 1 corporation), asked for ahead while the given one is imported; empty when none follows.
+    const auto firstPageAfter = [&](qsizetype o, int run) {
+        for (;;) {
+            if (++run > 1) {
+                run = 0;
+                if (++o >= owners->size())
+                    return tv::model::cPageRequest();
+            }
+            const cWalletOwner& next = owners->at(o);
+            const RetrievalKind kind = run == 1 ? RetrievalKind::Corporation : RetrievalKind::Personal;
+            if (next.IsVirtual || next.Esi || !(run == 1 ? wantCorp : wantPersonal))
+                continue;
+            const tv::model::cPageRequest first = tv::model::WalletPageRequest(
+                next, whose(kind), cEVEWalletTransactions::WalkKind(), tv::model::FirstCorpWalletKey, 0);
+            if (first.isValid())
+                return first;
+        }
+    };
+    for (qsizetype ownerIndex = 0; ownerIndex < owners->size(); ++ownerIndex) {
+        const cWalletOwner& owner = owners->at(ownerIndex);
         if (stopped)
             break;
         if (owner.IsVirtual) {
@@ -303,6 +331,14 @@ int main(int argc, char** argv)
                 if (p.kind == cProgress::Kind::Page)
                     say(QStringLiteral("  journal page %1").arg(p.value));
             };
+            // The server prepares the asset page and the next retrieval's first page while the
+            // wallets are imported.
+            if (!owner.Esi) {
+                if (parser.isSet(assetsOpt))
+                    tv::model::SendAhead(owned.app->DBCon(),
+                                         tv::model::OwnerListRequest(owner, whose(run.kind), cEVEAssets::ListKind()));
+                tv::model::SendAhead(owned.app->DBCon(), firstPageAfter(ownerIndex, run.kind == RetrievalKind::Corporation ? 1 : 0));
+            }
             const cRetrievalResult r = RetrieveCharacterData(owner, run.kind, cb);
             say(QStringLiteral("Summary %1 / %2: %3 new transactions (%4 pages downloaded), %5 new journal entries (%6 pages downloaded)%7")
                     .arg(owner.EVECharName, QLatin1String(run.name))

@@ -207,6 +207,13 @@ cRetrievalResult RetrieveCharacterData(const cWalletOwner& owner, RetrievalKind 
         if (owner.Esi)
             return retrieveEsi(owner, kind, callbacks, c, con, say);
         const bool corp = kind == RetrievalKind::Corporation;
+        const tv::model::Owner whose = corp ? tv::model::Owner::Corporation : tv::model::Owner::Character;
+        // The server prepares the journal's first page and the orders while the transactions
+        // are imported.
+        tv::model::SendAhead(c, tv::model::WalletPageRequest(owner, whose, cEVEWalletJournals::WalkKind(),
+                                                             tv::model::FirstCorpWalletKey, 0));
+        if (!orderStep())
+            tv::model::SendAhead(c, tv::model::OwnerListRequest(owner, whose, cEVEMarketOrders::ListKind()));
 
         const qint64 wtBefore = lastRowID(c, "mvnav_tWalletTransactions");
         cEVEWalletTransactions wts(con);

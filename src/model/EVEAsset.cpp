@@ -259,14 +259,19 @@ bool cEVEAssets::GetAssetListCorpXML(const cWalletOwner& owner)
     return download(owner, 2);
 }
 
-bool cEVEAssets::download(const cWalletOwner& owner, int mode)
+const tv::model::cOwnerListKind& cEVEAssets::ListKind()
 {
     static const tv::model::cOwnerListKind assets{
         "cEVEAssets", "cEVEAssets:GetAssetListCharXML->", "cEVEAssets:GetAssetListCorpXML->", "/char/AssetList.xml.aspx",
         "/corp/AssetList.xml.aspx", tv::api::QueryType::CharAssets, tv::api::QueryType::CorpAssets,
         &tv::model::AssetListPage, "asset page", "stored assets"};
+    return assets;
+}
+
+bool cEVEAssets::download(const cWalletOwner& owner, int mode)
+{
     const tv::model::Owner whose = tv::model::OwnerOf(mode);
-    return tv::model::DownloadOwnerList(m_con, owner, whose, assets, ImportPage, ALCount,
+    return tv::model::DownloadOwnerList(m_con, owner, whose, ListKind(), ImportPage, ALCount,
                                         [&](const QString& xml) {
                                             ParseXML(xml, mode, owner, true);
                                             return !m_parseFailed;

@@ -24,7 +24,7 @@
 
 class cAppLog;
 struct cWalletOwner;
-namespace tv::model { class cStaticLookupCache; }
+namespace tv::model { class cStaticLookupCache; struct cOwnerListKind; }
 namespace tv::db { template <typename R> class ColumnList; }
 
 class cEVEAsset final
@@ -109,6 +109,8 @@ public:
     cEVEAssets(const cEVEAssets&) = delete;
     cEVEAssets& operator=(const cEVEAssets&) = delete;
 
+    // Where the asset pages come from.
+    static const tv::model::cOwnerListKind& ListKind();
     // Progress: Start when a download starts, Row (n) after the n-th node.
     cListProgressHandler ALCount;
     // Cleared while a page is answered from the cache (it was imported when downloaded).

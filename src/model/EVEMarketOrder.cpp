@@ -238,13 +238,18 @@ bool cEVEMarketOrders::GetMarketOrdersCorpXML(const cWalletOwner& owner)
     return download(owner, 2);
 }
 
-bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
+const tv::model::cOwnerListKind& cEVEMarketOrders::ListKind()
 {
     static const tv::model::cOwnerListKind orders{
         "cEVEMarketOrders", "cEVEMarketOrders:GetMarketOrdersCharXML->", "cEVEMarketOrders:GetMarketOrdersCorpXML->",
         "/char/MarketOrders.xml.aspx", "/corp/MarketOrders.xml.aspx", tv::api::QueryType::CharOrders,
         tv::api::QueryType::CorpOrders, &tv::model::MarketOrdersPage, "market order page", "stored orders"};
-    return tv::model::DownloadOwnerList(m_con, owner, tv::model::OwnerOf(mode), orders, ImportPage, MOCount,
+    return orders;
+}
+
+bool cEVEMarketOrders::download(const cWalletOwner& owner, int mode)
+{
+    return tv::model::DownloadOwnerList(m_con, owner, tv::model::OwnerOf(mode), ListKind(), ImportPage, MOCount,
                                         [&](const QString& xml) {
                                             QList<cMarketOrderRow> rows;
                                             m_parseFailed = true;

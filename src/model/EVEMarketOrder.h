@@ -25,7 +25,7 @@
 class cEVEChar;
 namespace tv::db { template <typename R> class ColumnList; }
 struct cWalletOwner;
-namespace tv::model { class cStaticLookupCache; }
+namespace tv::model { class cStaticLookupCache; struct cOwnerListKind; }
 
 class cEVEMarketOrder final
 {
@@ -123,6 +123,8 @@ public:
     cEVEMarketOrders(const cEVEMarketOrders&) = delete;
     cEVEMarketOrders& operator=(const cEVEMarketOrders&) = delete;
 
+    // Where the order pages come from.
+    static const tv::model::cOwnerListKind& ListKind();
     // Progress: Start when a download starts, Row (n) after the n-th row of the page.
     cListProgressHandler MOCount;
     // Cleared while a page is answered from the cache (it was imported when downloaded).

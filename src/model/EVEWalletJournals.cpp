@@ -20,11 +20,6 @@ using tv::db::Statement;
 
 namespace {
 
-QString attr(const pugi::xml_node& row, const char* name)
-{
-    return QString::fromUtf8(row.attribute(name).value());
-}
-
 QString spaced(const QString& condition)
 {
     const QString t = condition.trimmed();
@@ -46,6 +41,13 @@ tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
             &tv::model::JournalPage, "refID"};
 }
 
+const tv::model::cWalletWalkKind& cEVEWalletJournals::WalkKind()
+{
+    static const tv::model::cWalletWalkKind kind{"/char/WalletJournal.xml.aspx", "/corp/WalletJournal.xml.aspx",
+                                                 tv::api::QueryType::CharJournal, tv::api::QueryType::CorpJournal, true};
+    return kind;
+}
+
 bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletJournals:GetWalletJournalCharXML->", owner.EVECharID);
@@ -53,11 +55,7 @@ bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
     if (owner.KeyIDChar <= 0)
         return false;
     try {
-        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletJournal.xml.aspx");
-        m_download.Char(pages(owner), url, tv::api::QueryType::CharJournal, [&](qint64 fromID) {
-            return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
-                                   tv::model::WalletPageRows, fromID);
-        });
+        m_download.Char(pages(owner), owner, WalkKind());
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletJournals:GetWalletJournalCharXML->", 0, QStringLiteral("cEVEWalletJournals"),
@@ -74,11 +72,7 @@ bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
     if (owner.KeyIDCorp <= 0)
         return false;
     try {
-        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletJournal.xml.aspx");
-        m_download.Corp(pages(owner), url, tv::api::QueryType::CorpJournal, [&](int key, qint64 fromID) {
-            return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, owner.EVECharID, key,
-                                   tv::model::WalletPageRows, fromID);
-        });
+        m_download.Corp(pages(owner), owner, WalkKind());
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletJournals:GetWalletJournalCorpXML->", 0, QStringLiteral("cEVEWalletJournals"),
@@ -147,18 +141,20 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        wj.journalDateTimeStr = attr(row, "date");
-        wj.refID = tv::model::ReadInt64(row.attribute("refID").value());
-        wj.refTypeID = tv::model::ReadInt32(row.attribute("refTypeID").value());
-        wj.ownerName1 = attr(row, "ownerName1");
-        wj.ownerID1 = tv::model::ReadInt32(row.attribute("ownerID1").value());
-        wj.ownerName2 = attr(row, "ownerName2");
-        wj.ownerID2 = tv::model::ReadInt32(row.attribute("ownerID2").value());
-        wj.argName1 = attr(row, "argName1");
-        wj.argID1 = tv::model::ReadInt32(row.attribute("argID1").value());
-        wj.amount = tv::model::ReadMoney(row.attribute("amount").value());
-        wj.balance = tv::model::ReadMoney(row.attribute("balance").value());
-        wj.reason = attr(row, "reason");
+        // In the order of the page's attributes.
+        tv::model::cRowAttributes a(row);
+        wj.journalDateTimeStr = a.text("date");
+        wj.refID = tv::model::ReadInt64(a("refID"));
+        wj.refTypeID = tv::model::ReadInt32(a("refTypeID"));
+        wj.ownerName1 = a.text("ownerName1");
+        wj.ownerID1 = tv::model::ReadInt32(a("ownerID1"));
+        wj.ownerName2 = a.text("ownerName2");
+        wj.ownerID2 = tv::model::ReadInt32(a("ownerID2"));
+        wj.argName1 = a.text("argName1");
+        wj.argID1 = tv::model::ReadInt32(a("argID1"));
+        wj.amount = tv::model::ReadMoney(a("amount"));
+        wj.balance = tv::model::ReadMoney(a("balance"));
+        wj.reason = a.text("reason");
         page.Store();
     }
     rowsOut = page.Rows();

@@ -40,6 +40,8 @@ public:
     // Progress, with the kinds of the transactions' WTCount.
     cProgressHandler WJCount;
 
+    // Where the journal's pages come from.
+    static const tv::model::cWalletWalkKind& WalkKind();
     bool GetWalletJournalCharXML(const cWalletOwner& owner);
     bool GetWalletJournalCorpXML(const cWalletOwner& owner);
     bool LastDownloadFailed() const { return m_download.Failed(); }

@@ -21,11 +21,6 @@ using tv::db::Statement;
 
 namespace {
 
-QString attr(const pugi::xml_node& row, const char* name)
-{
-    return QString::fromUtf8(row.attribute(name).value());
-}
-
 // A condition given by a caller, with a leading blank.
 QString spaced(const QString& condition)
 {
@@ -70,6 +65,14 @@ tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
             &tv::model::TransactionsPage, "transactionID"};
 }
 
+const tv::model::cWalletWalkKind& cEVEWalletTransactions::WalkKind()
+{
+    static const tv::model::cWalletWalkKind kind{"/char/WalletTransactions.xml.aspx", "/corp/WalletTransactions.xml.aspx",
+                                                 tv::api::QueryType::CharTransactions, tv::api::QueryType::CorpTransactions,
+                                                 false};
+    return kind;
+}
+
 bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)
 {
     Trace("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", owner.EVECharID);
@@ -77,11 +80,7 @@ bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& own
     if (owner.KeyIDChar <= 0)
         return false;
     try {
-        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/char/WalletTransactions.xml.aspx");
-        m_download.Char(pages(owner), url, tv::api::QueryType::CharTransactions, [&](qint64 fromID) {
-            return EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt,
-                                   tv::model::WalletPageRows, fromID);
-        });
+        m_download.Char(pages(owner), owner, WalkKind());
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", 0, QStringLiteral("cEVEWalletTransactions"),
@@ -98,11 +97,7 @@ bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& own
     if (owner.KeyIDCorp <= 0)
         return false;
     try {
-        const QString url = tv::api::EVEApiBaseURL() + QStringLiteral("/corp/WalletTransactions.xml.aspx");
-        m_download.Corp(pages(owner), url, tv::api::QueryType::CorpTransactions, [&](int key, qint64 fromID) {
-            return EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp, std::nullopt, key, tv::model::WalletPageRows,
-                                   fromID);
-        });
+        m_download.Corp(pages(owner), owner, WalkKind());
         return true;
     } catch (const std::exception& e) {
         LogError("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", 0, QStringLiteral("cEVEWalletTransactions"),
@@ -196,23 +191,23 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
     for (pugi::xml_node row = rowset.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
+        // In the order of the page's attributes.
+        tv::model::cRowAttributes a(row);
+        wt.TransactionDateTimeStr = a.text("transactionDateTime");
+        wt.TransactionID = tv::model::ReadInt64(a("transactionID"));
+        wt.Quantity = tv::model::ReadInt32(a("quantity"));
+        wt.TypeID = tv::model::ReadInt32(a("typeID"));
+        wt.Price = tv::model::ReadMoney(a("price"));
+        wt.ClientID = tv::model::ReadInt32(a("clientID"));
+        wt.ClientName = a.text("clientName");
         if (corp) {
-            wt.CharacterID = tv::model::ReadInt32(row.attribute("characterID").value());
-            wt.CharacterName = attr(row, "characterName");
+            wt.CharacterID = tv::model::ReadInt32(a("characterID"));
+            wt.CharacterName = a.text("characterName");
         }
-        wt.TransactionDateTimeStr = attr(row, "transactionDateTime");
-        wt.TransactionID = tv::model::ReadInt64(row.attribute("transactionID").value());
-        wt.Quantity = tv::model::ReadInt32(row.attribute("quantity").value());
-        wt.TypeID = tv::model::ReadInt32(row.attribute("typeID").value());
-        wt.Price = tv::model::ReadMoney(row.attribute("price").value());
-        wt.ClientID = tv::model::ReadInt32(row.attribute("clientID").value());
-        wt.ClientName = attr(row, "clientName");
-        wt.StationID = tv::model::ReadInt32(row.attribute("stationID").value());
-        wt.TransactionType = Stored(qstricmp(row.attribute("transactionType").value(), "buy") == 0 ? TransactionKind::Buy
-                                                                                                  : TransactionKind::Sell);
-        wt.TransactionFor = Stored(std::strcmp(row.attribute("transactionFor").value(), "corporation") == 0
-                                       ? TransactionFor::Corporation
-                                       : TransactionFor::Personal);
+        wt.StationID = tv::model::ReadInt32(a("stationID"));
+        wt.TransactionType = Stored(qstricmp(a("transactionType"), "buy") == 0 ? TransactionKind::Buy : TransactionKind::Sell);
+        wt.TransactionFor = Stored(std::strcmp(a("transactionFor"), "corporation") == 0 ? TransactionFor::Corporation
+                                                                                           : TransactionFor::Personal);
         page.Store();
     }
     rowsOut = page.Rows();

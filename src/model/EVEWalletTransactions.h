@@ -46,6 +46,8 @@ public:
     // walk), Row (its number within the page).
     cProgressHandler WTCount;
 
+    // Where the transactions' pages come from.
+    static const tv::model::cWalletWalkKind& WalkKind();
     // The personal wallet of the character; false without a character key (or an internal
     // failure). A page that fails ends the walk and is reported (LastWalk).
     bool GetWalletTransactionCharXML(const cWalletOwner& owner);

@@ -291,17 +291,19 @@ std::pair<int, qint64> pageExtent(const pugi::xml_document& doc, const char* row
 cWalkResult cPageWalk::Run()
 {
     cWalkResult result;
-    // The pages go over one connection; a request sent ahead is answered only within its walk,
-    // or by the walk that follows when the walk ends as it expected.
+    // The pages go over one connection; the page this walk asked for ahead is answered only
+    // within the walk, or by the walk that follows when this one ends as it expected.
     const cEVEAPICore::KeepConnections keepConnections;
     struct DropAhead {
+        const QString& url;
+        QString params; // of the page asked for ahead, if any
         bool keep = false;
         ~DropAhead()
         {
-            if (!keep)
-                cEVEAPICore::DropPrefetch();
+            if (!keep && !params.isNull())
+                cEVEAPICore::DropPrefetch(url, params);
         }
-    } dropAhead;
+    } dropAhead{url};
     Connection* c = WalletConnection(con);
     if (!c || !c->isOpen()) {
         result.failed = true;
@@ -373,10 +375,15 @@ cWalkResult cPageWalk::Run()
         if (rowKey && cache.Document() && result.pages < MaxWalkPages) {
             // The server prepares the next page while this one is imported.
             const auto [rowsOnPage, next] = pageExtent(*cache.Document(), rowKey);
+            QString ahead;
             if (rowsOnPage >= WalletPageRows && next > 0 && (fromID == 0 || next < fromID))
-                cache.Prefetch(url, paramsFor(next), tv::api::Stored(queryType));
+                ahead = paramsFor(next);
             else if (rowsOnPage < WalletPageRows && !thenParams.isEmpty())
-                cache.Prefetch(url, thenParams, tv::api::Stored(queryType));
+                ahead = thenParams;
+            if (!ahead.isNull()) {
+                cache.Prefetch(url, ahead, tv::api::Stored(queryType));
+                dropAhead.params = ahead;
+            }
         }
         tv::db::Transaction tx(*c);
         int rows = -1;
@@ -430,21 +437,52 @@ void cWalletDownload::Reset()
     m_failure.clear();
 }
 
-void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
-                           const std::function<QString(qint64)>& paramsFor, const QString& thenParams)
+void SendAhead(Connection* con, const cPageRequest& request)
 {
+    Connection* c = WalletConnection(con);
+    if (!request.isValid() || !c || !c->isOpen())
+        return;
+    cXMLCacheFile(c).Prefetch(request.url, request.params, tv::api::Stored(request.queryType), true);
+}
+
+cPageRequest WalletPageRequest(const cWalletOwner& owner, Owner whose, const cWalletWalkKind& kind, int walletKey,
+                               qint64 fromID)
+{
+    cPageRequest r;
+    if (whose == Owner::Character) {
+        if (owner.KeyIDChar <= 0)
+            return r;
+        r.url = tv::api::EVEApiBaseURL() + QString::fromLatin1(kind.charPath);
+        r.params = EVEApiParamText(owner.KeyIDChar, owner.VCodeChar, owner.EVECharID, std::nullopt, WalletPageRows, fromID);
+        r.queryType = kind.charQuery;
+    } else {
+        if (owner.KeyIDCorp <= 0)
+            return r;
+        r.url = tv::api::EVEApiBaseURL() + QString::fromLatin1(kind.corpPath);
+        r.params = EVEApiParamText(owner.KeyIDCorp, owner.VCodeCorp,
+                                   kind.corpPagesNameCharacter ? std::optional<qint64>(owner.EVECharID) : std::nullopt,
+                                   walletKey, WalletPageRows, fromID);
+        r.queryType = kind.corpQuery;
+    }
+    return r;
+}
+
+void cWalletDownload::walk(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind, Owner whose,
+                           int walletID, const QString& thenParams)
+{
+    const cPageRequest first = WalletPageRequest(owner, whose, kind, walletID, 0);
     cPageWalk w;
     w.con = pages.con;
-    w.url = url;
-    w.queryType = queryType;
+    w.url = first.url;
+    w.queryType = first.queryType;
     w.schema = pages.schema;
     w.rowKey = pages.rowKey;
-    w.paramsFor = paramsFor;
+    w.paramsFor = [&](qint64 fromID) { return WalletPageRequest(owner, whose, kind, walletID, fromID).params; };
     w.thenParams = thenParams;
     w.onPage = [&pages](int page) { pages.progress(cProgress::Kind::Page, page); };
     w.onAPIError = [](const QString& reason) { ShowStatusText(reason); };
     w.importPage = [&](const QString& xml, const pugi::xml_document* doc, int& rows, bool& ok) {
-        return pages.importPage(xml, doc, owner, walletID, rows, ok);
+        return pages.importPage(xml, doc, whose, walletID, rows, ok);
     };
     const cWalkResult r = w.Run();
     m_pages += r.pages;
@@ -456,28 +494,36 @@ void cWalletDownload::walk(const cWalletPages& pages, const QString& url, Owner 
     }
 }
 
-void cWalletDownload::Char(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
-                           const std::function<QString(qint64)>& paramsFor)
+void cWalletDownload::Char(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind)
 {
-    ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" ..."));
+    if (owner.KeyIDChar <= 0)
+        return;
+    ShowStatusText(QStringLiteral("Attempting to download ") + WalletPageRequest(owner, Owner::Character, kind, CharWalletKey, 0).url
+                   + QStringLiteral(" ..."));
     pages.progress(cProgress::Kind::Start, 0);
     pages.progress(cProgress::Kind::Wallet, CharWalletKey);
-    walk(pages, url, Owner::Character, CharWalletKey, queryType, paramsFor);
+    walk(pages, owner, kind, Owner::Character, CharWalletKey);
 }
 
-void cWalletDownload::Corp(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
-                           const std::function<QString(int, qint64)>& paramsFor)
+void cWalletDownload::Corp(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind)
 {
+    if (owner.KeyIDCorp <= 0)
+        return;
+    // A division asked for ahead stays on its way from one walk to the next.
+    const cEVEAPICore::KeepConnections keepConnections;
+    const QString url = WalletPageRequest(owner, Owner::Corporation, kind, FirstCorpWalletKey, 0).url;
+    QString nextDivision;
     for (int key = FirstCorpWalletKey; key <= LastCorpWalletKey && !m_stopped; ++key) {
         pages.progress(cProgress::Kind::Start, 0);
         pages.progress(cProgress::Kind::Wallet, key);
         ShowStatusText(QStringLiteral("Attempting to download ") + url + QStringLiteral(" for wallet #")
                        + QString::number(key) + QStringLiteral(" ..."));
-        walk(pages, url, Owner::Corporation, key, queryType, [&](qint64 fromID) { return paramsFor(key, fromID); },
-             key < LastCorpWalletKey ? paramsFor(key + 1, 0) : QString());
+        nextDivision = key < LastCorpWalletKey ? WalletPageRequest(owner, Owner::Corporation, kind, key + 1, 0).params : QString();
+        walk(pages, owner, kind, Owner::Corporation, key, nextDivision);
     }
     // A division that was asked for ahead but not walked (the server asked for a pause).
-    cEVEAPICore::DropPrefetch();
+    if (!nextDivision.isEmpty())
+        cEVEAPICore::DropPrefetch(url, nextDivision);
 }
 
 QString DownloadFailureText(const QString& url, const QString& reason)
@@ -532,6 +578,19 @@ bool StoreReplacingRows(Connection& con, const std::function<bool()>& replace, c
     return false;
 }
 
+cPageRequest OwnerListRequest(const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind)
+{
+    cPageRequest r;
+    const bool mine = whose == Owner::Character;
+    const qint64 keyID = mine ? owner.KeyIDChar : owner.KeyIDCorp;
+    if (keyID <= 0)
+        return r;
+    r.url = tv::api::EVEApiBaseURL() + QString::fromLatin1(mine ? kind.charPath : kind.corpPath);
+    r.params = mine ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID) : EVEApiParamText(keyID, owner.VCodeCorp);
+    r.queryType = mine ? kind.charQuery : kind.corpQuery;
+    return r;
+}
+
 bool DownloadOwnerList(Connection* con, const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind,
                        bool& importPage, const cListProgressHandler& progress,
                        const std::function<bool(const QString& xml)>& replace, QString& failure)
@@ -547,11 +606,9 @@ bool DownloadOwnerList(Connection* con, const cWalletOwner& owner, Owner whose, 
         return false;
     }
     try {
-        const QString params = mine ? EVEApiParamText(keyID, owner.VCodeChar, owner.EVECharID)
-                                    : EVEApiParamText(keyID, owner.VCodeCorp);
+        const cPageRequest request = OwnerListRequest(owner, whose, kind);
         progress(cProgress::Kind::Start, 0);
-        const QString url = tv::api::EVEApiBaseURL() + QString::fromLatin1(mine ? kind.charPath : kind.corpPath);
-        return DownloadReplacingPage(*c, url, params, mine ? kind.charQuery : kind.corpQuery, *kind.schema, importPage,
+        return DownloadReplacingPage(*c, request.url, request.params, request.queryType, *kind.schema, importPage,
                                      replace, QString::fromLatin1(kind.pageName), QString::fromLatin1(kind.keptRows),
                                      failure);
     } catch (const std::exception& e) {

@@ -40,6 +40,21 @@ qint64 ReadInt64(const char* utf8);
 int ReadInt32(const char* utf8);
 Money ReadMoney(const char* utf8);
 
+// A page row's attributes read by name, best in the order the page lists them: each look-up
+// starts after the attribute found last, so a row costs about one comparison per attribute
+// instead of a scan from its first attribute for each. A missing attribute reads as "".
+class cRowAttributes final
+{
+public:
+    explicit cRowAttributes(const pugi::xml_node& row) : m_row(row), m_next(row.first_attribute()) {}
+    const char* operator()(const char* name) { return m_row.attribute(name, m_next).value(); }
+    QString text(const char* name) { return QString::fromUtf8((*this)(name)); }
+
+private:
+    pugi::xml_node m_row;
+    pugi::xml_attribute m_next;
+};
+
 // The stored text of a page's date "yyyy-mm-dd hh:nn:ss": the text itself when it is a valid
 // date in that form, else what the general conversion makes of it (the zero date for
 // unreadable text). Avoids a local-time conversion per row.
@@ -156,6 +171,34 @@ struct cWalletPages {
     const char* rowKey = nullptr; // as cPageWalk::rowKey
 };
 
+// One page's request: its address, its parameters and the kind its cache row is kept as.
+struct cPageRequest {
+    QString url;
+    QString params;
+    tv::api::QueryType queryType = tv::api::QueryType::Characters;
+    bool isValid() const { return !url.isEmpty(); }
+};
+
+// Sends the request ahead of its turn once the next answer has come without asking for a pause
+// (cXMLCacheFile::Prefetch), so the server prepares the page while the step before it is
+// imported; nothing for an empty request or a page still valid in the cache.
+void SendAhead(tv::db::Connection* con, const cPageRequest& request);
+
+// Where the pages of a wallet (transactions, journal) come from.
+struct cWalletWalkKind {
+    const char* charPath; // page paths under the API base address
+    const char* corpPath;
+    tv::api::QueryType charQuery;
+    tv::api::QueryType corpQuery;
+    bool corpPagesNameCharacter; // the corporation's pages are asked for with the character's id too
+};
+
+// The request for the owner's page of that wallet from fromID (0: the newest rows); walletKey
+// is the corporation division (ignored for the character's wallet). Empty without a key of
+// that kind.
+cPageRequest WalletPageRequest(const cWalletOwner& owner, Owner whose, const cWalletWalkKind& kind, int walletKey,
+                               qint64 fromID);
+
 // The downloads of an importer: the character's wallet (key 1000) or the seven corporation
 // divisions (keys 1000 to 1006), one page walk each, announced by a status text and the
 // progress reports Start and Wallet (the key), with Page (its number) per page. Keeps how the walks of the
@@ -173,16 +216,13 @@ public:
     int Pages() const { return m_pages; }
     QString Failure() const { return m_failure; }
 
-    // The character's wallet at url; paramsFor(fromID) gives a page's request parameters.
-    void Char(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
-              const std::function<QString(qint64 fromID)>& paramsFor);
-    // The corporation's divisions at url; paramsFor(key, fromID) gives a page's request parameters.
-    void Corp(const cWalletPages& pages, const QString& url, tv::api::QueryType queryType,
-              const std::function<QString(int key, qint64 fromID)>& paramsFor);
+    // The owner's wallet of that kind: the character's, or the corporation's divisions.
+    void Char(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
+    void Corp(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
 
 private:
-    void walk(const cWalletPages& pages, const QString& url, Owner owner, int walletID, tv::api::QueryType queryType,
-              const std::function<QString(qint64 fromID)>& paramsFor, const QString& thenParams = QString());
+    void walk(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind, Owner whose, int walletID,
+              const QString& thenParams = QString());
     bool m_failed = false;
     bool m_stopped = false;
     int m_pages = 0;
@@ -228,6 +268,9 @@ struct cOwnerListKind {
     const char* pageName; // "asset page", for the failure text
     const char* keptRows; // "stored assets"
 };
+
+// The request for the owner's list of that kind; empty without a key of that kind.
+cPageRequest OwnerListRequest(const cWalletOwner& owner, Owner whose, const cOwnerListKind& kind);
 
 // The download of the owner's list of that kind: the character's page (character key and id)
 // or the corporation's (corporation key). False without a key of that kind or a database;

@@ -4,10 +4,12 @@
 #include "api/EVEAPICore.h"
 #include "api/XMLUtil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tv::test;
@@ -350,4 +352,90 @@ TEST(EVEAPICore, ARequestMadeWhileAnotherWaitsLeavesTheOtherOnItsWay)
     EXPECT_EQ(GetXMLNodeText("//result/x", xml), QStringLiteral("slow"));
     EXPECT_TRUE(innerOk);
     EXPECT_EQ(GetXMLNodeText("//result/x", innerXml), QStringLiteral("fast"));
+}
+
+TEST(EVEAPICore, RequestsSentAheadAreTakenOverAndWaitForAnAnswerWhenAsked)
+{
+    ScriptServer server([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/pause")
+            res.set_content(ApiErrorPage(904, "Your IP address has been temporarily blocked"), "text/xml");
+        else
+            res.set_content(ApiPage("2016-06-07 12:00:00", "<result><x>" + req.path.substr(1) + "</x></result>"), "text/xml");
+    });
+    ApiEnv env;
+    const QString base = server.base();
+    auto asked = [&](const std::string& path) {
+        int n = 0;
+        for (const auto& s : server.seen())
+            n += s.path == path ? 1 : 0;
+        return n;
+    };
+    // Events for a while: what was sent has reached the server by then.
+    auto quiet = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    // Until the server has seen what was sent, then a while in which nothing more arrives.
+    auto settle = [&](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        quiet(150);
+    };
+    auto get = [&](const char* path) {
+        cEVEAPICore api;
+        QString xml;
+        const bool ok = api.GetXML(base + QLatin1String(path), QString(), xml);
+        return ok ? GetXMLNodeText("//result/x", xml) : QStringLiteral("failed: ") + api.FailureText;
+    };
+    {
+        const cEVEAPICore::KeepConnections keep;
+        // Several ahead at once, taken over in any order without asking again.
+        cEVEAPICore::Prefetch(base + "/a", QString());
+        cEVEAPICore::Prefetch(base + "/b", QString());
+        settle([&] { return asked("/a") == 1 && asked("/b") == 1; });
+        EXPECT_EQ(get("/b"), QStringLiteral("b"));
+        EXPECT_EQ(get("/a"), QStringLiteral("a"));
+        EXPECT_EQ(server.count(), 2u);
+
+        // Waiting for an answer: sent after the next one, taken over; one asked for meanwhile
+        // is asked for once.
+        cEVEAPICore::PrefetchAfterAnswer(base + "/c", QString());
+        cEVEAPICore::PrefetchAfterAnswer(base + "/d", QString());
+        quiet(300);
+        EXPECT_EQ(asked("/c"), 0);
+        EXPECT_EQ(get("/d"), QStringLiteral("d"));
+        settle([&] { return asked("/c") == 1; });
+        EXPECT_EQ(asked("/c"), 1);
+        EXPECT_EQ(asked("/d"), 1);
+        EXPECT_EQ(get("/c"), QStringLiteral("c"));
+        EXPECT_EQ(asked("/c"), 1);
+
+        // More than a few ahead: the oldest gives way and is asked for again when its turn comes.
+        const char* many[] = {"/m1", "/m2", "/m3", "/m4", "/m5", "/m6"};
+        for (const char* p : many)
+            cEVEAPICore::Prefetch(base + QLatin1String(p), QString());
+        settle([&] { return asked("/m6") == 1; });
+        EXPECT_EQ(get("/m6"), QStringLiteral("m6"));
+        EXPECT_EQ(get("/m1"), QStringLiteral("m1"));
+        EXPECT_EQ(asked("/m1"), 2);
+        EXPECT_EQ(asked("/m6"), 1);
+
+        // Dropped with the end of the outermost scope.
+        cEVEAPICore::Prefetch(base + "/e", QString());
+        settle([&] { return asked("/e") == 1; });
+    }
+    EXPECT_EQ(get("/e"), QStringLiteral("e"));
+    EXPECT_EQ(asked("/e"), 2);
+
+    // An answer asking for a pause: what waited for it is not sent.
+    cEVEAPICore::PrefetchAfterAnswer(base + "/f", QString());
+    EXPECT_TRUE(get("/pause").startsWith(QStringLiteral("failed: ")));
+    quiet(300);
+    EXPECT_EQ(asked("/f"), 0);
+    cEVEAPICore::ForgetStopAsking();
+    cEVEAPICore::DropPrefetch();
 }

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -114,4 +116,49 @@ TEST(FetchAssets, AssetsOnlyWhenAskedFor)
     EXPECT_TRUE(out.contains(QStringLiteral("failed: Assets:"))) << out.toStdString();
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE CharOrCorp = 1;")),
               tv::sim::CountAssetRows(s.world->characterAssets[size_t(s.character)]));
+}
+
+// A run over several characters asks for the next pages ahead of their turn (the journal, the
+// orders, the asset page, the next character's first page): each is taken over by its step,
+// none is asked for twice, and everything arrives.
+TEST(FetchAssets, EveryPageOfARunOverSeveralCharactersIsAskedForOnce)
+{
+    struct RunCase { const char* name; bool corporation; };
+    const RunCase cases[] = {{"personal", false}, {"personal and corporation", true}};
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FetchSim s;
+        const auto& acc = s.world->accounts[0];
+        const auto& corpKey = s.world->keys[size_t(acc.corporationKey)];
+        const auto& second = s.world->characters[size_t(acc.characters[1])];
+        ASSERT_TRUE(s.db.con().exec(
+            QStringLiteral("UPDATE mvnav_tEVEAPIKeys SET vCodeCorp = '%1', keyIDCorp = %2;"
+                           "INSERT INTO mvnav_tEVEChar (EVEUserID, EVECharID, EVECharName, EVECorpID, EVECorpName, IsVirtual) "
+                           "VALUES (0, %3, 'Second', %4, 'Corp', 0);")
+                .arg(QString::fromStdString(corpKey.vCode))
+                .arg(corpKey.keyID)
+                .arg(second.characterID)
+                .arg(s.world->corporations[size_t(second.corporation)].corporationID)));
+        QString out;
+        QStringList args{QStringLiteral("--config"), s.ini, QStringLiteral("--assets")};
+        if (!c.corporation)
+            args << QStringLiteral("--personal");
+        EXPECT_EQ(s.run(args, &out), 0) << out.toStdString();
+        std::map<std::string, int> asked;
+        for (const auto& r : s.server->requestLog())
+            ++asked[r.path + "?" + r.params];
+        for (const auto& [request, times] : asked)
+            EXPECT_EQ(times, 1) << request;
+        // Both characters' personal wallets and assets; the corporation's divisions.
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(DISTINCT CharacterID) FROM mvnav_tWalletTransactions WHERE CharOrCorp = 1;")), 2);
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE CharOrCorp = 1;")),
+                  tv::sim::CountAssetRows(s.world->characterAssets[size_t(acc.characters[0])])
+                      + tv::sim::CountAssetRows(s.world->characterAssets[size_t(acc.characters[1])]));
+        int corpJournalPages = 0;
+        for (const auto& [request, times] : asked)
+            corpJournalPages += request.rfind("/corp/WalletJournal.xml.aspx?", 0) == 0 ? 1 : 0;
+        // The journal's corporation pages name the character.
+        EXPECT_EQ(corpJournalPages, c.corporation ? 2 * 7 : 0);
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE CharOrCorp = 2;")) > 0, c.corporation);
+    }
 }

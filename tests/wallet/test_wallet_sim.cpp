@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -393,6 +395,49 @@ TEST_F(WalletSim, SalesTaxReachesSalesStoredAfterTheirJournalEntries)
     server->clearFaults();
     EXPECT_EQ(retrieveAll(), QStringList());
     expectStoredEquals(*full);
+}
+
+TEST_F(WalletSim, TheJournalIsAskedForWhileTheTransactionsAreImported)
+{
+    serve(full);
+    const cWalletOwner owner = owners().value(0);
+    struct KindCase { RetrievalKind kind; const char* journalPath; };
+    const KindCase cases[] = {{RetrievalKind::Personal, "/char/WalletJournal.xml.aspx"},
+                              {RetrievalKind::Corporation, "/corp/WalletJournal.xml.aspx"}};
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.journalPath);
+        server->clearRequestLog();
+        auto firstJournalPages = [&] {
+            int n = 0;
+            for (const auto& r : server->requestLog())
+                n += r.path == c.journalPath && r.params.find("fromID=0") != std::string::npos
+                             && (c.kind == RetrievalKind::Personal || r.params.find("accountKey=1000") != std::string::npos)
+                         ? 1
+                         : 0;
+            return n;
+        };
+        // At the first transaction row: has the server answered the journal's first page?
+        // (It logs a request once answered; give it time.)
+        bool askedBeforeImport = false;
+        bool firstRow = true;
+        cRetrievalCallbacks cb;
+        cb.wtCount = [&](const cProgress& p) {
+            if (p.kind != cProgress::Kind::Row || !std::exchange(firstRow, false))
+                return;
+            for (int waited = 0; waited < 5000 && !askedBeforeImport; waited += 10) {
+                askedBeforeImport = firstJournalPages() == 1;
+                if (!askedBeforeImport)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        const cRetrievalResult r = RetrieveCharacterData(owner, c.kind, cb);
+        EXPECT_FALSE(r.failed()) << r.failures.join(u'\n').toStdString();
+        EXPECT_FALSE(firstRow);
+        EXPECT_TRUE(askedBeforeImport);
+        // The journal's walk took the answer over instead of asking again.
+        EXPECT_EQ(firstJournalPages(), 1);
+        EXPECT_GT(r.journalAdded, 0);
+    }
 }
 
 TEST_F(WalletSim, AnAnswerAskingForAPauseStopsTheRetrievalUntilTheTimeItNames)
