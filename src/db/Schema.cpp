@@ -125,6 +125,13 @@ std::optional<int> ReadDBVersion(Connection& con)
     return s.integer(0);
 }
 
+bool WriteDBVersion(Connection& con, int version)
+{
+    Statement s = con.prepare(QStringLiteral("UPDATE mvnav_tDBInfo SET DBVersion = ? WHERE ID = 1;"));
+    s.bind(1, version);
+    return s.exec() && con.changes() == 1;
+}
+
 DatabaseFileCheck CheckDatabaseFile(const QString& path)
 {
     using Kind = DatabaseFileCheck::Kind;

@@ -34,6 +34,9 @@ bool UpgradeLayout(Connection& con, int version);
 bool UpgradeAccountKinds(Connection& con);
 // The layout version of the database (row 1 of mvnav_tDBInfo); nullopt when it has none.
 std::optional<int> ReadDBVersion(Connection& con);
+// Records the database's version (row 1 of mvnav_tDBInfo), as after installing a database
+// update of that version; false when it failed.
+bool WriteDBVersion(Connection& con, int version);
 
 // What a file named as the program's database holds, found without changing it (it is
 // opened read-only): whether it is a Tallyvane database, and if not, what it is instead.

@@ -31,7 +31,7 @@ std::optional<XMLCacheRow> XMLCacheLoadByHash(Connection& con, const QString& ha
     std::optional<XMLCacheRow> row;
     if (s.step())
         row = XMLCacheRow{s.text(0), withText ? XMLCachePageText(s, 1) : QString(), s.dateTime(2), s.integer(3),
-                          s.isNull(4) ? 0 : s.integer(4), s.text(5)};
+                          s.isNull(4) ? 0 : s.integer(4), s.text(5), QByteArray()};
     s.reset();
     return row;
 }

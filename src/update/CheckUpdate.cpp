@@ -4,6 +4,8 @@
 #include "core/AppLog.h"
 #include "core/FileUtil.h"
 #include "core/UserInterface.h"
+#include "db/Database.h"
+#include "db/Schema.h"
 #include "model/Application.h"
 #include "update/ArchiveUnpack.h"
 #include "update/DBUpdate.h"
@@ -104,8 +106,15 @@ bool installDatabaseUpdate(cUpdateCheck& uc, const cUpdateHooks& hooks, const ch
         text += CRLF + CRLF + uc.UpdateMessage;
     bool ok = false;
     const int offered = uc.VersionDB.trimmed().toInt(&ok);
-    if (ok)
+    if (ok && offered > gobjApp->DBVersion) {
+        // The installed file may carry an older number than the update it came as (its
+        // layout's): recorded in the database, the next check does not offer it again.
+        tv::db::Connection* con = gobjApp->DBCon();
+        if (!con || !tv::db::WriteDBVersion(*con, offered))
+            LogError(tag, 75, QStringLiteral("Tallyvane"),
+                     QStringLiteral("The database version %1 could not be recorded.").arg(offered));
         gobjApp->DBVersion = offered;
+    }
     ShowStatusText(QStringLiteral("Database update completed."));
     Ui().SetBusy(false);
     Ui().MsgBox(text, Icon::Information, Buttons::Ok, QStringLiteral("Update completed"));

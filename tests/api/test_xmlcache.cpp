@@ -519,8 +519,9 @@ TEST(XMLCache, APagePackedByTheServerIsStoredAsItCame)
         cXMLCacheFile cache(&con);
         cache.DeferSave = deferred;
         ASSERT_TRUE(cache.GetXML(url, params, 3)) << cache.Failure().toStdString();
-        if (deferred)
+        if (deferred) {
             ASSERT_TRUE(cache.SaveDownloaded());
+        }
         EXPECT_EQ(storedBlob(params), QByteArray::fromStdString(packed));
         cXMLCacheFile loaded(&con);
         ASSERT_TRUE(loaded.Load(HashMD5(url + "?" + params)));

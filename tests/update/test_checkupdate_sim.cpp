@@ -147,6 +147,11 @@ TEST(CheckUpdateSim, InstallsANewDatabaseKeepingEveryUserRow)
         EXPECT_EQ(kept.at(table), sum) << table.toStdString();
     EXPECT_EQ(f.env.extraFiles(), (QStringList{QStringLiteral("Tallyvane.0000.sqlite"), QStringLiteral("TallyvaneDB.0000.zip")}));
     EXPECT_EQ(f.env.app->DBVersion, 43);
+    // Recorded in the installed file (its own row said 42): after a restart the same update
+    // is not offered again.
+    EXPECT_EQ(f.env.count(QStringLiteral("SELECT DBVersion FROM mvnav_tDBInfo WHERE ID = 1;")), 43);
+    EXPECT_EQ(f.env.app->DBInit(), 0);
+    EXPECT_EQ(f.env.app->DBVersion, 43);
     EXPECT_EQ(f.rec.unloads, 1);
     EXPECT_EQ(f.rec.refreshes, 1);
     EXPECT_TRUE(f.rec.offers.isEmpty());
