@@ -262,8 +262,8 @@ bool cEVEAssets::GetAssetListCorpXML(const cWalletOwner& owner)
 const tv::model::cOwnerListKind& cEVEAssets::ListKind()
 {
     static const tv::model::cOwnerListKind assets{
-        "cEVEAssets", "cEVEAssets:GetAssetListCharXML->", "cEVEAssets:GetAssetListCorpXML->", "/char/AssetList.xml.aspx",
-        "/corp/AssetList.xml.aspx", tv::api::QueryType::CharAssets, tv::api::QueryType::CorpAssets,
+        {"cEVEAssets", "cEVEAssets:GetAssetListCharXML->", "cEVEAssets:GetAssetListCorpXML->", "/char/AssetList.xml.aspx",
+         "/corp/AssetList.xml.aspx", tv::api::QueryType::CharAssets, tv::api::QueryType::CorpAssets},
         &tv::model::AssetListPage, "asset page", "stored assets"};
     return assets;
 }

@@ -241,9 +241,10 @@ bool cEVEMarketOrders::GetMarketOrdersCorpXML(const cWalletOwner& owner)
 const tv::model::cOwnerListKind& cEVEMarketOrders::ListKind()
 {
     static const tv::model::cOwnerListKind orders{
-        "cEVEMarketOrders", "cEVEMarketOrders:GetMarketOrdersCharXML->", "cEVEMarketOrders:GetMarketOrdersCorpXML->",
-        "/char/MarketOrders.xml.aspx", "/corp/MarketOrders.xml.aspx", tv::api::QueryType::CharOrders,
-        tv::api::QueryType::CorpOrders, &tv::model::MarketOrdersPage, "market order page", "stored orders"};
+        {"cEVEMarketOrders", "cEVEMarketOrders:GetMarketOrdersCharXML->", "cEVEMarketOrders:GetMarketOrdersCorpXML->",
+         "/char/MarketOrders.xml.aspx", "/corp/MarketOrders.xml.aspx", tv::api::QueryType::CharOrders,
+         tv::api::QueryType::CorpOrders},
+        &tv::model::MarketOrdersPage, "market order page", "stored orders"};
     return orders;
 }
 

@@ -43,43 +43,22 @@ tv::model::cWalletPages cEVEWalletJournals::pages(const cWalletOwner& owner)
 
 const tv::model::cWalletWalkKind& cEVEWalletJournals::WalkKind()
 {
-    static const tv::model::cWalletWalkKind kind{"/char/WalletJournal.xml.aspx", "/corp/WalletJournal.xml.aspx",
-                                                 tv::api::QueryType::CharJournal, tv::api::QueryType::CorpJournal, true};
+    static const tv::model::cWalletWalkKind kind{
+        {"cEVEWalletJournals", "cEVEWalletJournals:GetWalletJournalCharXML->", "cEVEWalletJournals:GetWalletJournalCorpXML->",
+         "/char/WalletJournal.xml.aspx", "/corp/WalletJournal.xml.aspx", tv::api::QueryType::CharJournal,
+         tv::api::QueryType::CorpJournal},
+        true};
     return kind;
 }
 
 bool cEVEWalletJournals::GetWalletJournalCharXML(const cWalletOwner& owner)
 {
-    Trace("cEVEWalletJournals:GetWalletJournalCharXML->", owner.EVECharID);
-    m_download.Reset();
-    if (owner.KeyIDChar <= 0)
-        return false;
-    try {
-        m_download.Char(pages(owner), owner, WalkKind());
-        return true;
-    } catch (const std::exception& e) {
-        LogError("cEVEWalletJournals:GetWalletJournalCharXML->", 0, QStringLiteral("cEVEWalletJournals"),
-                 QString::fromUtf8(e.what()));
-        m_download.SetFailed();
-        return false;
-    }
+    return m_download.Download(pages(owner), owner, tv::model::Owner::Character, WalkKind());
 }
 
 bool cEVEWalletJournals::GetWalletJournalCorpXML(const cWalletOwner& owner)
 {
-    Trace("cEVEWalletJournals:GetWalletJournalCorpXML->", owner.EVECharID);
-    m_download.Reset();
-    if (owner.KeyIDCorp <= 0)
-        return false;
-    try {
-        m_download.Corp(pages(owner), owner, WalkKind());
-        return true;
-    } catch (const std::exception& e) {
-        LogError("cEVEWalletJournals:GetWalletJournalCorpXML->", 0, QStringLiteral("cEVEWalletJournals"),
-                 QString::fromUtf8(e.what()));
-        m_download.SetFailed();
-        return false;
-    }
+    return m_download.Download(pages(owner), owner, tv::model::Owner::Corporation, WalkKind());
 }
 
 cWJPageStore::cWJPageStore(cEVEWalletJournals& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,

@@ -67,44 +67,22 @@ tv::model::cWalletPages cEVEWalletTransactions::pages(const cWalletOwner& owner)
 
 const tv::model::cWalletWalkKind& cEVEWalletTransactions::WalkKind()
 {
-    static const tv::model::cWalletWalkKind kind{"/char/WalletTransactions.xml.aspx", "/corp/WalletTransactions.xml.aspx",
-                                                 tv::api::QueryType::CharTransactions, tv::api::QueryType::CorpTransactions,
-                                                 false};
+    static const tv::model::cWalletWalkKind kind{
+        {"cEVEWalletTransactions", "cEVEWalletTransactionUtil:GetWalletTransactionCharXML->",
+         "cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", "/char/WalletTransactions.xml.aspx",
+         "/corp/WalletTransactions.xml.aspx", tv::api::QueryType::CharTransactions, tv::api::QueryType::CorpTransactions},
+        false};
     return kind;
 }
 
 bool cEVEWalletTransactions::GetWalletTransactionCharXML(const cWalletOwner& owner)
 {
-    Trace("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", owner.EVECharID);
-    m_download.Reset();
-    if (owner.KeyIDChar <= 0)
-        return false;
-    try {
-        m_download.Char(pages(owner), owner, WalkKind());
-        return true;
-    } catch (const std::exception& e) {
-        LogError("cEVEWalletTransactionUtil:GetWalletTransactionCharXML->", 0, QStringLiteral("cEVEWalletTransactions"),
-                 QString::fromUtf8(e.what()));
-        m_download.SetFailed();
-        return false;
-    }
+    return m_download.Download(pages(owner), owner, tv::model::Owner::Character, WalkKind());
 }
 
 bool cEVEWalletTransactions::GetWalletTransactionCorpXML(const cWalletOwner& owner)
 {
-    Trace("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", owner.EVECharID);
-    m_download.Reset();
-    if (owner.KeyIDCorp <= 0)
-        return false;
-    try {
-        m_download.Corp(pages(owner), owner, WalkKind());
-        return true;
-    } catch (const std::exception& e) {
-        LogError("cEVEWalletTransactionUtil:GetWalletTransactionCorpXML->", 0, QStringLiteral("cEVEWalletTransactions"),
-                 QString::fromUtf8(e.what()));
-        m_download.SetFailed();
-        return false;
-    }
+    return m_download.Download(pages(owner), owner, tv::model::Owner::Corporation, WalkKind());
 }
 
 cWTPageStore::cWTPageStore(cEVEWalletTransactions& importer, Connection& con, const cWalletOwner& owner, int charOrCorp,

@@ -303,7 +303,7 @@ cWalkResult cPageWalk::Run()
             if (!keep && !params.isNull())
                 cEVEAPICore::DropPrefetch(url, params);
         }
-    } dropAhead{url};
+    } dropAhead{url, QString()};
     Connection* c = WalletConnection(con);
     if (!c || !c->isOpen()) {
         result.failed = true;
@@ -491,6 +491,27 @@ void cWalletDownload::walk(const cWalletPages& pages, const cWalletOwner& owner,
         m_failed = true;
         if (m_failure.isEmpty())
             m_failure = r.failure;
+    }
+}
+
+bool cWalletDownload::Download(const cWalletPages& pages, const cWalletOwner& owner, Owner whose, const cWalletWalkKind& kind)
+{
+    const bool mine = whose == Owner::Character;
+    const char* tag = mine ? kind.charTag : kind.corpTag;
+    Trace(tag, owner.EVECharID);
+    Reset();
+    if ((mine ? owner.KeyIDChar : owner.KeyIDCorp) <= 0)
+        return false;
+    try {
+        if (mine)
+            Char(pages, owner, kind);
+        else
+            Corp(pages, owner, kind);
+        return true;
+    } catch (const std::exception& e) {
+        LogError(tag, 0, QString::fromLatin1(kind.className), QString::fromUtf8(e.what()));
+        SetFailed();
+        return false;
     }
 }
 

@@ -184,12 +184,19 @@ struct cPageRequest {
 // imported; nothing for an empty request or a page still valid in the cache.
 void SendAhead(tv::db::Connection* con, const cPageRequest& request);
 
-// Where the pages of a wallet (transactions, journal) come from.
-struct cWalletWalkKind {
+// Where an importer's pages of the character and of the corporation come from.
+struct cPageSource {
+    const char* className; // for the log of a run-time error
+    const char* charTag;   // trace tags of the two downloads
+    const char* corpTag;
     const char* charPath; // page paths under the API base address
     const char* corpPath;
     tv::api::QueryType charQuery;
     tv::api::QueryType corpQuery;
+};
+
+// Where the pages of a wallet (transactions, journal) come from.
+struct cWalletWalkKind : cPageSource {
     bool corpPagesNameCharacter; // the corporation's pages are asked for with the character's id too
 };
 
@@ -217,10 +224,13 @@ public:
     QString Failure() const { return m_failure; }
 
     // The owner's wallet of that kind: the character's, or the corporation's divisions.
-    void Char(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
-    void Corp(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
+    // False without a key of that kind; a run-time error is logged and makes the download
+    // failed (false). Forgets the outcome of the download before.
+    bool Download(const cWalletPages& pages, const cWalletOwner& owner, Owner whose, const cWalletWalkKind& kind);
 
 private:
+    void Char(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
+    void Corp(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind);
     void walk(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind, Owner whose, int walletID,
               const QString& thenParams = QString());
     bool m_failed = false;
@@ -256,14 +266,7 @@ bool DownloadReplacingPage(tv::db::Connection& con, const QString& url, const QS
                            const QString& keptRows, QString& failure);
 
 // What a list that replaces its owner's stored rows (assets, market orders) is fetched as.
-struct cOwnerListKind {
-    const char* className; // for the log of a run-time error
-    const char* charTag;   // trace tags of the two downloads
-    const char* corpTag;
-    const char* charPath; // page paths under the API base address
-    const char* corpPath;
-    tv::api::QueryType charQuery;
-    tv::api::QueryType corpQuery;
+struct cOwnerListKind : cPageSource {
     const cPageSchema* schema;
     const char* pageName; // "asset page", for the failure text
     const char* keptRows; // "stored assets"
