@@ -712,6 +712,84 @@ std::vector<WalletTarget> Targets(const cEsiRun& run)
     return t;
 }
 
+// One step of the wallet retrieval (transactions or journal): a walk per wallet of the owner.
+struct EsiWalletStep {
+    const char* pathSuffix; // "transactions/" or "journal/" after the wallet's path
+    tv::api::QueryType charQuery;
+    tv::api::QueryType corpQuery;
+    const cProgressHandler& progress;
+    // The path of page number after a page with this lowest id and lastRows rows (none yet:
+    // -1), of pages in all (X-Pages); empty when the walk is complete.
+    std::function<QString(const QString& path, int number, qint64 lowest, int pages, int lastRows)> nextPath;
+    // Adds the ids whose names a row needs (looked up before the page's rows are stored).
+    std::function<void(const cEsiJsonRows& row, QList<qint64>& ids)> namedIDs;
+    // Stores a page's rows into the wallet: false when they could not be read or stored.
+    std::function<bool(const QByteArray& json, const WalletTarget& wallet, int& rows, qint64& lowest, qint64& added)> store;
+};
+
+// Reads each row of a page into the page store's row (read) and stores it; false when the page
+// could not be read or a row not stored.
+template <typename PageStore, typename Read>
+bool StoreEsiRows(PageStore& page, const QByteArray& json, const Read& read, int& rows, qint64& lowest, qint64& added)
+{
+    cEsiJsonRows reader(json);
+    while (reader.Next()) {
+        read(reader, page.Row);
+        page.Store();
+    }
+    if (reader.Failed())
+        return false;
+    rows = page.Rows();
+    lowest = page.Lowest();
+    added = page.Added();
+    return page.AllStored();
+}
+
+// Walks the step over the wallets, adding to the run's page and row counts; the first failure
+// (with the names look-up's reason when that ended the walk) becomes the run's failure,
+// after failurePrefix.
+void RunWalletStep(cEsiRun& run, const std::vector<WalletTarget>& wallets, cEsiNames& names, const EsiWalletStep& step,
+                   int& pagesDone, qint64& rowsAdded, const QString& failurePrefix)
+{
+    QString firstFailure;
+    const bool corp = run.kind == RetrievalKind::Corporation;
+    const QString base = run.client.BaseURL();
+    for (const WalletTarget& wallet : wallets) {
+        const QString path = wallet.path + QLatin1String(step.pathSuffix);
+        ShowStatusText(QStringLiteral("Attempting to download ") + base + path + QStringLiteral(" ..."));
+        step.progress(cProgress::Kind::Start, 0);
+        step.progress(cProgress::Kind::Wallet, wallet.walletID);
+        EsiWalk walk{run.con, run.client, corp ? step.corpQuery : step.charQuery, {}, {}, {}};
+        int lastRows = -1;
+        QString nameFailure;
+        walk.nextPath = [&](int number, qint64 lowest, int pages) { return step.nextPath(path, number, lowest, pages, lastRows); };
+        walk.importPage = [&](const QByteArray& json, int& rows, qint64& lowest, qint64& added) {
+            QList<qint64> ids;
+            for (cEsiJsonRows scan(json); scan.Next();)
+                step.namedIDs(scan, ids);
+            QString why;
+            if (!names.Resolve(ids, why)) {
+                nameFailure = why;
+                return false;
+            }
+            const bool ok = step.store(json, wallet, rows, lowest, added);
+            lastRows = rows;
+            return ok;
+        };
+        walk.onPage = [&](int page) { step.progress(cProgress::Kind::Page, page); };
+        const EsiWalkResult r = walk.Run();
+        if (r.failed && firstFailure.isEmpty())
+            firstFailure = nameFailure.isEmpty() ? r.failure : r.failure + QStringLiteral(" (the names of its parties: ") + nameFailure + u')';
+        pagesDone += r.pages;
+        rowsAdded += r.added;
+        if (r.forbidden)
+            break; // the other divisions need the same permission
+    }
+    if (!firstFailure.isEmpty())
+        run.result.failures.append(failurePrefix + firstFailure);
+    Ui().ProcessEvents();
+}
+
 } // namespace
 
 void EsiRetrieveWallets(cEsiRun& run)
@@ -720,141 +798,62 @@ void EsiRetrieveWallets(cEsiRun& run)
     // A character without a corporation has no corporation wallets to ask for.
     if (corp && run.owner.EVECorpID <= 0)
         return;
-    const QString base = run.client.BaseURL();
-    const std::vector<WalletTarget> targets = Targets(run);
+    const std::vector<WalletTarget> wallets = Targets(run);
     cEsiNames names(run.client);
-    QString nameFailure;
-    // The first failure of a step's walks, with the names look-up's reason when that ended it.
-    auto keepFailure = [&nameFailure](const EsiWalkResult& r, QString& first) {
-        if (r.failed && first.isEmpty())
-            first = nameFailure.isEmpty() ? r.failure : r.failure + QStringLiteral(" (the names of its parties: ") + nameFailure + u')';
-    };
 
     // Transactions, walked back from the newest with from_id.
-    {
-        cEVEWalletTransactions wts(&run.con);
-        wts.WTCount = WalletProgressCounter(true, run.callbacks);
-        QString firstFailure;
-        run.result.transactionsRun = true;
-        for (const WalletTarget& target : targets) {
-            const QString path = target.path + QStringLiteral("transactions/");
-            ShowStatusText(QStringLiteral("Attempting to download ") + base + path + QStringLiteral(" ..."));
-            wts.WTCount(cProgress::Kind::Start, 0);
-            wts.WTCount(cProgress::Kind::Wallet, target.walletID);
-            EsiWalk walk{run.con, run.client, corp ? tv::api::QueryType::EsiCorpTransactions : tv::api::QueryType::EsiCharTransactions,
-                         {}, {}, {}};
-            walk.nextPath = [&](int number, qint64 lowest, int) {
-                if (number == 1)
-                    return path;
-                // A page shorter than ESI's page size is the oldest.
-                if (lowest <= 1)
-                    return QString();
-                return path + QStringLiteral("?from_id=") + QString::number(lowest - 1);
-            };
-            int lastRows = EsiTransactionPageRows;
-            walk.importPage = [&](const QByteArray& json, int& rows, qint64& lowest, qint64& added) {
-                QList<qint64> ids;
-                for (cEsiJsonRows scan(json); scan.Next();)
-                    ids.append(scan.Int64("client_id"));
-                QString why;
-                if (!names.Resolve(ids, why)) {
-                    nameFailure = why;
-                    return false;
-                }
-                cWTPageStore page(wts, run.con, run.owner, Stored(target.owner), target.walletID);
-                cEsiJsonRows reader(json);
-                while (reader.Next()) {
-                    EsiReadTransaction(reader, corp, page.Row);
-                    page.Row.ClientName = names.Name(page.Row.ClientID);
-                    page.Store();
-                }
-                if (reader.Failed())
-                    return false;
-                rows = page.Rows();
-                lowest = page.Lowest();
-                added = page.Added();
-                lastRows = rows;
-                return page.AllStored();
-            };
-            auto next = walk.nextPath;
-            walk.nextPath = [&, next](int number, qint64 lowest, int pages) {
-                return number > 1 && lastRows < EsiTransactionPageRows ? QString() : next(number, lowest, pages);
-            };
-            walk.onPage = [&](int page) { wts.WTCount(cProgress::Kind::Page, page); };
-            nameFailure.clear();
-            const EsiWalkResult r = walk.Run();
-            keepFailure(r, firstFailure);
-            run.result.transactionPages += r.pages;
-            run.result.transactionsAdded += r.added;
-            if (r.forbidden)
-                break; // the other divisions need the same permission
-        }
-        if (!firstFailure.isEmpty())
-            run.result.failures.append(QStringLiteral("Wallet transactions: ") + firstFailure);
-        Ui().ProcessEvents();
-    }
+    cEVEWalletTransactions wts(&run.con);
+    wts.WTCount = WalletProgressCounter(true, run.callbacks);
+    run.result.transactionsRun = true;
+    const EsiWalletStep transactions{
+        "transactions/", tv::api::QueryType::EsiCharTransactions, tv::api::QueryType::EsiCorpTransactions, wts.WTCount,
+        [](const QString& path, int number, qint64 lowest, int, int lastRows) {
+            if (number == 1)
+                return path;
+            // A page shorter than ESI's page size is the oldest.
+            if (lastRows < EsiTransactionPageRows || lowest <= 1)
+                return QString();
+            return path + QStringLiteral("?from_id=") + QString::number(lowest - 1);
+        },
+        [](const cEsiJsonRows& row, QList<qint64>& ids) { ids.append(row.Int64("client_id")); },
+        [&](const QByteArray& json, const WalletTarget& wallet, int& rows, qint64& lowest, qint64& added) {
+            cWTPageStore page(wts, run.con, run.owner, Stored(wallet.owner), wallet.walletID);
+            return StoreEsiRows(page, json, [&](const cEsiJsonRows& row, cEVEWalletTransaction& wt) {
+                EsiReadTransaction(row, corp, wt);
+                wt.ClientName = names.Name(wt.ClientID);
+            }, rows, lowest, added);
+        }};
+    RunWalletStep(run, wallets, names, transactions, run.result.transactionPages, run.result.transactionsAdded,
+                  QStringLiteral("Wallet transactions: "));
 
     // The journal, page by page as X-Pages counts them (page 1 the newest).
-    {
-        cEVEWalletJournals wjs(&run.con);
-        wjs.WJCount = WalletProgressCounter(false, run.callbacks);
-        QString firstFailure;
-        QSet<QString> reported;
-        run.result.journalRun = true;
-        for (const WalletTarget& target : targets) {
-            const QString path = target.path + QStringLiteral("journal/");
-            ShowStatusText(QStringLiteral("Attempting to download ") + base + path + QStringLiteral(" ..."));
-            wjs.WJCount(cProgress::Kind::Start, 0);
-            wjs.WJCount(cProgress::Kind::Wallet, target.walletID);
-            EsiWalk walk{run.con, run.client, corp ? tv::api::QueryType::EsiCorpJournal : tv::api::QueryType::EsiCharJournal,
-                         {}, {}, {}};
-            walk.nextPath = [&](int number, qint64, int pages) {
-                return number > pages ? QString() : path + QStringLiteral("?page=") + QString::number(number);
-            };
-            walk.importPage = [&](const QByteArray& json, int& rows, qint64& lowest, qint64& added) {
-                QList<qint64> ids;
-                for (cEsiJsonRows scan(json); scan.Next();) {
-                    ids.append(scan.Int64("first_party_id"));
-                    ids.append(scan.Int64("second_party_id"));
-                    if (NamedContext(scan.Text("context_id_type")))
-                        ids.append(scan.Int64("context_id"));
-                }
-                QString why;
-                if (!names.Resolve(ids, why)) {
-                    nameFailure = why;
-                    return false;
-                }
-                cWJPageStore page(wjs, run.con, run.owner, Stored(target.owner), target.walletID);
-                cEVEWalletJournal& wj = page.Row;
-                cEsiJsonRows reader(json);
-                while (reader.Next()) {
-                    EsiReadJournalEntry(reader, RefTypeOf(run.con, reader.Text("ref_type"), reported), wj);
-                    wj.ownerName1 = names.Name(wj.ownerID1);
-                    wj.ownerName2 = names.Name(wj.ownerID2);
-                    if (NamedContext(reader.Text("context_id_type")))
-                        wj.argName1 = names.Name(wj.argID1);
-                    page.Store();
-                }
-                if (reader.Failed())
-                    return false;
-                rows = page.Rows();
-                lowest = page.Lowest();
-                added = page.Added();
-                return page.AllStored();
-            };
-            walk.onPage = [&](int page) { wjs.WJCount(cProgress::Kind::Page, page); };
-            nameFailure.clear();
-            const EsiWalkResult r = walk.Run();
-            keepFailure(r, firstFailure);
-            run.result.journalPages += r.pages;
-            run.result.journalAdded += r.added;
-            if (r.forbidden)
-                break;
-        }
-        if (!firstFailure.isEmpty())
-            run.result.failures.append(QStringLiteral("Wallet journal: ") + firstFailure);
-        Ui().ProcessEvents();
-    }
+    cEVEWalletJournals wjs(&run.con);
+    wjs.WJCount = WalletProgressCounter(false, run.callbacks);
+    QSet<QString> reported;
+    run.result.journalRun = true;
+    const EsiWalletStep journal{
+        "journal/", tv::api::QueryType::EsiCharJournal, tv::api::QueryType::EsiCorpJournal, wjs.WJCount,
+        [](const QString& path, int number, qint64, int pages, int) {
+            return number > pages ? QString() : path + QStringLiteral("?page=") + QString::number(number);
+        },
+        [](const cEsiJsonRows& row, QList<qint64>& ids) {
+            ids.append(row.Int64("first_party_id"));
+            ids.append(row.Int64("second_party_id"));
+            if (NamedContext(row.Text("context_id_type")))
+                ids.append(row.Int64("context_id"));
+        },
+        [&](const QByteArray& json, const WalletTarget& wallet, int& rows, qint64& lowest, qint64& added) {
+            cWJPageStore page(wjs, run.con, run.owner, Stored(wallet.owner), wallet.walletID);
+            return StoreEsiRows(page, json, [&](const cEsiJsonRows& row, cEVEWalletJournal& wj) {
+                EsiReadJournalEntry(row, RefTypeOf(run.con, row.Text("ref_type"), reported), wj);
+                wj.ownerName1 = names.Name(wj.ownerID1);
+                wj.ownerName2 = names.Name(wj.ownerID2);
+                if (NamedContext(row.Text("context_id_type")))
+                    wj.argName1 = names.Name(wj.argID1);
+            }, rows, lowest, added);
+        }};
+    RunWalletStep(run, wallets, names, journal, run.result.journalPages, run.result.journalAdded,
+                  QStringLiteral("Wallet journal: "));
 }
 
 } // namespace tv::model
