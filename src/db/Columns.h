@@ -207,6 +207,28 @@ public:
             k->bind(s, ++index, record);
     }
 
+    // Writes the record: inserts it (id receives the new row's id) or updates the row with the
+    // given id. logWrite(ok, statement), when given, sees the executed statement before it is
+    // reset (for the log; its expandedSql() holds the values). False when it failed; the
+    // connection keeps the errors for the caller's log.
+    template <typename LogWrite>
+    bool write(Connection& c, const R& record, bool insert, qint64& id, const LogWrite& logWrite) const
+    {
+        Statement& s = c.cached(insert ? m_insert : m_update);
+        if (!s.isValid())
+            return false;
+        if (insert)
+            bindInsert(s, record);
+        else
+            bindUpdate(s, record, id);
+        const bool ok = s.exec();
+        if (ok && insert)
+            id = c.lastInsertId();
+        logWrite(ok, s);
+        s.reset();
+        return ok;
+    }
+
     // Reads a row of a statement made by selectSql().
     void read(const Statement& s, R& record) const
     {

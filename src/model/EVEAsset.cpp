@@ -164,24 +164,14 @@ bool cEVEAsset::Save(bool insert)
 
     std::tie(solarSystemID, regionID) = lookup().StationPlace(stationID);
     groupID = lookup().TypeGroups(typeID).first;
-    const auto& columns = Columns();
-    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
-    if (!s.isValid()) {
-        logErrors(tag);
-        return false;
-    }
-    if (insert)
-        columns.bindInsert(s, *this);
-    else
-        columns.bindUpdate(s, *this, existing);
-    const bool ok = s.exec();
-    if (ok) {
-        ID = insert ? int(c->lastInsertId()) : existing;
-        if (Log && Log->IsWritten(cAppLog::DBNewRecord))
+    qint64 id = existing;
+    const bool ok = Columns().write(*c, *this, insert, id, [&](bool written, const Statement& s) {
+        if (written && Log && Log->IsWritten(cAppLog::DBNewRecord))
             Log->WriteLog(insert ? cAppLog::DBNewRecord : cAppLog::DBUpdateRecord,
-                          insert ? QString::number(ID) + QStringLiteral(" ID: ") + s.expandedSql() : s.expandedSql());
-    }
-    s.reset();
+                          insert ? QString::number(id) + QStringLiteral(" ID: ") + s.expandedSql() : s.expandedSql());
+    });
+    if (ok)
+        ID = int(id);
     return !logErrors(tag) && ok;
 }
 

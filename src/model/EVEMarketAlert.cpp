@@ -98,29 +98,17 @@ bool cEVEMarketAlert::Save(bool insert)
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    const auto& columns = Columns();
-    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
-    if (!s.isValid()) {
-        tv::db::LogDBErrors(*c, tag);
-        return false;
-    }
-    if (insert)
-        columns.bindInsert(s, *this);
-    else
-        columns.bindUpdate(s, *this, ID);
-    const bool ok = s.exec();
-    if (ok) {
-        if (insert)
-            ID = int(c->lastInsertId());
-        if (logWrites()) {
+    qint64 id = ID;
+    const bool ok = Columns().write(*c, *this, insert, id, [&](bool written, const Statement& s) {
+        if (!written) {
+            LogError(tag, 0, QStringLiteral("cEVEMarketAlert"), s.expandedSql());
+        } else if (logWrites()) {
             WriteLog(insert ? cAppLog::DBNewRecord : cAppLog::DBUpdateRecord, s.expandedSql());
             if (insert)
-                WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
+                WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(id));
         }
-    } else {
-        LogError(tag, 0, QStringLiteral("cEVEMarketAlert"), s.expandedSql());
-    }
-    s.reset();
+    });
+    ID = int(id);
     return !tv::db::LogDBErrors(*c, tag) && ok;
 }
 

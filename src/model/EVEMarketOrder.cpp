@@ -166,30 +166,15 @@ bool cEVEMarketOrder::Save(bool insert)
     std::tie(solarSystemID, regionID) = m_lookup->StationPlace(stationID);
     // An update goes by the row's ID: orderIDUnique changes when an order is re-issued and is
     // shared by the rows of different owners, so it cannot pick the row to write.
-    const auto& columns = Columns();
-    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
-    if (!s.isValid()) {
-        tv::db::LogDBErrors(*c, tag);
-        return false;
-    }
-    if (insert)
-        columns.bindInsert(s, *this);
-    else
-        columns.bindUpdate(s, *this, ID);
-    const bool ok = s.exec();
-    if (ok) {
-        if (insert)
-            ID = int(c->lastInsertId());
-        if (logWrites()) {
-            if (insert)
-                WriteLog(cAppLog::DBNewRecord, QString::number(ID) + QStringLiteral(" ID: ") + s.expandedSql());
-            else
-                WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
-        }
-    } else {
-        LogError(tag, 0, QStringLiteral("cEVEMarketOrder"), s.expandedSql());
-    }
-    s.reset();
+    qint64 id = ID;
+    const bool ok = Columns().write(*c, *this, insert, id, [&](bool written, const Statement& s) {
+        if (!written)
+            LogError(tag, 0, QStringLiteral("cEVEMarketOrder"), s.expandedSql());
+        else if (logWrites())
+            WriteLog(insert ? cAppLog::DBNewRecord : cAppLog::DBUpdateRecord,
+                     insert ? QString::number(id) + QStringLiteral(" ID: ") + s.expandedSql() : s.expandedSql());
+    });
+    ID = int(id);
     return !tv::db::LogDBErrors(*c, tag) && ok;
 }
 

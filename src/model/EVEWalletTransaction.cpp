@@ -148,29 +148,18 @@ bool cEVEWalletTransaction::write(bool insert, const QString& dateTimeText, cons
     Connection* c = tv::model::WalletConnection(m_con);
     if (!c)
         return false;
-    const auto& columns = Columns();
-    Statement& s = c->cached(insert ? columns.insertSql() : columns.updateSql());
-    if (!s.isValid()) {
-        tv::db::LogDBErrors(*c, tag);
-        return false;
-    }
     m_dateText = dateTimeText;
     m_importedText = importedText;
-    if (insert)
-        columns.bindInsert(s, *this);
-    else
-        columns.bindUpdate(s, *this, ID);
-    const bool ok = s.exec();
-    if (ok && insert) {
-        ID = int(c->lastInsertId());
-        if (logWrites()) {
+    qint64 id = ID;
+    const bool ok = Columns().write(*c, *this, insert, id, [&](bool written, const Statement& s) {
+        if (written && insert && logWrites()) {
             WriteLog(cAppLog::DBNewRecord, s.expandedSql());
-            WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(ID));
+            WriteLog(cAppLog::DBNewRecord, QStringLiteral(" ID: ") + QString::number(id));
+        } else if (written && !insert) {
+            WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
         }
-    } else if (ok) {
-        WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
-    }
-    s.reset();
+    });
+    ID = int(id);
     return !tv::db::LogDBErrors(*c, tag) && ok;
 }
 
