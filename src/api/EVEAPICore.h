@@ -61,8 +61,8 @@ public:
     // page of the next step), so the server prepares it while the current one is imported;
     // GetXML with the same url and parameters takes over the answer. A few are held, the
     // oldest dropped first; DropPrefetch drops them unanswered (all, or one), and so does the
-    // end of the outermost KeepConnections. Nothing is sent while the server asked
-    // to stop, nor from another thread than the application's.
+    // end of the outermost KeepConnections. Nothing is sent while the server asked to stop,
+    // nor from another thread than the application's.
     static void Prefetch(const QString& url, const QString& params);
     // The same, sent only when the next answer has come (from any request) and its server has
     // not asked to stop: the first step of a retrieval alone learns whether a pause is due.

@@ -15,6 +15,7 @@
 #include "World.h"
 
 #include <QCryptographicHash>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
