@@ -208,9 +208,9 @@ public:
     }
 
     // Writes the record: inserts it (id receives the new row's id) or updates the row with the
-    // given id. logWrite(ok, statement), when given, sees the executed statement before it is
-    // reset (for the log; its expandedSql() holds the values). False when it failed; the
-    // connection keeps the errors for the caller's log.
+    // given id. logWrite(ok, statement) sees the executed statement before it is reset (for
+    // the log; its expandedSql() holds the values). False when it failed; the connection
+    // keeps the errors for the caller's log.
     template <typename LogWrite>
     bool write(Connection& c, const R& record, bool insert, qint64& id, const LogWrite& logWrite) const
     {
