@@ -327,11 +327,10 @@ struct RequestInFlight {
 QNetworkAccessManager& managerFor(StartedPost& started)
 {
     const std::optional<QNetworkProxy> proxy = tv::api::ConfiguredProxy();
-    QCoreApplication* app = QCoreApplication::instance();
     SharedManager& shared = sharedManager();
     // Another thread, or proxy settings changed while a request is on its way: a manager of
     // its own for this request.
-    if (!app || QThread::currentThread() != app->thread() || (shared.nam && shared.proxy != proxy && sharedManagerBusy())) {
+    if (!onApplicationThread() || (shared.nam && shared.proxy != proxy && sharedManagerBusy())) {
         started.ownNam = std::make_unique<QNetworkAccessManager>();
         static thread_local bool asked = false;
         asked = false;
@@ -341,7 +340,7 @@ QNetworkAccessManager& managerFor(StartedPost& started)
     if (!shared.nam || shared.proxy != proxy) {
         delete shared.nam.data();
         // Owned by the application, so it ends before the application does.
-        shared.nam = new QNetworkAccessManager(app);
+        shared.nam = new QNetworkAccessManager(QCoreApplication::instance());
         shared.proxy = proxy;
         useProxy(*shared.nam, proxy, shared.proxyAsked);
     }
@@ -373,7 +372,6 @@ StartedPost startPost(const QString& url, const QString& params)
     started.post = std::make_unique<PendingPost>(nam, req, body, tv::api::EVEApiTimeOuts(), cEVEAPICore::MaxPageBytes);
     return started;
 }
-
 
 QString serverOf(const QString& url)
 {

@@ -517,8 +517,6 @@ bool cWalletDownload::Download(const cWalletPages& pages, const cWalletOwner& ow
 
 void cWalletDownload::Char(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind)
 {
-    if (owner.KeyIDChar <= 0)
-        return;
     ShowStatusText(QStringLiteral("Attempting to download ") + WalletPageRequest(owner, Owner::Character, kind, CharWalletKey, 0).url
                    + QStringLiteral(" ..."));
     pages.progress(cProgress::Kind::Start, 0);
@@ -528,8 +526,6 @@ void cWalletDownload::Char(const cWalletPages& pages, const cWalletOwner& owner,
 
 void cWalletDownload::Corp(const cWalletPages& pages, const cWalletOwner& owner, const cWalletWalkKind& kind)
 {
-    if (owner.KeyIDCorp <= 0)
-        return;
     // A division asked for ahead stays on its way from one walk to the next.
     const cEVEAPICore::KeepConnections keepConnections;
     const QString url = WalletPageRequest(owner, Owner::Corporation, kind, FirstCorpWalletKey, 0).url;
