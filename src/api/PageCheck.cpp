@@ -71,20 +71,21 @@ QString shown(const char* value)
     return v;
 }
 
-// The fault of one value, empty when it is fine.
-QString valueFault(const char* where, const cPageField& f, const char* value, bool present)
+// The fault of one value, empty when it is fine. where() names the place of a row's
+// attribute ("row 3: "), empty for an element of the result; only asked for a fault.
+template <typename Where>
+QString valueFault(const Where& where, const cPageField& f, const char* value, bool present)
 {
     if (!present) {
         if (!f.required)
             return QString();
-        return QStringLiteral("%1the %2 \"%3\" is missing").arg(QString::fromUtf8(where),
-                                                                QString::fromUtf8(where[0] ? "attribute" : "element"),
+        const QString at = where();
+        return QStringLiteral("%1the %2 \"%3\" is missing").arg(at, at.isEmpty() ? QStringLiteral("element") : QStringLiteral("attribute"),
                                                                 QString::fromUtf8(f.name));
     }
     if (IsValidPageValue(value, f.kind))
         return QString();
-    return QStringLiteral("%1\"%2\" holds \"%3\", which is not %4")
-        .arg(QString::fromUtf8(where), QString::fromUtf8(f.name), shown(value), kindText(f.kind));
+    return QStringLiteral("%1\"%2\" holds \"%3\", which is not %4").arg(where(), QString::fromUtf8(f.name), shown(value), kindText(f.kind));
 }
 
 struct RowWalk {
@@ -103,10 +104,14 @@ struct RowWalk {
                 fault = QStringLiteral("row %1: an element <%2> stands where a <row> belongs").arg(rows).arg(QString::fromUtf8(row.name()));
                 return false;
             }
-            const std::string where = "row " + std::to_string(rows) + ": ";
+            const int at = rows;
+            const auto where = [at] { return QStringLiteral("row %1: ").arg(at); };
+            // Searched from the attribute after the last one found: one comparison each when
+            // the page lists them in the schema's order.
+            pugi::xml_attribute next = row.first_attribute();
             for (const cPageField& f : schema.rowFields) {
-                const pugi::xml_attribute a = row.attribute(f.name);
-                fault = valueFault(where.c_str(), f, a.value(), bool(a));
+                const pugi::xml_attribute a = row.attribute(f.name, next);
+                fault = valueFault(where, f, a.value(), bool(a));
                 if (!fault.isEmpty())
                     return false;
             }
@@ -132,7 +137,11 @@ bool IsValidPageValue(const char* text, PageValue kind)
     case PageValue::Money: {
         if (s.empty() || s.size() > 40 || s.front() == '+' || s.front() == ' ')
             return false;
-        return Money::parse(QString::fromLatin1(s.data(), qsizetype(s.size()))).has_value();
+        // Read as Latin-1, as the importers do, without a string allocation per value.
+        char16_t text[40];
+        for (size_t i = 0; i < s.size(); ++i)
+            text[i] = char16_t(static_cast<unsigned char>(s[i]));
+        return Money::parse(QStringView(text, qsizetype(s.size()))).has_value();
     }
     case PageValue::Date: return validDate(s);
     case PageValue::Bool: {
@@ -165,7 +174,7 @@ QString CheckPage(const pugi::xml_document& doc, const cPageSchema& schema)
         const pugi::xml_node e = result.child(f.name);
         // An element's value is its text without surrounding blanks (pages are indented).
         const QByteArray text = QByteArray(e.child_value()).trimmed();
-        fault = valueFault("", f, text.constData(), bool(e));
+        fault = valueFault([] { return QString(); }, f, text.constData(), bool(e));
         if (!fault.isEmpty())
             return fault;
     }

@@ -225,7 +225,7 @@ public:
         if (ok && insert)
             id = c.lastInsertId();
         logWrite(ok, s);
-        s.reset();
+        s.rewind();
         return ok;
     }
 

@@ -30,7 +30,7 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& o) noexcept
-    : m_con(o.m_con), m_stmt(o.m_stmt), m_failed(o.m_failed), m_names(std::move(o.m_names))
+    : m_con(o.m_con), m_stmt(o.m_stmt), m_failed(o.m_failed), m_names(std::move(o.m_names)), m_texts(std::move(o.m_texts))
 {
     o.m_stmt = nullptr;
 }
@@ -44,6 +44,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
         m_stmt = o.m_stmt;
         m_failed = o.m_failed;
         m_names = std::move(o.m_names);
+        m_texts = std::move(o.m_texts);
         o.m_stmt = nullptr;
     }
     return *this;
@@ -81,10 +82,29 @@ Statement& Statement::bind(int index, double value)
 
 Statement& Statement::bind(int index, const QString& value)
 {
-    if (m_stmt) {
-        const QByteArray u = value.toUtf8();
-        check(sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT));
+    if (!m_stmt)
+        return *this;
+    if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt)) {
+        check(sqlite3_bind_null(m_stmt, index)); // SQLite's own range error
+        return *this;
     }
+    if (m_texts.size() < size_t(index))
+        m_texts.resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
+    QByteArray& u = m_texts[size_t(index - 1)];
+    // Most texts are ASCII: copied into the parameter's own buffer, which keeps its room from
+    // run to run instead of a new allocation per value.
+    const qsizetype n = value.size();
+    const QChar* c = value.constData();
+    qsizetype i = 0;
+    u.resize(n);
+    if (n > 0) {
+        char* out = u.data();
+        for (; i < n && c[i].unicode() < 0x80; ++i)
+            out[i] = char(c[i].unicode());
+    }
+    if (i < n)
+        u = value.toUtf8();
+    check(sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_STATIC));
     return *this;
 }
 
@@ -140,6 +160,13 @@ void Statement::reset()
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+    m_failed = false;
+}
+
+void Statement::rewind()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
     m_failed = false;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string_view>
 
@@ -66,7 +67,11 @@ public:
     bool step();
     // Runs to completion; false on an error.
     bool exec();
+    // Ready to run again, every value unbound (Null).
     void reset();
+    // Ready to run again with the values bound so far: for loops that bind every parameter
+    // on each run, where unbinding them all would be wasted work.
+    void rewind();
     bool failed() const { return m_failed; }
 
     int columnCount() const;
@@ -110,6 +115,9 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_failed = false;
     mutable std::unique_ptr<QHash<QString, int>> m_names;
+    // The UTF-8 text of each bound text parameter: SQLite reads it in place instead of copying
+    // it, so it lives until the parameter is bound again or the statement ends.
+    std::vector<QByteArray> m_texts;
 };
 
 // One SQLite database connection.

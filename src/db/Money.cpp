@@ -24,23 +24,30 @@ std::optional<Money> Money::parse(QStringView text)
         negative = text[0] == u'-';
         ++i;
     }
+    // Any decimal digit counts (as QChar::isDigit); ASCII ones, nearly all, without a table look-up.
+    const auto digit = [&text](qsizetype at) {
+        const char16_t c = text[at].unicode();
+        if (c >= u'0' && c <= u'9')
+            return int(c - u'0');
+        return c < 0x80 || !text[at].isDigit() ? -1 : text[at].digitValue();
+    };
     qint64 whole = 0;
     int digits = 0;
-    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+    for (int d; i < text.size() && (d = digit(i)) >= 0; ++i, ++digits) {
         if (whole > (std::numeric_limits<qint64>::max() / Scale - 9) / 10)
             return std::nullopt;
-        whole = whole * 10 + text[i].digitValue();
+        whole = whole * 10 + d;
     }
     qint64 frac = 0;
     int fracDigits = 0;
     bool roundUp = false;
     if (i < text.size() && text[i] == u'.') {
         ++i;
-        for (; i < text.size() && text[i].isDigit(); ++i, ++fracDigits) {
+        for (int d; i < text.size() && (d = digit(i)) >= 0; ++i, ++fracDigits) {
             if (fracDigits < 4)
-                frac = frac * 10 + text[i].digitValue();
+                frac = frac * 10 + d;
             else if (fracDigits == 4)
-                roundUp = text[i].digitValue() >= 5;
+                roundUp = d >= 5;
         }
     }
     if (i != text.size() || (digits == 0 && fracDigits == 0))

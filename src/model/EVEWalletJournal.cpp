@@ -7,6 +7,8 @@
 #include "db/DateTime.h"
 #include "model/WalletImportCommon.h"
 
+#include <charconv>
+
 using tv::db::Connection;
 using tv::db::Statement;
 
@@ -61,13 +63,19 @@ QString cEVEWalletJournal::MakeRefIDUnique(const QString& dateText, qint64 refID
     // Building the key from the text avoids a local-time conversion per row.
     if (dateText.size() == 19 && dateText[4] == u'-' && dateText[7] == u'-' && dateText[10] == u' ' && dateText[13] == u':'
         && dateText[16] == u':') {
-        QString key;
-        key.reserve(14 + 20);
+        // 19 characters with five separators: at most 14 digits, then the id's up to 20.
+        char16_t key[14 + 20];
+        int n = 0;
         for (QChar ch : dateText)
-            if (ch.isDigit())
-                key.append(ch);
-        if (key.size() == 14)
-            return key + QString::number(refID);
+            if ((ch.unicode() >= u'0' && ch.unicode() <= u'9') || (ch.unicode() >= 0x80 && ch.isDigit()))
+                key[n++] = ch.unicode();
+        if (n == 14) {
+            char digits[20];
+            const auto r = std::to_chars(digits, digits + sizeof digits, refID);
+            for (const char* p = digits; p != r.ptr; ++p)
+                key[n++] = char16_t(*p);
+            return QString(reinterpret_cast<const QChar*>(key), n);
+        }
     }
     return MakeRefIDUnique(tv::FromSqlText(dateText), refID);
 }

@@ -164,7 +164,7 @@ std::optional<PairEntry> findEntry(Connection& c, const QString& refIDUnique)
     std::optional<PairEntry> found;
     if (s.step())
         found = PairEntry{s.integer(0), s.text(1), s.money(2)};
-    s.reset();
+    s.rewind();
     if (tv::db::LogDBErrors(c, tag))
         return std::nullopt;
     return found;
@@ -206,7 +206,7 @@ std::optional<Money> cEVEWalletJournals::SalesTaxOfSale(Connection& c, const QSt
     std::optional<Money> tax;
     if (s.step())
         tax = absolute(s.money(0));
-    s.reset();
+    s.rewind();
     if (tv::db::LogDBErrors(c, tag))
         return std::nullopt;
     return tax;

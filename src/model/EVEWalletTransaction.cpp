@@ -213,7 +213,7 @@ std::optional<bool> cEVEWalletTransaction::updateSalesTax(qint64 transactionID, 
     const bool changed = ok && c->changes() > 0;
     if (changed && logWrites())
         WriteLog(cAppLog::DBUpdateRecord, s.expandedSql());
-    s.reset();
+    s.rewind();
     if (tv::db::LogDBErrors(*c, tag) || !ok)
         return std::nullopt;
     return changed;

@@ -7,16 +7,18 @@ namespace {
 using V = PageValue;
 constexpr bool Optional = false;
 
+// Row fields in the order the pages list their attributes: the check then finds each with
+// one comparison.
 constexpr cPageField transactionRow[] = {
     {"transactionDateTime", V::Date},
     {"transactionID", V::Id64},
     {"quantity", V::Int32},
     {"typeID", V::Id32},
     {"price", V::Money},
-    {"stationID", V::Id32},
-    {"transactionType", V::Text},
     {"clientID", V::Id32, Optional},
     {"characterID", V::Id32, Optional}, // read on corporation pages only
+    {"stationID", V::Id32},
+    {"transactionType", V::Text},
     {"transactionFor", V::Text, Optional},
 };
 
@@ -24,11 +26,11 @@ constexpr cPageField journalRow[] = {
     {"date", V::Date},
     {"refID", V::Id64},
     {"refTypeID", V::Id32},
-    {"amount", V::Money},
-    {"balance", V::Money},
     {"ownerID1", V::Id32, Optional},
     {"ownerID2", V::Id32, Optional},
     {"argID1", V::Int32, Optional},
+    {"amount", V::Money},
+    {"balance", V::Money},
 };
 
 constexpr cPageField orderRow[] = {

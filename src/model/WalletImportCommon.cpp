@@ -187,7 +187,7 @@ bool cWalletPageTally::isNew(const char* tag)
 {
     const bool known = m_dup.step() && m_dup.int64(0) > 0;
     const bool failed = m_dup.failed();
-    m_dup.reset();
+    m_dup.rewind();
     if (failed) {
         tv::db::LogDBErrors(m_con, tag);
         m_allStored = false;

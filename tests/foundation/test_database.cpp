@@ -54,6 +54,55 @@ TEST(Database, TypedValuesRoundTrip)
     EXPECT_EQ(sel.integer(QStringLiteral("NoSuchColumn")), 0);
 }
 
+TEST(Database, TextValuesStayBoundUntilReboundOrReset)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    Statement& ins = con.cached(QStringLiteral("INSERT INTO mvnav_tWalletTransactions (TransactionID, ClientName, CharacterName) VALUES (?, ?, ?);"));
+    Statement sel = con.prepare(QStringLiteral("SELECT ClientName, CharacterName FROM mvnav_tWalletTransactions WHERE TransactionID = ?;"));
+    const auto stored = [&](qint64 id) {
+        sel.bind(1, id);
+        std::pair<QString, QString> row{QStringLiteral("<none>"), QString()};
+        if (sel.step())
+            row = {sel.isNull(0) ? QStringLiteral("<null>") : sel.text(0), sel.isNull(1) ? QStringLiteral("<null>") : sel.text(1)};
+        sel.reset();
+        return row;
+    };
+    const QString longName = QString(300, u'x') + QStringLiteral("\u00e9nd");
+    {
+        // The bound text outlives the string it came from.
+        const QString client = QStringLiteral("Quafe Trader");
+        ins.bind(1, qint64(1)).bind(2, client).bind(3, QStringLiteral("Ünïcode \u6f22\u5b57"));
+    }
+    ASSERT_TRUE(ins.exec()) << con.errors().join(u';').toStdString();
+    // Rewound, the statement runs again with the same values except those bound anew, ASCII
+    // or not, longer or shorter than before.
+    ins.rewind();
+    ins.bind(1, qint64(2)).bind(3, longName);
+    ASSERT_TRUE(ins.exec());
+    ins.rewind();
+    ins.bind(1, qint64(3)).bind(2, QString()).bind(3, QStringLiteral("Ab"));
+    ASSERT_TRUE(ins.exec());
+    // Reset unbinds everything.
+    ins.reset();
+    ins.bind(1, qint64(4));
+    ASSERT_TRUE(ins.exec());
+    ins.reset();
+
+    EXPECT_EQ(stored(1), std::make_pair(QStringLiteral("Quafe Trader"), QStringLiteral("Ünïcode \u6f22\u5b57")));
+    EXPECT_EQ(stored(2), std::make_pair(QStringLiteral("Quafe Trader"), longName));
+    EXPECT_EQ(stored(3), std::make_pair(QString(), QStringLiteral("Ab"))) << "an empty text is stored as empty text, not Null";
+    EXPECT_EQ(stored(4), std::make_pair(QStringLiteral("<null>"), QStringLiteral("<null>")));
+
+    // A text bound to a parameter the statement does not have is SQLite's range error.
+    ins.bind(4, QStringLiteral("nowhere"));
+    EXPECT_TRUE(ins.failed());
+    EXPECT_TRUE(con.hasErrors());
+    EXPECT_FALSE(ins.exec());
+    ins.reset();
+    con.clearErrors();
+}
+
 TEST(Database, TransactionRollsBackUnlessCommittedAndNests)
 {
     tv::test::TestDatabase db(false);

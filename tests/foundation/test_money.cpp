@@ -28,9 +28,12 @@ TEST(Money, ParsesDecimalTextExactly)
         {"1,5", false, 0},
         {"-", false, 0},
         {"99999999999999999999", false, 0}, // overflow is refused, not wrapped
+        {"\u0661\u0662.5", true, 125000},  // decimal digits of other scripts count
+        {"1\u00b2", false, 0},               // a superscript two is no decimal digit
+        {"12\u00a0", true, 120000},          // surrounding blanks include the no-break space
     };
     for (const ParseCase& c : cases) {
-        const auto m = Money::parse(QString::fromLatin1(c.text));
+        const auto m = Money::parse(QString::fromUtf8(c.text));
         EXPECT_EQ(m.has_value(), c.ok) << c.text;
         if (c.ok && m) {
             EXPECT_EQ(m->units(), c.units) << c.text;

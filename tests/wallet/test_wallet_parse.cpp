@@ -11,6 +11,7 @@
 #include "model/WalletImportCommon.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using tv::test::ReadWalletFixture;
 using tv::test::WalletEnv;
@@ -347,6 +348,33 @@ TEST(WalletJournalParse, EntryColumnsAndUniqueKey)
     EXPECT_EQ(back.reason, QStringLiteral("changed"));
     EXPECT_EQ(back.characterID, 98000001);
     EXPECT_EQ(back.characterName, QStringLiteral("Test Corp"));
+}
+
+TEST(WalletJournalParse, UniqueKeyFromTheDateTextMatchesTheKeyFromTheDate)
+{
+    struct Case {
+        const char* date;
+        qint64 refID;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"2015-09-12 07:55:22", 11647412253LL, "2015091207552211647412253"},
+        {"2015-09-12 07:55:22", 0, "201509120755220"},
+        {"2015-09-12 07:55:22", std::numeric_limits<qint64>::max(), "201509120755229223372036854775807"},
+        {"2015-09-12 07:55:22", std::numeric_limits<qint64>::min(), "20150912075522-9223372036854775808"},
+        {"0001-01-01 00:00:00", 7, "000101010000007"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.date);
+        EXPECT_EQ(cEVEWalletJournal::MakeRefIDUnique(text, c.refID), QString::fromLatin1(c.key)) << c.date << " " << c.refID;
+        EXPECT_EQ(cEVEWalletJournal::MakeRefIDUnique(tv::FromSqlText(text), c.refID), QString::fromLatin1(c.key)) << c.date;
+    }
+    // Text that is no date in the page's form takes the general reading's key (the zero date
+    // for what cannot be read).
+    for (const char* odd : {"2015-09-12T07:55:22", "garbage", ""}) {
+        const QString text = QString::fromLatin1(odd);
+        EXPECT_EQ(cEVEWalletJournal::MakeRefIDUnique(text, 5), cEVEWalletJournal::MakeRefIDUnique(tv::FromSqlText(text), 5)) << odd;
+    }
 }
 
 TEST(WalletJournalParse, SameRefIDAtOtherTimesAndOtherWalletKindsAreKeptApart)
