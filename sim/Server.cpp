@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <zlib.h>
 
 namespace tv::sim {
 namespace {
@@ -95,6 +96,41 @@ void WithdrawBrotliOffer(const httplib::Request& req)
         }
         it->second = kept;
     }
+}
+
+// httplib packs an answer with zlib's default level; a full wallet page then costs the
+// simulator about as much processor time as the client's whole import of it, on a machine the
+// two share. Answers are packed here at the fastest level instead (a few times quicker, about
+// a fifth more bytes), still as gzip, and the offer is withdrawn so that httplib leaves them.
+void PackAnswer(const httplib::Request& req, httplib::Response& res)
+{
+    auto [first, last] = req.headers.equal_range("Accept-Encoding");
+    const bool offered = std::any_of(first, last, [](const auto& h) { return h.second.find("gzip") != std::string::npos; });
+    if (!offered)
+        return;
+    const std::string type = res.get_header_value("Content-Type");
+    const bool text = type.rfind("text/", 0) == 0 || type.find("xml") != std::string::npos || type.find("json") != std::string::npos;
+    if (!text || res.body.empty() || res.status == 304 || res.has_header("Content-Encoding"))
+        return;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    std::string packed(deflateBound(&z, uLong(res.body.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(res.body.data());
+    z.avail_in = uInt(res.body.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int rc = deflate(&z, Z_FINISH);
+    packed.resize(packed.size() - z.avail_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return; // left to httplib
+    res.body = std::move(packed);
+    res.set_header("Content-Encoding", "gzip");
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    auto [from, to] = headers.equal_range("Accept-Encoding");
+    for (auto it = from; it != to; ++it)
+        it->second = "identity";
 }
 
 bool ReadFile(const std::filesystem::path& file, std::string& out)
@@ -253,6 +289,7 @@ bool Server::start()
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         WithdrawBrotliOffer(req);
         handle(req, res);
+        PackAnswer(req, res);
     };
     m_http->Get(".*", handler);
     m_http->Post(".*", handler);

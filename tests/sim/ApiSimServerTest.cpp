@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <zlib.h>
 
 namespace tv::sim::test {
 namespace {
@@ -106,6 +107,23 @@ TEST_F(SimServerTest, PagingWalkReturnsEveryRowOnceNewestFirst)
     }
 }
 
+// The whole gzip stream unpacked, empty when it is not one.
+std::string Gunzip(const std::string& packed)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return {};
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && z.avail_in == 0 ? out : std::string();
+}
+
 // Answers are gzip-compressed when the client offers gzip, never Brotli (slow to make, and not
 // what the game's servers sent), and plain when nothing is offered.
 TEST_F(SimServerTest, AnswersWithGzipOrUncompressedNeverBrotli)
@@ -134,6 +152,10 @@ TEST_F(SimServerTest, AnswersWithGzipOrUncompressedNeverBrotli)
         EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding);
         if (std::string(c.encoding) == "gzip") {
             EXPECT_EQ(res->body.substr(0, 2), "\x1f\x8b");
+            // Packed once, as one complete stream.
+            const std::string page = Gunzip(res->body);
+            EXPECT_EQ(page.rfind("<?xml", 0), 0u) << page.substr(0, 40);
+            EXPECT_NE(page.find("</eveapi>"), std::string::npos);
         } else {
             EXPECT_NE(res->body.find("<eveapi"), std::string::npos);
         }
