@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
