@@ -733,8 +733,12 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
         ShowStatusText(QStringLiteral("EVE API Error: ") + ResponseStatusText);
         return false;
     }
-    if (parsed)
-        xml = XMLPageText(raw, encoding, doc);
+    // The text when it is wanted or shown (the log of a failure quotes the page).
+    const auto pageText = [&]() -> const QString& {
+        if (xml.isEmpty() && parsed)
+            xml = XMLPageText(raw, encoding, doc);
+        return xml;
+    };
     const QString httpError = ResponseStatus != 200 ? QStringLiteral("HTTP error %1 (%2), ").arg(ResponseStatus).arg(ResponseStatusText)
                                                     : QString();
     if (raw.trimmed().isEmpty()) {
@@ -743,7 +747,7 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
         fail(ResponseStatus, QStringLiteral("EVE API returned empty page."), QString(), false);
         return false;
     }
-    if (!parsed || xml.isEmpty()) {
+    if (!parsed || !doc.document_element()) {
         // Cut off, or not XML at all (an HTML page): say so, with the parser's finding.
         FailureText = httpError + QStringLiteral("the page is not well-formed XML: ") + parseFault;
         ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
@@ -759,7 +763,7 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
         ErrorDesc = XMLNodeText(error).trimmed();
         FailureText = QStringLiteral("API error %1: %2").arg(code).arg(ErrorDesc);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
-        fail(ResponseStatus, ErrorDesc, xml, true);
+        fail(ResponseStatus, ErrorDesc, pageText(), true);
         if (IsStopAskingError(code)) {
             stopAskingServers().insert(serverOf(url), {QDateTime::currentDateTimeUtc().addSecs(stopAskingSeconds(doc)), code, ErrorDesc});
             WriteLog(cAppLog::XMLError, StopAskingMessage(url));
@@ -771,12 +775,14 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
     if (!envelope.isEmpty()) {
         FailureText = httpError + envelope;
         ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
-        fail(ResponseStatus, envelope, xml, false);
+        fail(ResponseStatus, envelope, pageText(), false);
         return false;
     }
     // Only a UTF-8 page is the text of its packed form (others are kept re-encoded).
     if (encoding == pugi::encoding_utf8)
         ReceivedPacked = packed;
+    if (PageTextWanted || ReceivedPacked.isEmpty())
+        pageText();
     return true;
 }
 

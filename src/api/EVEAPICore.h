@@ -99,6 +99,10 @@ public:
     // The page of the last successful GetXML as the server packed it (gzip), when it came
     // packed and its text is that of XMLFile (UTF-8); empty otherwise.
     QByteArray ReceivedPacked;
+    // Whether GetXML returns the page's text when the page came packed in UTF-8. A caller that
+    // reads the parsed document and stores ReceivedPacked turns it off: the text of a full page
+    // is megabytes made for nothing. Without a packed form the text is always returned.
+    bool PageTextWanted = true;
     QString CharsXML;
     QString ServerStatusXML;
 

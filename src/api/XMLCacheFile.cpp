@@ -202,6 +202,8 @@ bool cXMLCacheFile::GetXML(const QString& url, const QString& params, int queryT
         if (queryType < PriceCentral) {
             cEVEAPICore api;
             api.Log = Log;
+            // An importer that reads the kept document needs no text; the row stores the packed page.
+            api.PageTextWanted = !KeepDocument;
             QString xml;
             // The page is parsed once, for the checks below and the importer as well.
             auto parsed = std::make_shared<pugi::xml_document>();

@@ -105,7 +105,8 @@ public:
     // Whether a downloaded page waits for SaveDownloaded().
     bool HasUnsavedPage() const { return m_unsaved; }
     // Whether GetXML keeps the downloaded page as parsed for its checks (Document()), for an
-    // importer that reads its rows from it instead of parsing XMLFile again.
+    // importer that reads its rows from it instead of parsing XMLFile again. XMLFile then stays
+    // empty when the page came packed in UTF-8 (the cache row stores that packed form).
     bool KeepDocument = false;
     // The page GetXML just downloaded under KeepDocument; null otherwise and for a cached page.
     const pugi::xml_document* Document() const { return m_doc.get(); }

@@ -529,6 +529,30 @@ TEST(XMLCache, APagePackedByTheServerIsStoredAsItCame)
         EXPECT_EQ(loaded.XMLFile, QString::fromStdString(page)); // without the byte-order mark
     }
 
+    // An importer that reads the kept document gets no text of a packed page (megabytes made
+    // for nothing); the row still holds the page as it came. A page that came unpacked keeps
+    // its text, which the row is then made from.
+    ScriptServer plain([&](const httplib::Request&, httplib::Response& res) { res.set_content(page, "application/octet-stream"); });
+    for (const bool wasPacked : {true, false}) {
+        SCOPED_TRACE(wasPacked);
+        const QString from = wasPacked ? url : plain.base() + "/char/WalletJournal.xml.aspx";
+        const QString params = EVEApiParamText(5, VCode, 77, 1000, 2560, 3);
+        cXMLCacheFile kept(&con);
+        kept.DeferSave = true;
+        kept.KeepDocument = true;
+        ASSERT_TRUE(kept.GetXML(from, params, 3)) << kept.Failure().toStdString();
+        EXPECT_EQ(kept.XMLFile.isEmpty(), wasPacked);
+        ASSERT_NE(kept.Document(), nullptr);
+        EXPECT_STREQ(kept.Document()->select_node("//result/x").node().child_value(), "\xC3\x84rger");
+        ASSERT_TRUE(kept.SaveDownloaded());
+        cXMLCacheFile back(&con);
+        ASSERT_TRUE(back.Load(HashMD5(from + "?" + params)));
+        EXPECT_EQ(back.XMLFile, QString::fromStdString(page));
+        if (wasPacked) {
+            EXPECT_EQ(storedBlob(params), QByteArray::fromStdString(packed));
+        }
+    }
+
     // A page changed after the download is stored as it is now, packed by the program.
     const QString params = EVEApiParamText(5, VCode, 77, 1000, 2560, 2);
     cXMLCacheFile changed(&con);
