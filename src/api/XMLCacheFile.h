@@ -93,7 +93,8 @@ public:
     // Price-service client for this instance (overrides the process-wide one).
     IPriceServiceClient* PriceClient = nullptr;
 
-    // True when XMLFile holds a valid page, from the cache or freshly downloaded.
+    // True when a valid page was read, from the cache or freshly downloaded, into XMLFile
+    // (with the exceptions of CachedTextWanted and KeepDocument).
     bool GetXML(const QString& url, const QString& params, int queryType);
     // Sends the request of a page about to be asked for with GetXML (the next page of a walk)
     // unless a valid copy is stored, so the server prepares it meanwhile (see
