@@ -10,9 +10,15 @@ against the bare one (growth over the empty database) and a second retrieval wit
     bench/e2e_retrieval.py --build build               # quick: about 25k and 300k wallet rows
     bench/e2e_retrieval.py --build build --full        # adds about 1M wallet rows
     bench/e2e_retrieval.py --build build --scales 2    # chosen simulator scales only
+    bench/e2e_retrieval.py --build build --repeat 1    # one run of each size
 
 Goals: at most 2x the bare insert, rows/s within +-20 % across sizes, peak memory independent
 of the wallet size, database at most 1.5x the bare one, second retrieval under 0.2 s.
+
+The bare insert of a small size takes a fifth of a second and varies by a quarter from run to
+run, so one run proves little: each size below --repeat-below is measured --repeat times (a fresh
+world and databases each time) and the table shows the median run (by its ratio to the bare
+insert) with the range of the ratio over all runs.
 """
 import argparse
 import os
@@ -197,6 +203,19 @@ def one_size(build, source, scale, work):
     }
 
 
+def summary(runs):
+    """The median run by ratio to the bare insert, with the range of the ratio and the worst
+    memory, size and second retrieval over all runs."""
+    ordered = sorted(runs, key=lambda r: r["first"] / r["bare"])
+    r = dict(ordered[(len(ordered) - 1) // 2])
+    ratios = [x["first"] / x["bare"] for x in ordered]
+    r["runs"], r["ratio_min"], r["ratio_max"] = len(runs), ratios[0], ratios[-1]
+    r["peak"] = max(x["peak"] for x in runs)
+    r["second"] = max(x["second"] for x in runs)
+    r["ok"] = all(x["ok"] for x in runs)
+    return r
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(SOURCE, "build"), help="build folder with src/tallyvane-fetch and sim/tallyvane-apisim")
@@ -204,15 +223,20 @@ def main():
     ap.add_argument("--full", action="store_true", help="also the largest size (about 1M wallet rows)")
     ap.add_argument("--scales", type=int, nargs="*", help="simulator scales to run instead of the default sizes")
     ap.add_argument("--keep", action="store_true", help="keep the databases")
+    ap.add_argument("--repeat", type=int, default=5, help="runs of each size below --repeat-below (default 5)")
+    ap.add_argument("--repeat-below", type=int, default=100, help="scales below this are repeated (default 100: all but the largest)")
     args = ap.parse_args()
     scales = args.scales or ([2, 24, 240] if args.full else [2, 24])
     work = tempfile.mkdtemp(prefix="tv-e2e-")
     results = []
     try:
         for scale in scales:
-            r = one_size(os.path.abspath(args.build), os.path.abspath(args.source), scale, work)
-            results.append(r)
-            print("scale %d done: %.1f s" % (scale, r["first"]), file=sys.stderr)
+            runs = []
+            for n in range(max(1, args.repeat) if scale < args.repeat_below else 1):
+                r = one_size(os.path.abspath(args.build), os.path.abspath(args.source), scale, os.path.join(work, "run%d" % n))
+                runs.append(r)
+                print("scale %d run %d: %.2f s, %.2fx the bare insert" % (scale, n + 1, r["first"], r["first"] / r["bare"]), file=sys.stderr)
+            results.append(summary(runs))
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
@@ -221,12 +245,13 @@ def main():
     # Beside the elapsed times, the processor time of each side: on a busy machine the elapsed
     # ratio mostly measures the other programs; "client x bare cpu" compares the downloader's
     # own work with the bare insert's, the simulator's generation and compression apart.
-    print("| wallet transactions (wallet rows / all rows) | retrieval | cpu | simulator cpu | rows/s | bare insert (cpu) | x bare | client x bare cpu | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| wallet transactions (wallet rows / all rows) | runs | retrieval | cpu | simulator cpu | rows/s | bare insert (cpu) | x bare (range) | client x bare cpu | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for r in results:
-        print("| %dk (%dk / %dk) | %.2f s | %.2f s | %.2f s | %.1fk | %.2f s (%.2f s) | %.2fx | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
-            r["transactions"] // 1000, r["wallet"] // 1000, r["rows"] // 1000, r["first"], r["cpu"], r["sim_cpu"], r["rows"] / r["first"] / 1000,
-            r["bare"], r["bare_cpu"], r["first"] / r["bare"], r["cpu"] / max(r["bare_cpu"], 1e-9), r["peak"] / 1e6, r["size"] / 1e6,
+        spread = " (%.2f-%.2f)" % (r["ratio_min"], r["ratio_max"]) if r["runs"] > 1 else ""
+        print("| %dk (%dk / %dk) | %d | %.2f s | %.2f s | %.2f s | %.1fk | %.2f s (%.2f s) | %.2fx%s | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
+            r["transactions"] // 1000, r["wallet"] // 1000, r["rows"] // 1000, r["runs"], r["first"], r["cpu"], r["sim_cpu"], r["rows"] / r["first"] / 1000,
+            r["bare"], r["bare_cpu"], r["first"] / r["bare"], spread, r["cpu"] / max(r["bare_cpu"], 1e-9), r["peak"] / 1e6, r["size"] / 1e6,
             r["size"] / max(r["bare_size"], 1), r["cache"][0] / 1e6, r["cache"][1], r["second"], "ok" if r["ok"] else "FAILED"))
     if len(results) > 1:
         rates = [r["rows"] / r["first"] for r in results]
