@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -389,6 +390,45 @@ qint64 stopAskingSeconds(const pugi::xml_document& doc)
     return std::clamp<qint64>(current.secsTo(until), 60, 86400);
 }
 
+// Remembers the pause a server asked for with an error page.
+void recordStopAsking(const QString& url, const pugi::xml_document& doc, int code, const QString& text)
+{
+    stopAskingServers().insert(serverOf(url), {QDateTime::currentDateTimeUtc().addSecs(stopAskingSeconds(doc)), code, text});
+    WriteLog(cAppLog::XMLError, cEVEAPICore::StopAskingMessage(url));
+}
+
+// A request sent ahead is dropped without being taken over: when its answer has come and asks
+// for a pause, the pause holds all the same (the next request would otherwise go out anyway).
+void learnPauseOfDropped(const Prefetched& dropped)
+{
+    PendingPost* post = dropped.started.post.get();
+    QNetworkReply* reply = post ? post->reply() : nullptr;
+    if (!reply)
+        return;
+    // What the network thread has received reaches the reply now.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    if (!post->finished() || post->tooLarge() || !post->timedOut().isEmpty() || reply->error() == QNetworkReply::OperationCanceledError
+        || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return;
+    QByteArray body = reply->readAll();
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
+        tv::core::Unpacked unpacked = tv::core::Unpack(body, cEVEAPICore::MaxPageBytes);
+        if (!unpacked.ok())
+            return;
+        body = std::move(unpacked.bytes);
+    } else if (!coding.isEmpty() && coding != "identity") {
+        return;
+    }
+    pugi::xml_document doc;
+    if (!LoadXMLBytes(body, doc) || !XMLDepthWithin(doc, cEVEAPICore::MaxPageDepth))
+        return;
+    const pugi::xml_node error = doc.select_node("//eveapi/error").node();
+    const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
+    if (cEVEAPICore::IsStopAskingError(code))
+        recordStopAsking(dropped.url, doc, code, XMLNodeText(error).trimmed());
+}
+
 } // namespace
 
 bool cEVEAPICore::IsStopAskingError(int code)
@@ -473,8 +513,12 @@ void cEVEAPICore::Prefetch(const QString& url, const QString& params)
     for (const Prefetched& p : held)
         if (p.url == url && p.params == params)
             return;
-    if (held.size() >= MaxRequestsAhead)
+    if (held.size() >= MaxRequestsAhead) {
+        learnPauseOfDropped(held.front());
         held.erase(held.begin());
+        if (StopAskingUntil(url).isValid())
+            return;
+    }
     RegisterRequestSecrets(params, nullptr);
     Trace("cEVEAPICore:Prefetch->", url, params);
     const RequestInFlight inFlight; // until it is held below
@@ -510,7 +554,11 @@ void cEVEAPICore::DropPrefetch()
     waitingForAnswer().clear();
     if (prefetched().empty())
         return;
-    prefetched().clear();
+    {
+        const std::vector<Prefetched> dropped = std::exchange(prefetched(), {});
+        for (const Prefetched& p : dropped)
+            learnPauseOfDropped(p);
+    }
     closeIdleConnections();
 }
 
@@ -522,7 +570,12 @@ void cEVEAPICore::DropPrefetch(const QString& url, const QString& params)
     const auto gone = std::remove_if(held.begin(), held.end(), [&](const Prefetched& p) { return p.url == url && p.params == params; });
     if (gone == held.end())
         return;
-    held.erase(gone, held.end());
+    {
+        const std::vector<Prefetched> dropped(std::make_move_iterator(gone), std::make_move_iterator(held.end()));
+        held.erase(gone, held.end());
+        for (const Prefetched& p : dropped)
+            learnPauseOfDropped(p);
+    }
     closeIdleConnections();
 }
 
@@ -764,10 +817,8 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
         FailureText = QStringLiteral("API error %1: %2").arg(code).arg(ErrorDesc);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
         fail(ResponseStatus, ErrorDesc, pageText(), true);
-        if (IsStopAskingError(code)) {
-            stopAskingServers().insert(serverOf(url), {QDateTime::currentDateTimeUtc().addSecs(stopAskingSeconds(doc)), code, ErrorDesc});
-            WriteLog(cAppLog::XMLError, StopAskingMessage(url));
-        }
+        if (IsStopAskingError(code))
+            recordStopAsking(url, doc, code, ErrorDesc);
         return false;
     }
     // A page that is XML but no EVE API answer (a bare fragment, an XHTML page) holds no data.

@@ -439,3 +439,88 @@ TEST(EVEAPICore, RequestsSentAheadAreTakenOverAndWaitForAnAnswerWhenAsked)
     cEVEAPICore::ForgetStopAsking();
     cEVEAPICore::DropPrefetch();
 }
+
+TEST(EVEAPICore, APauseAskedForInAnAnswerSentAheadHoldsWhenTheAnswerIsDropped)
+{
+    const std::string pause = ApiErrorPage(904, "Your IP address has been temporarily blocked");
+    ScriptServer server([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/pause", 0) == 0) {
+            res.set_content(pause, "text/xml");
+        } else if (req.path == "/packedpause") {
+            res.set_header("Content-Encoding", "gzip");
+            // A type the server library leaves as it is.
+            res.set_content(Packed(pause), "application/octet-stream");
+        } else {
+            res.set_content(ApiPage("2016-06-07 12:00:00", "<result><x>" + req.path.substr(1) + "</x></result>"), "text/xml");
+        }
+    });
+    ApiEnv env;
+    const QString base = server.base();
+    auto asked = [&](const std::string& path) {
+        int n = 0;
+        for (const auto& s : server.seen())
+            n += s.path == path ? 1 : 0;
+        return n;
+    };
+    auto settle = [&](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    // Sent ahead and answered: events run until the server has seen it, then a while longer
+    // for the answer to arrive.
+    auto ahead = [&](const char* path) {
+        cEVEAPICore::Prefetch(base + QLatin1String(path), QString());
+        settle([&] { return asked(path) == 1; });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    struct DropCase {
+        const char* name;
+        const char* pausePath;
+        std::function<void()> sendAndDrop; // sends the pause page's request ahead and drops it
+        const char* notSent;                // a request that the pause kept back (or nullptr)
+    };
+    const std::vector<DropCase> cases = {
+        {"dropped by name", "/pause-by-name", [&] {
+             ahead("/pause-by-name");
+             cEVEAPICore::DropPrefetch(base + QStringLiteral("/pause-by-name"), QString());
+         }, nullptr},
+        {"dropped with the retrieval", "/packedpause", [&] {
+             const cEVEAPICore::KeepConnections keep;
+             ahead("/packedpause");
+         }, nullptr},
+        {"giving way to newer requests", "/pause-giving-way", [&] {
+             const cEVEAPICore::KeepConnections keep;
+             ahead("/pause-giving-way");
+             for (const char* p : {"/n1", "/n2", "/n3", "/n4"})
+                 ahead(p);
+             cEVEAPICore::Prefetch(base + QStringLiteral("/n5"), QString());
+         }, "/n5"},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.sendAndDrop();
+        EXPECT_EQ(asked(c.pausePath), 1);
+        EXPECT_TRUE(cEVEAPICore::StopAskingUntil(base + QStringLiteral("/next")).isValid());
+        cEVEAPICore api;
+        QString xml;
+        EXPECT_FALSE(api.GetXML(base + QStringLiteral("/next"), QString(), xml));
+        EXPECT_EQ(api.ErrorCode, 904);
+        EXPECT_TRUE(api.FailureText.startsWith(QStringLiteral("The EVE API asked to stop sending requests (API error 904: "))) << api.FailureText.toStdString();
+        EXPECT_EQ(asked("/next"), 0);
+        if (c.notSent) {
+            EXPECT_EQ(asked(c.notSent), 0);
+        }
+        cEVEAPICore::ForgetStopAsking();
+        cEVEAPICore::DropPrefetch();
+    }
+
+    // An ordinary answer dropped unused asks for no pause.
+    ahead("/plain");
+    cEVEAPICore::DropPrefetch();
+    EXPECT_FALSE(cEVEAPICore::StopAskingUntil(base + QStringLiteral("/next")).isValid());
+}
