@@ -410,10 +410,14 @@ void learnPauseOfDropped(const Prefetched& dropped)
     if (!post->finished() || post->tooLarge() || !post->timedOut().isEmpty() || reply->error() == QNetworkReply::OperationCanceledError
         || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return;
+    // An error page is a few hundred bytes: a page of rows is not read for one.
+    constexpr qint64 MaxErrorPageBytes = 64 * 1024;
     QByteArray body = reply->readAll();
+    if (body.size() > MaxErrorPageBytes)
+        return;
     const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
-        tv::core::Unpacked unpacked = tv::core::Unpack(body, cEVEAPICore::MaxPageBytes);
+        tv::core::Unpacked unpacked = tv::core::Unpack(body, MaxErrorPageBytes);
         if (!unpacked.ok())
             return;
         body = std::move(unpacked.bytes);
