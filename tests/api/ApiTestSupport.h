@@ -59,6 +59,15 @@ public:
         return m_seen;
     }
     size_t count() const { return seen().size(); }
+    // How many requests for path the server has seen.
+    int countOf(const std::string& path) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const Seen& s : m_seen)
+            n += s.path == path ? 1 : 0;
+        return n;
+    }
 
 private:
     Handler m_handler;

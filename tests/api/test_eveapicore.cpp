@@ -30,6 +30,24 @@ struct AnswerCase {
     QString failure = {};  // how FailureText begins (empty: no failure)
 };
 
+// Lets events run for ms.
+void runEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Lets events run until done() holds, three seconds at most.
+void runEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void answerByPath(const std::vector<AnswerCase>& cases, const httplib::Request& req, httplib::Response& res)
 {
     for (const AnswerCase& c : cases) {
@@ -364,25 +382,12 @@ TEST(EVEAPICore, RequestsSentAheadAreTakenOverAndWaitForAnAnswerWhenAsked)
     });
     ApiEnv env;
     const QString base = server.base();
-    auto asked = [&](const std::string& path) {
-        int n = 0;
-        for (const auto& s : server.seen())
-            n += s.path == path ? 1 : 0;
-        return n;
-    };
+    auto asked = [&](const std::string& path) { return server.countOf(path); };
     // Events for a while: what was sent has reached the server by then.
-    auto quiet = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
+    auto quiet = [](int ms) { runEventsFor(ms); };
     // Until the server has seen what was sent, then a while in which nothing more arrives.
     auto settle = [&](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventsUntil(done);
         quiet(150);
     };
     auto get = [&](const char* path) {
@@ -456,27 +461,13 @@ TEST(EVEAPICore, APauseAskedForInAnAnswerSentAheadHoldsWhenTheAnswerIsDropped)
     });
     ApiEnv env;
     const QString base = server.base();
-    auto asked = [&](const std::string& path) {
-        int n = 0;
-        for (const auto& s : server.seen())
-            n += s.path == path ? 1 : 0;
-        return n;
-    };
-    auto settle = [&](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
+    auto asked = [&](const std::string& path) { return server.countOf(path); };
     // Sent ahead and answered: events run until the server has seen it, then a while longer
     // for the answer to arrive.
     auto ahead = [&](const char* path) {
         cEVEAPICore::Prefetch(base + QLatin1String(path), QString());
-        settle([&] { return asked(path) == 1; });
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventsUntil([&] { return asked(path) == 1; });
+        runEventsFor(200);
     };
     struct DropCase {
         const char* name;
