@@ -204,8 +204,8 @@ def one_size(build, source, scale, work):
 
 
 def summary(runs):
-    """The median run by ratio to the bare insert, with the range of the ratio and the worst
-    memory, size and second retrieval over all runs."""
+    """The median run by ratio to the bare insert, with the range of the ratio, the highest
+    peak memory and the slowest second retrieval over all runs."""
     ordered = sorted(runs, key=lambda r: r["first"] / r["bare"])
     r = dict(ordered[(len(ordered) - 1) // 2])
     ratios = [x["first"] / x["bare"] for x in ordered]
