@@ -403,7 +403,8 @@ void learnPauseOfDropped(const Prefetched& dropped)
 {
     PendingPost* post = dropped.started.post.get();
     QNetworkReply* reply = post ? post->reply() : nullptr;
-    if (!reply)
+    // A pause already known is not learned again (nor logged twice).
+    if (!reply || cEVEAPICore::StopAskingUntil(dropped.url).isValid())
         return;
     // What the network thread has received reaches the reply now.
     QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
