@@ -390,6 +390,26 @@ qint64 stopAskingSeconds(const pugi::xml_document& doc)
     return std::clamp<qint64>(current.secsTo(until), 60, 86400);
 }
 
+// The content coding of an answer.
+QByteArray answerCoding(const QNetworkReply& reply)
+{
+    return reply.rawHeader("Content-Encoding").trimmed().toLower();
+}
+
+// The bytes of an answer unpacked as its coding says (at most maxBytes come out); nullopt for
+// a coding this program cannot unpack. An empty or unpacked answer comes out as it is.
+std::optional<tv::core::Unpacked> unpackAnswer(const QByteArray& received, const QByteArray& coding, qint64 maxBytes)
+{
+    if (received.isEmpty() || coding.isEmpty() || coding == "identity") {
+        tv::core::Unpacked asItCame;
+        asItCame.bytes = received;
+        return asItCame;
+    }
+    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate")
+        return tv::core::Unpack(received, maxBytes);
+    return std::nullopt;
+}
+
 // Remembers the pause a server asked for with an error page.
 void recordStopAsking(const QString& url, const pugi::xml_document& doc, int code, const QString& text)
 {
@@ -413,20 +433,14 @@ void learnPauseOfDropped(const Prefetched& dropped)
         return;
     // An error page is a few hundred bytes: a page of rows is not read for one.
     constexpr qint64 MaxErrorPageBytes = 64 * 1024;
-    QByteArray body = reply->readAll();
+    const QByteArray body = reply->readAll();
     if (body.size() > MaxErrorPageBytes)
         return;
-    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
-        tv::core::Unpacked unpacked = tv::core::Unpack(body, MaxErrorPageBytes);
-        if (!unpacked.ok())
-            return;
-        body = std::move(unpacked.bytes);
-    } else if (!coding.isEmpty() && coding != "identity") {
+    const std::optional<tv::core::Unpacked> page = unpackAnswer(body, answerCoding(*reply), MaxErrorPageBytes);
+    if (!page || !page->ok())
         return;
-    }
     pugi::xml_document doc;
-    if (!LoadXMLBytes(body, doc) || !XMLDepthWithin(doc, cEVEAPICore::MaxPageDepth))
+    if (!LoadXMLBytes(page->bytes, doc) || !XMLDepthWithin(doc, cEVEAPICore::MaxPageDepth))
         return;
     const pugi::xml_node error = doc.select_node("//eveapi/error").node();
     const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
@@ -754,30 +768,26 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
 
     // Pages are asked for gzip-packed and unpacked here (not by the network layer), so the
     // page cache can keep the packed form as it came instead of packing the page again.
-    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    QByteArray raw;
-    QByteArray packed;
-    if (received.isEmpty() || coding.isEmpty() || coding == "identity") {
-        raw = received;
-    } else if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
-        tv::core::Unpacked unpacked = tv::core::Unpack(received, MaxPageBytes);
-        if (unpacked.tooLarge)
-            return refuseTooLarge();
-        if (!unpacked.ok()) {
-            FailureText = QStringLiteral("the answer could not be unpacked: ") + unpacked.fault;
-            fail(ResponseStatus, QStringLiteral("The answer could not be unpacked: ") + unpacked.fault + QStringLiteral(": ") + url, QString(), false);
-            ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
-            return false;
-        }
-        raw = std::move(unpacked.bytes);
-        if (tv::core::IsGzip(received))
-            packed = received;
-    } else {
+    const QByteArray coding = answerCoding(*reply);
+    std::optional<tv::core::Unpacked> unpacked = unpackAnswer(received, coding, MaxPageBytes);
+    if (!unpacked) {
         FailureText = QStringLiteral("the answer is packed as \"%1\", which this program cannot unpack").arg(QString::fromLatin1(coding));
         fail(ResponseStatus, FailureText + QStringLiteral(": ") + url, QString(), false);
         ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
         return false;
     }
+    if (unpacked->tooLarge)
+        return refuseTooLarge();
+    if (!unpacked->ok()) {
+        FailureText = QStringLiteral("the answer could not be unpacked: ") + unpacked->fault;
+        fail(ResponseStatus, QStringLiteral("The answer could not be unpacked: ") + unpacked->fault + QStringLiteral(": ") + url, QString(), false);
+        ShowStatusText(QStringLiteral("EVE API Error: ") + FailureText);
+        return false;
+    }
+    const QByteArray raw = std::move(unpacked->bytes);
+    // The packed form as it came, for the page cache.
+    const bool cameUnpacked = coding.isEmpty() || coding == "identity";
+    const QByteArray packed = !cameUnpacked && tv::core::IsGzip(received) ? received : QByteArray();
 
     QString parseFault;
     pugi::xml_encoding encoding = pugi::encoding_auto;
