@@ -410,6 +410,14 @@ std::optional<tv::core::Unpacked> unpackAnswer(const QByteArray& received, const
     return std::nullopt;
 }
 
+// The API error a page reports: its code (0 for none) and text.
+std::pair<int, QString> apiErrorOf(const pugi::xml_document& doc)
+{
+    const pugi::xml_node error = doc.select_node("//eveapi/error").node();
+    const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
+    return {code, code > 0 ? XMLNodeText(error).trimmed() : QString()};
+}
+
 // Remembers the pause a server asked for with an error page.
 void recordStopAsking(const QString& url, const pugi::xml_document& doc, int code, const QString& text)
 {
@@ -442,10 +450,9 @@ void learnPauseOfDropped(const Prefetched& dropped)
     pugi::xml_document doc;
     if (!LoadXMLBytes(page->bytes, doc) || !XMLDepthWithin(doc, cEVEAPICore::MaxPageDepth))
         return;
-    const pugi::xml_node error = doc.select_node("//eveapi/error").node();
-    const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
+    const auto [code, text] = apiErrorOf(doc);
     if (cEVEAPICore::IsStopAskingError(code))
-        recordStopAsking(dropped.url, doc, code, XMLNodeText(error).trimmed());
+        recordStopAsking(dropped.url, doc, code, text);
 }
 
 } // namespace
@@ -586,7 +593,8 @@ void cEVEAPICore::DropPrefetch(const QString& url, const QString& params)
     auto& waiting = waitingForAnswer();
     waiting.erase(std::remove(waiting.begin(), waiting.end(), std::pair<QString, QString>(url, params)), waiting.end());
     std::vector<Prefetched>& held = prefetched();
-    const auto gone = std::remove_if(held.begin(), held.end(), [&](const Prefetched& p) { return p.url == url && p.params == params; });
+    // A partition, not remove_if: the dropped requests themselves are read for a pause below.
+    const auto gone = std::stable_partition(held.begin(), held.end(), [&](const Prefetched& p) { return p.url != url || p.params != params; });
     if (gone == held.end())
         return;
     {
@@ -824,11 +832,10 @@ bool cEVEAPICore::fetch(const QString& url, const QString& params, QString& xml,
         xml.clear();
         return false;
     }
-    pugi::xml_node error = doc.select_node("//eveapi/error").node();
-    const int code = QString::fromUtf8(error.attribute("code").value()).toInt();
+    const auto [code, text] = apiErrorOf(doc);
     if (code > 0) {
         ErrorCode = code;
-        ErrorDesc = XMLNodeText(error).trimmed();
+        ErrorDesc = text;
         FailureText = QStringLiteral("API error %1: %2").arg(code).arg(ErrorDesc);
         ShowStatusText(QStringLiteral("EVE API Error: %1, %2").arg(code).arg(ErrorDesc));
         fail(ResponseStatus, ErrorDesc, pageText(), true);

@@ -477,7 +477,9 @@ TEST(EVEAPICore, APauseAskedForInAnAnswerSentAheadHoldsWhenTheAnswerIsDropped)
     };
     const std::vector<DropCase> cases = {
         {"dropped by name", "/pause-by-name", [&] {
+             // Not the newest held: the others stay as they were.
              ahead("/pause-by-name");
+             ahead("/after-by-name");
              cEVEAPICore::DropPrefetch(base + QStringLiteral("/pause-by-name"), QString());
          }, nullptr},
         {"dropped with the retrieval", "/packedpause", [&] {
