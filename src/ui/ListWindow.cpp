@@ -6,6 +6,7 @@
 #include "db/DBUtil.h"
 #include "model/ListQuery.h"
 #include "model/ObjectDescription.h"
+#include "ui/FilterCells.h"
 #include "ui/frmDBRecord.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,11 +53,9 @@ cListWindow::cListWindow(const QString& objectName, const QString& frameCaption,
 
     m_frame = new QGroupBox(frameCaption, this);
     auto* frameLayout = new QVBoxLayout(m_frame);
-    m_filterLayout = new QGridLayout;
-    m_filterLayout->setHorizontalSpacing(6);
-    m_filterLayout->setVerticalSpacing(4);
+    m_filterCells = new tv::ui::cFilterCells(m_frame);
     m_topRow = new QHBoxLayout;
-    m_topRow->addLayout(m_filterLayout, 1);
+    m_topRow->addWidget(m_filterCells, 1);
     frameLayout->addLayout(m_topRow);
     m_checkRow = new QWidget(m_frame);
     auto* checks = new QHBoxLayout(m_checkRow);
@@ -98,14 +96,12 @@ cListWindow::~cListWindow() = default;
 
 void cListWindow::placeFilter(QLabel* label, QWidget* op, QWidget* value)
 {
-    const int row = m_placed / m_perRow, col = (m_placed % m_perRow) * 3;
-    label->setBuddy(value);
-    m_filterLayout->addWidget(label, row, col);
-    if (op)
-        m_filterLayout->addWidget(op, row, col + 1);
-    m_filterLayout->addWidget(value, row, col + 2);
-    m_filterLayout->setColumnStretch(col + 2, 1);
-    ++m_placed;
+    m_filterCells->Add(label, op, value);
+}
+
+void cListWindow::SetFiltersPerRow(int n)
+{
+    m_filterCells->SetMaxPerRow(n);
 }
 
 cListWindow::cFilter& cListWindow::AddValueFilter(const QString& label, const QString& column, bool editable,

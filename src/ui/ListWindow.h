@@ -26,7 +26,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
-class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +36,7 @@ class QHBoxLayout;
 class clsNumInput;
 class frmMDIMain;
 namespace tv::grid { class cGrid; }
+namespace tv::ui { class cFilterCells; }
 
 class cListWindow : public QWidget, public IChildWindow
 {
@@ -113,8 +113,9 @@ protected:
     };
 
     // --- building the filter frame (constructor of the derived window) ---------------------
-    // Filters are laid out in rows of columnsPerRow filters, in the order added; this is also
-    // the order of their conditions.
+    // Filters are laid out in rows of up to SetFiltersPerRow filters (fewer when the window is
+    // too narrow for a full row), in the order added; this is also the order of their
+    // conditions.
     cFilter& AddValueFilter(const QString& label, const QString& column, bool editable = true,
                             const QStringList& ops = {QStringLiteral("="), QStringLiteral("<>")});
     cFilter& AddAmountFilter(const QString& label, const QString& column,
@@ -143,7 +144,7 @@ protected:
     // One default button instead of "A&pply filter" / "&Reset filter" (reports that are
     // computed on demand); it runs cmdFilter_Click. Call before Load().
     QPushButton* UseSingleButton(const QString& caption, const QString& objectName);
-    void SetFiltersPerRow(int n) { m_perRow = n; }
+    void SetFiltersPerRow(int n);
     // Places a control of the window's own (e.g. a number box without an operator) in the
     // next filter cell; op may be null.
     void PlaceControl(QLabel* label, QWidget* op, QWidget* value) { placeFilter(label, op, value); }
@@ -291,13 +292,11 @@ private:
     QPointer<frmMDIMain> m_main;
     QString m_rowCountLabel;
     int m_minW = 0, m_minH = 0;
-    QGridLayout* m_filterLayout = nullptr;
+    tv::ui::cFilterCells* m_filterCells = nullptr;
     QHBoxLayout* m_topRow = nullptr;
     QWidget* m_checkRow = nullptr;
-    int m_perRow = 3;
     QList<QPushButton*> m_commandButtons;
     bool m_filterReset = false;
-    int m_placed = 0;
     QString m_dateColumn;
     std::vector<int> m_colIds; // position -> column id
     int m_pressCol = -1;

@@ -14,6 +14,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -567,6 +570,47 @@ TEST_F(WTWindow, HeaderStaysAlignedWithTheRowsAfterAFilterWhileScrolledRight)
     EXPECT_EQ(h->offset(), bar->value());
     for (int c : {int(frmWalletTransaction::ColPrice), int(frmWalletTransaction::ColTotal), g->Cols() - 1})
         EXPECT_EQ(h->sectionViewportPosition(c), g->columnViewportPosition(c)) << "column " << c;
+}
+
+TEST_F(WTWindow, OpenedInASmallAreaEveryFilterShowsWholeAndWidenedThreeStandInARow)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const int openedAt : {1500, 900, 720}) {
+        SCOPED_TRACE(openedAt);
+        frmMDIMain main;
+        main.resize(openedAt, 760);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        frmWalletTransaction* w = OpenWalletTransactions(&main);
+        ASSERT_TRUE(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_TRUE(sub);
+        sub->showMaximized();
+        settle();
+        QGroupBox* frame = w->findChild<QGroupBox*>();
+        ASSERT_TRUE(frame);
+        const QList<QLabel*> labels = frame->findChildren<QLabel*>();
+        ASSERT_GT(labels.size(), 6);
+        EXPECT_LE(w->width(), main.MdiArea()->viewport()->width());
+        for (QWidget* control : frame->findChildren<QWidget*>()) {
+            if (!control->isVisible() || !(qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control) ||
+                                           qobject_cast<QDateTimeEdit*>(control) || qobject_cast<QPushButton*>(control)))
+                continue;
+            const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
+            EXPECT_LT(r.right(), w->width()) << control->objectName().toStdString() << " is cut off by the window's edge";
+        }
+        // Wide again: the rows of filters (the distinct heights of their labels) are those
+        // of three in a row.
+        main.resize(1500, 760);
+        settle();
+        std::set<int> rows;
+        for (QLabel* l : labels)
+            rows.insert(l->mapTo(w, QPoint(0, 0)).y());
+        EXPECT_EQ(int(rows.size()), (int(labels.size()) + 2) / 3);
+    }
 }
 
 TEST_F(WTWindow, ExportThroughTheMenuWritesEachFormatAndSaysNothingWrong)
