@@ -20,6 +20,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+namespace {
+// The minimum a child window was designed with, before it was fitted to the area.
+constexpr char DesignedMinimum[] = "tvDesignedMinimum";
+} // namespace
+
 frmMDIMain::frmMDIMain(QWidget* parent)
     : QMainWindow(parent)
 {
@@ -30,6 +35,7 @@ frmMDIMain::frmMDIMain(QWidget* parent)
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->viewport()->installEventFilter(this);
     setCentralWidget(m_mdi);
 
     m_status1 = new QLabel(this);
@@ -268,8 +274,10 @@ QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
     // On a small screen (or a large scale factor) a window's designed minimum may exceed
-    // the area; it must still fit when maximised.
+    // the area; it must still fit when maximised, also after the main window is made smaller
+    // (and it gets its designed minimum back as the area grows again).
     const QSize area = m_mdi->viewport()->size();
+    window->setProperty(DesignedMinimum, window->minimumSize());
     window->setMinimumSize(window->minimumSize().boundedTo(area));
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -294,6 +302,12 @@ QMdiSubWindow* frmMDIMain::AddChild(QWidget* window)
 
 bool frmMDIMain::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Resize && watched == m_mdi->viewport()) {
+        const QSize area = m_mdi->viewport()->size();
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            if (QWidget* w = sub->widget(); w && w->property(DesignedMinimum).isValid())
+                w->setMinimumSize(w->property(DesignedMinimum).toSize().boundedTo(area));
+    }
     if (e->type() == QEvent::Close) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && !sub->objectName().isEmpty())
             cWindowPosition().SavePosition(sub);

@@ -572,16 +572,21 @@ TEST_F(WTWindow, HeaderStaysAlignedWithTheRowsAfterAFilterWhileScrolledRight)
         EXPECT_EQ(h->sectionViewportPosition(c), g->columnViewportPosition(c)) << "column " << c;
 }
 
-TEST_F(WTWindow, OpenedInASmallAreaEveryFilterShowsWholeAndWidenedThreeStandInARow)
+TEST_F(WTWindow, InASmallAreaEveryFilterShowsWholeAndWidenedThreeStandInARow)
 {
     const auto settle = [] {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     };
-    for (const int openedAt : {1500, 900, 720}) {
-        SCOPED_TRACE(openedAt);
+    int designedMinimum = 0;
+    // The main window's width when the window opens, then when it is looked at.
+    const struct {
+        int opened, shown;
+    } cases[] = {{1500, 1500}, {900, 900}, {720, 720}, {1500, 900}, {1500, 720}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("opened at %1, shown at %2").arg(c.opened).arg(c.shown).toStdString());
         frmMDIMain main;
-        main.resize(openedAt, 760);
+        main.resize(c.opened, 760);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         frmWalletTransaction* w = OpenWalletTransactions(&main);
@@ -589,6 +594,10 @@ TEST_F(WTWindow, OpenedInASmallAreaEveryFilterShowsWholeAndWidenedThreeStandInAR
         auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         ASSERT_TRUE(sub);
         sub->showMaximized();
+        settle();
+        if (c.opened == 1500 && !designedMinimum)
+            designedMinimum = w->minimumWidth();
+        main.resize(c.shown, 760);
         settle();
         QGroupBox* frame = w->findChild<QGroupBox*>();
         ASSERT_TRUE(frame);
@@ -602,10 +611,11 @@ TEST_F(WTWindow, OpenedInASmallAreaEveryFilterShowsWholeAndWidenedThreeStandInAR
             const QRect r(control->mapTo(w, QPoint(0, 0)), control->size());
             EXPECT_LT(r.right(), w->width()) << control->objectName().toStdString() << " is cut off by the window's edge";
         }
-        // Wide again: the rows of filters (the distinct heights of their labels) are those
-        // of three in a row.
+        // Wide again: the window's own minimum is back and the rows of filters (the
+        // distinct heights of their labels) are those of three in a row.
         main.resize(1500, 760);
         settle();
+        EXPECT_EQ(w->minimumWidth(), designedMinimum);
         std::set<int> rows;
         for (QLabel* l : labels)
             rows.insert(l->mapTo(w, QPoint(0, 0)).y());
