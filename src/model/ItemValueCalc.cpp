@@ -286,12 +286,21 @@ std::optional<Money> cEVEItemValues::ReadPriceAnswer(const QString& answer)
     const QString t = answer.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    if (const auto plain = Money::parse(t))
-        return plain;
+    // The user's own way of writing amounts comes first: where "." groups thousands, "1.500"
+    // is fifteen hundred. The plain form ("1500.25") is still taken where the locale's is not.
+    const QLocale locale;
     bool ok = false;
-    const double d = QLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e14)
+    const double d = locale.toDouble(t, &ok);
+    if (!ok)
+        return Money::parse(t);
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e14)
         return std::nullopt;
+    // Exact to the cent: the same text without its group separators and with a "." point.
+    QString plain = t;
+    plain.remove(locale.groupSeparator());
+    plain.replace(locale.decimalPoint(), QLatin1String("."));
+    if (const auto exact = Money::parse(plain))
+        return exact;
     return Money::fromDouble(d);
 }
 

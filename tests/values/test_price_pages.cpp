@@ -2,6 +2,7 @@
 // (per side and both sides, also with one side missing) and faction prices; pages that
 // cannot be used are told apart from pages that merely lack a type.
 #include "model/EVECentral.h"
+#include "model/EVEItemValue.h"
 #include "model/EVEMetrics.h"
 #include "model/FactionItemValues.h"
 #include "model/PriceFigures.h"
@@ -68,22 +69,25 @@ TEST(PricePages, EVECentralMissingTypesSectionsAndBadPages)
     EXPECT_EQ(ec.Sell.volume, Money()); // a missing value reads 0
     EXPECT_EQ(ec.Buy.avg, Money());     // a missing section reads 0
 
+    // A bad type fails on its own (the page is kept for the other types); a page that is not
+    // a market statistics page fails as a whole.
     struct Bad {
         const char* name;
         const char* xml;
         bool wellFormed;
+        bool pageFails;
     } bad[] = {
-        {"empty section", "<evec_api><marketstat><type id=\"7\"><buy/><sell><avg>1</avg></sell></type></marketstat></evec_api>", true},
-        {"section of text only", "<evec_api><marketstat><type id=\"7\"><all>5</all></type></marketstat></evec_api>", true},
-        {"not XML", "<evec_api><marketstat><type id=\"7\">", false},
-        {"HTML", "<html><body><h1>503 Service Unavailable</h1></body></html>", true},
+        {"empty section", "<evec_api><marketstat><type id=\"7\"><buy/><sell><avg>1</avg></sell></type></marketstat></evec_api>", true, false},
+        {"section of text only", "<evec_api><marketstat><type id=\"7\"><all>5</all></type></marketstat></evec_api>", true, false},
+        {"not XML", "<evec_api><marketstat><type id=\"7\">", false, true},
+        {"HTML", "<html><body><h1>503 Service Unavailable</h1></body></html>", true, true},
     };
     for (const Bad& b : bad) {
         const QString xml = QString::fromLatin1(b.xml);
         pugi::xml_document doc;
         EXPECT_EQ(doc.load_string(b.xml), b.wellFormed) << b.name;
         if (b.wellFormed) {
-            EXPECT_FALSE(cEVECentral::CheckPage(doc).isEmpty()) << b.name;
+            EXPECT_EQ(cEVECentral::CheckPage(doc).isEmpty(), !b.pageFails) << b.name;
         }
         if (QString(b.name) != "HTML") { // an HTML page has no type: no figures, no failure of the type
             EXPECT_FALSE(ec.ParseXML(xml, 7)) << b.name;
@@ -217,6 +221,41 @@ TEST(PricePages, NumbersAreReadTheSameInEveryLocale)
     EXPECT_EQ(tv::model::PriceNumber(QStringLiteral("1.5e3")), isk("1500"));
     EXPECT_EQ(tv::model::PriceNumber(QStringLiteral("1,5")), Money());
     EXPECT_EQ(tv::model::PriceNumber(QStringLiteral("")), Money());
+    QLocale::setDefault(before);
+}
+
+TEST(PricePages, APriceTypedByHandIsReadAsTheUsersLocaleWritesAmounts)
+{
+    const QLocale before;
+    const struct {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* typed;
+        const char* price; // null: refused
+    } cases[] = {
+        {QLocale::German, QLocale::Germany, "1.500", "1500"},
+        {QLocale::German, QLocale::Germany, "1.500,25", "1500.25"},
+        {QLocale::German, QLocale::Germany, "1,05", "1.05"},
+        {QLocale::German, QLocale::Germany, "1500.25", "1500.25"}, // the plain form, too
+        {QLocale::German, QLocale::Germany, " 12 ", "12"},
+        {QLocale::English, QLocale::UnitedStates, "1,500.25", "1500.25"},
+        {QLocale::English, QLocale::UnitedStates, "1.5", "1.5"},
+        {QLocale::English, QLocale::UnitedStates, "0.1", "0.1"},
+        {QLocale::English, QLocale::UnitedStates, "123456789012.34", "123456789012.34"},
+        {QLocale::English, QLocale::UnitedStates, "abc", nullptr},
+        {QLocale::English, QLocale::UnitedStates, "", nullptr},
+        {QLocale::English, QLocale::UnitedStates, "1e300", nullptr},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        const std::optional<Money> read = cEVEItemValues::ReadPriceAnswer(QString::fromLatin1(c.typed));
+        if (c.price) {
+            ASSERT_TRUE(read.has_value()) << c.typed;
+            EXPECT_EQ(*read, isk(c.price)) << c.typed << " in " << QLocale().name().toStdString();
+        } else {
+            EXPECT_FALSE(read.has_value()) << c.typed;
+        }
+    }
     QLocale::setDefault(before);
 }
 
