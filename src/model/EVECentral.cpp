@@ -43,17 +43,10 @@ cEVECentral::cEVECentral()
 
 QString cEVECentral::CheckPage(const pugi::xml_document& doc)
 {
-    const pugi::xml_node stats = doc.child("evec_api").child("marketstat");
-    if (!stats)
+    // Only the page as a whole: a type whose figures cannot be read fails on its own when it
+    // is parsed, and the other types of the page are still taken.
+    if (!doc.child("evec_api").child("marketstat"))
         return QStringLiteral("the page is not an EVE Central market statistics page");
-    for (const pugi::xml_node& type : stats.children("type")) {
-        for (const char* name : Sections) {
-            cECFigures ignored;
-            if (!readSection(type, name, ignored))
-                return QStringLiteral("the section \"%1\" of type %2 holds no values")
-                    .arg(QLatin1String(name), QString::fromUtf8(type.attribute("id").value()));
-        }
-    }
     return QString();
 }
 

@@ -50,8 +50,8 @@ public:
     static TypeIndex IndexTypes(const pugi::xml_document& doc);
     // ParseXML(doc, typeID) with the type's node taken from the page's index.
     bool ParseXML(const TypeIndex& index, int typeID);
-    // Checks a whole page: an EVE Central market statistics page whose every section holds
-    // values; the reason when not (empty when usable).
+    // Checks a whole page: an EVE Central market statistics page (a type's own sections are
+    // checked when it is parsed); the reason when not (empty when usable).
     static QString CheckPage(const pugi::xml_document& doc);
 
 private:

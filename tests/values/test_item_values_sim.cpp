@@ -356,17 +356,24 @@ TEST(ItemValuesSim, ATypeMissingFromThePageKeepsItsHandSetPrice)
     EXPECT_EQ(sim.count("SELECT COUNT(*) FROM mvnav_tItemValue WHERE typeID = 35"), 12);
 }
 
-TEST(ItemValuesSim, ASectionWithoutValuesChangesNoPrice)
+TEST(ItemValuesSim, ASectionWithoutValuesChangesNoPriceOfItsTypeAndTheOtherTypesAreTaken)
 {
     RecordedPage page(QStringLiteral("<?xml version='1.0' encoding='utf-8'?>\n<evec_api method=\"marketstat_xml\" version=\"2.0\">"
                                      "<marketstat><type id=\"34\"><buy></buy><sell><avg>7</avg></sell><all><avg>6</avg></all>"
+                                     "</type><type id=\"35\"><buy><avg>4</avg></buy><sell><avg>5</avg></sell><all><avg>4.5</avg></all>"
                                      "</type></marketstat></evec_api>"));
     Sim sim(page.dir.path());
-    sim.addAssets({34});
+    sim.addAssets({34, 35});
     ASSERT_TRUE(sim.ivs.SetIVForTypeID(34, isk("1500")));
-    const QString before = sim.snapshot();
-    EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral({}, -1), 0);
-    EXPECT_EQ(sim.snapshot(), before);
+    const auto rowsOf34 = [&] {
+        return sim.count("SELECT COUNT(*) FROM mvnav_tItemValue WHERE typeID = 34 AND UserSet = 1 AND ItemValue = 15000000");
+    };
+    EXPECT_EQ(rowsOf34(), 12);
+    EXPECT_EQ(sim.ivs.CalculateIVFromEVECentral({}, -1), 2);
+    EXPECT_EQ(rowsOf34(), 12) << "the type whose section holds no values keeps its prices";
+    EXPECT_EQ(sim.value(35, 1, 1), isk("4"));
+    EXPECT_EQ(sim.value(35, 1, 2), isk("5"));
+    EXPECT_EQ(sim.value(35, 1, 0), isk("4.5"));
     EXPECT_TRUE(sim.env.ui.statusTexts.contains("EVE Central API Error: the section \"buy\" of type 34 holds no values"));
     EXPECT_TRUE(sim.env.allLogText().contains("the section \"buy\" of type 34 holds no values"));
 }
