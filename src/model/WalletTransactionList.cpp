@@ -83,14 +83,17 @@ std::vector<cListValue> namedIds(tv::db::Connection& con, const char* table, con
 
 } // namespace
 
-cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients,
+cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients, bool withIgnored,
                              const std::function<void(int)>& progress)
 {
     constexpr const char* tag = "frmWalletTransactionHelper:WTCombosFill->";
-    Trace(tag, selection, withClients);
-    const QString where = QStringLiteral(" WHERE ")
-                          + (selection.trimmed().isEmpty() ? QString() : selection.trimmed() + QStringLiteral(" AND "))
-                          + QStringLiteral("WTIgnore=0");
+    Trace(tag, selection, withClients, withIgnored);
+    QStringList conditions;
+    if (!selection.trimmed().isEmpty())
+        conditions << selection.trimmed();
+    if (!withIgnored)
+        conditions << QStringLiteral("WTIgnore=0");
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     tv::db::Statement s = con.prepare(QStringLiteral("SELECT %1.typeID, %1.stationID, %1.solarSystemID, %1.regionID, %1.groupID, "
                                                      "%1.WalletID, %1.characterID, %1.characterName, %1.clientID, "
                                                      "%1.clientName FROM %1%2;")

@@ -159,7 +159,7 @@ void frmItemStatistic::CombosFill()
         {cboRegion, WTValueList::Regions, "Populating regions ..."},
         {cboGroup, WTValueList::Groups, "Populating groups ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
-    });
+    }, ignoreFlag() == 1);
     cboClient->setEnabled(clients);
     cboClient1->setEnabled(clients);
     FillTransactionCodeCombo(*c, cboTransFor, true);

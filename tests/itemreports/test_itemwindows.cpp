@@ -117,6 +117,26 @@ TEST_F(ItemWindows, StatisticsCalculateOnRequestAndKeepTheirOwnResult)
     EXPECT_EQ(items(*a).size(), 5u);
 }
 
+TEST_F(ItemWindows, StatisticsFilterListsHoldTheIgnoredRowsValuesOnlyWhenIgnoredAreIncluded)
+{
+    // A client and a station that only the ignored trade has.
+    ASSERT_TRUE(env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET ClientID = 777, ClientName = 'Carl', "
+                                        "StationID = 60003760 WHERE WTIgnore = 1;")));
+    auto w = openStats();
+    const auto has = [](QComboBox* combo, qint64 id) { return combo->findData(id) >= 0; };
+    EXPECT_TRUE(has(w->cboClient, 501));
+    EXPECT_FALSE(has(w->cboClient, 777));
+    EXPECT_FALSE(has(w->cboStation, 60003760));
+    w->chkShowIgnored->setChecked(true);
+    w->cmdFilterReset->click();
+    EXPECT_TRUE(has(w->cboClient, 777));
+    EXPECT_TRUE(has(w->cboStation, 60003760));
+    EXPECT_TRUE(has(w->cboClient, 501)) << "the shown rows' values stay";
+    w->chkShowIgnored->setChecked(false);
+    w->cmdFilterReset->click();
+    EXPECT_FALSE(has(w->cboClient, 777));
+}
+
 TEST_F(ItemWindows, StatisticsExplainEmptyResultsAndRefuseABadMinimumVolume)
 {
     auto w = openStats();
