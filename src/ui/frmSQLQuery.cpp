@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -330,8 +331,15 @@ void frmSQLQuery::cmdSaveQuery_Click()
     QString path = Ui().BrowseSaveFile(QStringLiteral("Save query as"), QString::fromLatin1(QueryFilter));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".sql");
+        // The dialog asked about the name without the extension, not about this file.
+        if (QFileInfo::exists(path)
+            && Ui().MsgBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                           IUserInterface::Icon::Warning, IUserInterface::Buttons::YesNo, QStringLiteral("Save query as"),
+                           IUserInterface::No) != IUserInterface::Yes)
+            return;
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((text + u'\n').toUtf8()) < 0 || !f.flush()) {
         ShowStatusText(QStringLiteral("The query could not be saved as %1: %2").arg(path, f.errorString()));

@@ -201,6 +201,21 @@ TEST_F(SQLWindow, ListsSaveAndLoad)
     EXPECT_EQ(tv::test::ReadTextFile(saved), QStringLiteral("SELECT orderID FROM x\n"));
     EXPECT_TRUE(env.ui.statusTexts.contains(QStringLiteral("Query saved as ") + saved));
     EXPECT_TRUE(env.ui.browseTitles.contains(QStringLiteral("Save query as")));
+    // The same name again: the file with the extension exists, so the user is asked first;
+    // "No" keeps it as it is, "Yes" replaces it.
+    w->txtQuery->setPlainText(QStringLiteral("SELECT 2"));
+    env.ui.messages.clear();
+    env.ui.answers = {tv::test::ScriptedUi::No};
+    w->cmdSaveQuery->click();
+    ASSERT_EQ(env.ui.messages.size(), 1);
+    EXPECT_TRUE(env.ui.messages[0].text.contains(QStringLiteral("already exists")));
+    EXPECT_EQ(tv::test::ReadTextFile(saved), QStringLiteral("SELECT orderID FROM x\n"));
+    env.ui.answers = {tv::test::ScriptedUi::Yes};
+    w->cmdSaveQuery->click();
+    EXPECT_EQ(tv::test::ReadTextFile(saved), QStringLiteral("SELECT 2\n"));
+    w->txtQuery->setPlainText(QStringLiteral("SELECT orderID FROM x"));
+    env.ui.answers = {tv::test::ScriptedUi::Yes};
+    w->cmdSaveQuery->click();
     w->txtQuery->clear();
     env.ui.browseResult = saved;
     w->cmdLoadQuery->click();
