@@ -88,6 +88,7 @@ cListWindow::cListWindow(const QString& objectName, const QString& frameCaption,
         c.col = pos;
     });
     tv::ui::AddCloseKeys(this);
+    tv::ui::AddDefaultButtonKey(this);
 }
 
 cListWindow::~cListWindow() = default;
@@ -145,6 +146,11 @@ cListWindow::cFilter& cListWindow::AddAmountFilter(const QString& label, const Q
     f->amountInput->DecimalPlaces = 2;
     f->amountInput->NegativeValuesAllowed = true;
     f->amountInput->SetDecimalSeparator(clsNumInput::SystemDecimalSeparator());
+    // The amount box keeps Enter to itself; it applies the filter as Enter elsewhere does.
+    f->amountInput->KeyPress = [this](int& code) {
+        if (code == 13)
+            tv::ui::ClickDefaultButton(this);
+    };
     placeFilter(f->label, f->op, f->amount);
     m_filters.push_back(std::move(f));
     return *m_filters.back();
@@ -278,7 +284,6 @@ QPushButton* cListWindow::UseSingleButton(const QString& caption, const QString&
     cmdFilter = new QPushButton(caption, m_checkRow);
     cmdFilter->setObjectName(objectName);
     cmdFilter->setDefault(true);
-    cmdFilter->setAutoDefault(true);
     row->addWidget(cmdFilter);
     connect(cmdFilter, &QPushButton::clicked, this, [this] { cmdFilter_Click(); });
     return cmdFilter;
@@ -307,7 +312,6 @@ void cListWindow::buildButtons()
     cmdFilter = new QPushButton(tr("A&pply filter"), m_checkRow);
     cmdFilter->setObjectName(QStringLiteral("cmdFilter"));
     cmdFilter->setDefault(true);
-    cmdFilter->setAutoDefault(true);
     cmdFilterReset = new QPushButton(tr("&Reset filter"), m_checkRow);
     cmdFilterReset->setObjectName(QStringLiteral("cmdFilterReset"));
     row->addWidget(cmdFilter);

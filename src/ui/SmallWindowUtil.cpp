@@ -2,10 +2,14 @@
 
 #include "core/UserInterface.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QWidget>
@@ -27,6 +31,54 @@ void AddCloseKeys(QWidget* window)
                 window->close();
         });
     }
+}
+
+namespace {
+
+class cDefaultButtonKey final : public QObject
+{
+public:
+    explicit cDefaultButtonKey(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // Only what the focused control left alone reaches the window itself.
+        if (watched != m_window || e->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
+            return false;
+        for (QWidget* w = QApplication::focusWidget(); w && w != m_window; w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(w))
+                return false;
+        return ClickDefaultButton(m_window);
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+void AddDefaultButtonKey(QWidget* window)
+{
+    new cDefaultButtonKey(window);
+}
+
+bool ClickDefaultButton(QWidget* window)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    return false;
 }
 
 void AddRefreshKeys(QWidget* window, std::function<void()> refresh)

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the small tool windows: the close and refresh keys, twips to pixels,
+// Pieces shared by the small tool windows: the close, refresh and Enter keys, twips to pixels,
 // the hourglass for the length of a scope, list-view sorting by column click and the
 // save-file question (replaceable, so tests can answer it).
 
@@ -15,6 +15,13 @@ namespace tv::ui {
 void AddCloseKeys(QWidget* window);
 // F5 and Ctrl+R run refresh.
 void AddRefreshKeys(QWidget* window, std::function<void()> refresh);
+// Enter in the window clicks its default button (as in a dialog; a window in the MDI area is
+// none), unless the control with the focus uses the key itself or is a list or grid, where
+// Enter picks a row. The button must not be auto-default: outside a dialog Qt drops the
+// default mark of an auto-default button when it loses the focus.
+void AddDefaultButtonKey(QWidget* window);
+// Clicks the window's default button when it can be used; whether there was one.
+bool ClickDefaultButton(QWidget* window);
 // Twips (1/1440 inch) to pixels at the widget's logical dpi.
 int Twips(const QWidget* w, int twips);
 

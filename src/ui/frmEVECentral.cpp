@@ -62,7 +62,6 @@ frmEVECentral::frmEVECentral(int itemID, frmMDIMain* mainWindow, QWidget* parent
     cmdGetData = new QPushButton(tr("&Retrieve data"), m_frame);
     cmdGetData->setObjectName(QStringLiteral("cmdGetData"));
     cmdGetData->setDefault(true);
-    cmdGetData->setAutoDefault(true);
     auto label = [this](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, m_frame);
         l->setBuddy(buddy);
@@ -82,6 +81,7 @@ frmEVECentral::frmEVECentral(int itemID, frmMDIMain* mainWindow, QWidget* parent
     outer->addWidget(fgrdEVECentral, 1);
     connect(cmdGetData, &QPushButton::clicked, this, [this] { cmdGetData_Click(); });
     tv::ui::AddCloseKeys(this);
+    tv::ui::AddDefaultButtonKey(this);
 
     tv::ui::cBusyScope busy;
     combosFill();

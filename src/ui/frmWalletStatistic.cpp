@@ -78,7 +78,6 @@ frmWalletStatistic::frmWalletStatistic(int walletType, QWidget* parent)
     cmdGo = new QPushButton(tr("&Go"), fraWalletStatistic);
     cmdGo->setObjectName(QStringLiteral("cmdGo"));
     cmdGo->setDefault(true);
-    cmdGo->setAutoDefault(true);
     form->addWidget(label(tr("&Type"), cboWalletStatistic), 0, 0);
     form->addWidget(cboWalletStatistic, 0, 1);
     form->addWidget(label(tr("&Show top"), txtWalletStatistic), 0, 2);
@@ -105,6 +104,7 @@ frmWalletStatistic::frmWalletStatistic(int walletType, QWidget* parent)
     // Enter in the boxes runs "&Go" as the default button does in a dialog.
     connect(txtWalletStatistic, &QLineEdit::returnPressed, this, &frmWalletStatistic::cmdGo_Click);
     tv::ui::AddCloseKeys(this);
+    tv::ui::AddDefaultButtonKey(this);
     resize(tv::ui::Twips(this, 12000), tv::ui::Twips(this, 7000));
     WalletStatisticCombosFill();
 }

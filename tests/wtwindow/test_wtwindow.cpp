@@ -213,6 +213,27 @@ TEST_F(WTWindow, FiltersSelectTheRightRows)
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions")), 7);
 }
 
+TEST_F(WTWindow, EnterInAFilterAppliesItAndEnterInTheGridDoesNot)
+{
+    auto w = open();
+    w->resize(1200, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    select(w->cboItem, 35);
+    w->cboItem->setFocus();
+    QTest::keyClick(w->cboItem->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(idSet(*w), (std::set<qint64>{3}));
+    // In the grid Enter picks a row; the typed amount is not applied.
+    w->cboISK1->setCurrentText(QStringLiteral(">"));
+    w->txtISK->setText(QStringLiteral("5000"));
+    w->fgrdWalletTransaction->setFocus();
+    QTest::keyClick(w->fgrdWalletTransaction, Qt::Key_Return);
+    EXPECT_EQ(idSet(*w), (std::set<qint64>{3}));
+    w->txtISK->setFocus();
+    QTest::keyClick(w->txtISK, Qt::Key_Return);
+    EXPECT_TRUE(idSet(*w).empty());
+}
+
 TEST_F(WTWindow, NoMatchingRowsEmptiesTheGrid)
 {
     auto w = open();
