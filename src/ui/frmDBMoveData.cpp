@@ -57,7 +57,6 @@ frmDBMoveData::frmDBMoveData(tv::db::Connection& con, QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         auto* list = new QListWidget(fraChars);
         list->setObjectName(QStringLiteral("lstChars%1").arg(i));
-        list->setSortingEnabled(true);
         list->setMinimumHeight(tv::ui::Twips(this, 900));
         auto* label = new QLabel(QString::fromUtf8(captions[i]), fraChars);
         label->setBuddy(list);

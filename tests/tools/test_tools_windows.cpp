@@ -134,10 +134,14 @@ TEST_F(ToolsWindows, ExportThenImportThroughTheDialog)
 
 TEST_F(ToolsWindows, MoveDataDialog)
 {
+    // A name in lower case sorts among the others, not after them.
+    AddChar(db.con(), {1, 90000003, "alto Pilot", 50000001, "Alpha Corp"});
     frmDBMoveData w(db.con());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Move data between characters"));
-    ASSERT_EQ(w.lstChars[0]->count(), 2); // no virtual character
+    ASSERT_EQ(w.lstChars[0]->count(), 3); // no virtual character
     EXPECT_EQ(w.lstChars[0]->item(0)->text(), QStringLiteral("Alpha Pilot (Alpha Corp)"));
+    EXPECT_EQ(w.lstChars[0]->item(1)->text(), QStringLiteral("alto Pilot (Alpha Corp)"));
+    EXPECT_EQ(w.lstChars[1]->item(2)->text(), QStringLiteral("Beta Pilot (Beta Holdings)"));
     EXPECT_TRUE(w.lblDBMoveData->text().startsWith(QStringLiteral("Due to the way Tallyvane stores its data")));
     EXPECT_EQ(w.fraWarning->palette().color(QPalette::WindowText), QColor(Qt::red));
 
