@@ -102,14 +102,18 @@ void AttachColumnClickSort(QTreeWidget* list)
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(true);
     list->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list](int col) {
-        QHeaderView* h = list->header();
+    // The order is our own: the header has already moved its indicator by its own rule (a
+    // new column descending) when it reports the click, so the indicator cannot tell.
+    struct Last {
+        int col = -1;
         Qt::SortOrder order = Qt::AscendingOrder;
-        if (h->sortIndicatorSection() == col)
-            order = h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    };
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, last = Last()](int col) mutable {
+        last.order = col == last.col && last.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        last.col = col;
         list->setUpdatesEnabled(false);
-        h->setSortIndicator(col, order);
-        list->sortItems(col, order);
+        list->header()->setSortIndicator(col, last.order);
+        list->sortItems(col, last.order);
         list->setUpdatesEnabled(true);
     });
 }

@@ -71,12 +71,27 @@ TEST(ApplicationLogWindow, ListShowsPaddedIdsEventNamesAndFlatDescriptions)
     w.lvwLog->setCurrentItem(second);
     EXPECT_EQ(w.txtDescription->toPlainText(), QStringLiteral("line one, line two, line three"));
 
-    // Column click: event ids sort as numbers, a second click reverses.
-    w.lvwLog->header()->sectionClicked(H::ColEventID);
-    EXPECT_EQ(w.lvwLog->topLevelItem(0)->text(H::ColEventID), QStringLiteral("7"));
+    // Column click (a real mouse click on the header): event ids sort as numbers, ascending
+    // first; a second click reverses, a third goes back.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QHeaderView* header = w.lvwLog->header();
+    const auto click = [&](int col) {
+        const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto firstEventID = [&] { return w.lvwLog->topLevelItem(0)->text(H::ColEventID); };
+    click(H::ColEventID);
+    EXPECT_EQ(firstEventID(), QStringLiteral("7"));
     EXPECT_EQ(w.lvwLog->topLevelItem(2)->text(H::ColEventID), QStringLiteral("9001"));
-    w.lvwLog->header()->sectionClicked(H::ColEventID);
-    EXPECT_EQ(w.lvwLog->topLevelItem(0)->text(H::ColEventID), QStringLiteral("9001"));
+    click(H::ColEventID);
+    EXPECT_EQ(firstEventID(), QStringLiteral("9001"));
+    click(H::ColEventID);
+    EXPECT_EQ(firstEventID(), QStringLiteral("7"));
+    // Another column sorts ascending by it.
+    click(H::ColID);
+    EXPECT_EQ(w.lvwLog->topLevelItem(0)->text(H::ColID), QStringLiteral("007"));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST(ApplicationLogWindow, TruncateKeepsTheNewestMinRecordsPlusOne)
