@@ -1,5 +1,6 @@
 #include "model/EVECorpInfo.h"
 
+#include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
@@ -25,7 +26,8 @@ bool cEVECorpInfo::GetCorpInfoXML(const cEVEAPIKey& key)
     log.trace(tag, key.EVEUserID);
     if (!key.HasCorpKey())
         return false;
-    ShowStatusText(QStringLiteral("Attempting to download ") + QString::fromLatin1(kSheetPage) + QStringLiteral(" ..."));
+    ShowStatusText(QStringLiteral("Attempting to download ") + tv::api::EVEApiBaseURL() + QString::fromLatin1(kSheetPage)
+                   + QStringLiteral(" ..."));
     cXMLCacheFile cache;
     if (!tv::model::FetchApiPage(cache, kSheetPage, EVEApiParamText(key.KeyIDCorp, key.VCodeCorp), kSheetQueryType, log,
                                  &tv::model::CorporationSheetPage))

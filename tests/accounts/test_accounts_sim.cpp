@@ -183,6 +183,8 @@ TEST(AccountsSim, CorporationSheetAndMemberListReplace)
 
     cEVECorpInfo info;
     ASSERT_TRUE(info.GetCorpInfoXML(s.key));
+    EXPECT_TRUE(s.env.ui.statusTexts.contains(QStringLiteral("Attempting to download %1/corp/CorporationSheet.xml.aspx ...")
+                                                  .arg(QString::fromStdString(s.server->baseUrl()))));
     EXPECT_EQ(info.CorporationID, int(corp.corporationID));
     EXPECT_EQ(info.Ticker.toStdString(), corp.ticker);
     for (int d = 0; d < 7; ++d)
