@@ -340,8 +340,9 @@ void frmMain::MainWalletInfoFill()
         if (chars.GetAccountStatus(key, &ch) && ch.PaidUntil.isValid()) {
             const QLocale loc;
             lblMainCharInfo[0]->setToolTip(
-                QStringLiteral("Account paid until: ") + loc.toString(ch.PaidUntil, QLocale::ShortFormat) + QStringLiteral(", ")
-                + QStringLiteral("Account created: ") + loc.toString(ch.CreateDate, QLocale::ShortFormat) + QStringLiteral(", ")
+                QStringLiteral("Account paid until: ") + loc.toString(ch.PaidUntil.toLocalTime(), QLocale::ShortFormat)
+                + QStringLiteral(", ") + QStringLiteral("Account created: ")
+                + loc.toString(ch.CreateDate.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(", ")
                 + QStringLiteral("Logins: ") + Money::fromIsk(ch.LogonCount).format(0) + QStringLiteral(", ")
                 + QStringLiteral("Time played: ") + DurationText(ch.LogonMinutes.units() / Money::Scale * 60) + QStringLiteral("."));
         }

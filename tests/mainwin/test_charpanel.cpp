@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +114,12 @@ TEST_F(CharacterPanelSim, FillsBalancesStatusAndRetrieves)
     EXPECT_TRUE(panel.lblMainCharInfo[2]->isEnabled());
     EXPECT_FALSE(panel.lblMainCharInfo[3]->isEnabled());
     EXPECT_TRUE(panel.lblMainCharInfo[0]->toolTip().startsWith(QStringLiteral("Account paid until: ")));
+    // The server's times (UTC) in the computer's own time.
+    const QDateTime paidUntil = gobjApp->CurrentChar->PaidUntil;
+    ASSERT_TRUE(paidUntil.isValid());
+    EXPECT_TRUE(panel.lblMainCharInfo[0]->toolTip().contains(
+        QStringLiteral("Account paid until: ") + QLocale().toString(paidUntil.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(", ")))
+        << panel.lblMainCharInfo[0]->toolTip().toStdString();
     EXPECT_TRUE(panel.lblMainCharInfo[0]->toolTip().contains(QStringLiteral("Time played: ")));
     EXPECT_EQ(panel.lblServerStatus[0]->text(), QStringLiteral("Online"));
     Q_UNUSED(first);
