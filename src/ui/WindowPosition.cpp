@@ -56,6 +56,7 @@ bool cWindowPosition::RestorePosition(QWidget* w, int minHeight, int minWidth)
     Height = read("Height", -1);
     Width = read("Width", -1);
     WindowState = read("State", 0);
+    const QSize storedFrame(read("FrameWidth", 0), read("FrameHeight", 0));
     s->endGroup();
     if (WindowState != 0)
         return true; // closed minimised or maximised: the designed place is kept
@@ -98,9 +99,14 @@ bool cWindowPosition::RestorePosition(QWidget* w, int minHeight, int minWidth)
     w->move(TwipsToPx(left, dpi), TwipsToPx(top, dpi));
     if (Height < 0 || Width < 0)
         return false; // no size to apply: the designed size stays
-    // Stored sizes are outer sizes; the frame's extra is taken off for resize().
-    const QSize extra = w->isWindow() ? w->frameGeometry().size() - w->size() : QSize(0, 0);
-    w->resize(TwipsToPx(Width, dpi) - extra.width(), TwipsToPx(Height, dpi) - extra.height());
+    // Stored sizes are outer sizes; the frame's extra is taken off for resize(). A window not
+    // shown yet has no frame, so the one it had when it was saved stands in (else each start
+    // would add the title bar to its height).
+    QSize extra(0, 0);
+    if (w->isWindow())
+        extra = w->isVisible() ? w->frameGeometry().size() - w->size()
+                               : QSize(TwipsToPx(storedFrame.width(), dpi), TwipsToPx(storedFrame.height(), dpi));
+    w->resize(std::max(TwipsToPx(Width, dpi) - extra.width(), 1), std::max(TwipsToPx(Height, dpi) - extra.height(), 1));
     return true;
 }
 
@@ -128,6 +134,11 @@ bool cWindowPosition::SavePosition(QWidget* w)
     s->setValue(QStringLiteral("Height") + name, Height);
     s->setValue(QStringLiteral("Width") + name, Width);
     s->setValue(QStringLiteral("State") + name, WindowState);
+    if (w->isWindow() && w->isVisible()) { // a hidden window's frame is unknown
+        const QSize extra = w->frameGeometry().size() - w->size();
+        s->setValue(QStringLiteral("FrameWidth") + name, PxToTwips(extra.width(), dpi));
+        s->setValue(QStringLiteral("FrameHeight") + name, PxToTwips(extra.height(), dpi));
+    }
     s->endGroup();
     s->sync();
     return s->status() == QSettings::NoError;

@@ -108,6 +108,43 @@ TEST(WindowPosition, SaveThenRestore)
     EXPECT_EQ(v.geometry(), QRect(30, 45, 300, 150));
 }
 
+TEST(WindowPosition, AWindowNotShownYetTakesOffTheFrameItWasSavedWith)
+{
+    // Saved with a frame of 8 x 30 pixels (120 x 450 twips) round an outer size of 300 x 150.
+    struct Case {
+        bool frameStored;
+        QSize expected;
+    };
+    for (const Case c : {Case{true, QSize(292, 120)}, Case{false, QSize(300, 150)}}) {
+        Store s;
+        s.put(QStringLiteral("frmTest"), 675, 450, 2250, 4500, 0);
+        if (c.frameStored) {
+            s.settings.setValue(QStringLiteral("WindowPosition/FrameWidthfrmTest"), 120);
+            s.settings.setValue(QStringLiteral("WindowPosition/FrameHeightfrmTest"), 450);
+        }
+        QWidget w;
+        w.setObjectName(QStringLiteral("frmTest"));
+        ASSERT_FALSE(w.isVisible());
+        cWindowPosition p = s.pos();
+        EXPECT_TRUE(p.RestorePosition(&w, -1, -1));
+        EXPECT_EQ(w.size(), c.expected) << c.frameStored;
+    }
+    // Saving a shown window stores its frame (none on this platform); a hidden one keeps the
+    // frame stored before.
+    Store s;
+    s.settings.setValue(QStringLiteral("WindowPosition/FrameHeightfrmTest"), 450);
+    QWidget hidden;
+    hidden.setObjectName(QStringLiteral("frmTest"));
+    ASSERT_TRUE(s.pos().SavePosition(&hidden));
+    EXPECT_EQ(s.settings.value(QStringLiteral("WindowPosition/FrameHeightfrmTest")).toInt(), 450);
+    QWidget shown;
+    shown.setObjectName(QStringLiteral("frmTest"));
+    shown.show();
+    ASSERT_TRUE(s.pos().SavePosition(&shown));
+    EXPECT_EQ(s.settings.value(QStringLiteral("WindowPosition/FrameHeightfrmTest")).toInt(),
+              cWindowPosition::PxToTwips(shown.frameGeometry().height() - shown.height()));
+}
+
 TEST(WindowPosition, SizesFromALargerScreenAreFittedIn)
 {
     // Stored at scale 1 on a large screen, restored at 1.5 on 1280 x 720 logical pixels.
