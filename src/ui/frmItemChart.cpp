@@ -183,8 +183,10 @@ void frmItemChart::CombosFill()
         return;
     using tv::model::WTValueList;
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
+    // The chart plots ignored trades too, so their items can be chosen; the other filters
+    // offer the values of the trades that count.
+    FillTransactionCombos(*c, {{cboItem, WTValueList::Items, "Populating items ..."}}, true);
     FillTransactionCombos(*c, {
-        {cboItem, WTValueList::Items, "Populating items ..."},
         {cboClient, WTValueList::Clients, "Populating clients ..."},
         {cboStation, WTValueList::Stations, "Populating stations ..."},
         {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ..."},

@@ -294,6 +294,18 @@ TEST_F(ItemWindows, DetailsForAnItemWithoutTransactionsAndTheMarketInfoButton)
     EXPECT_EQ(opened, std::vector<int>{35});
 }
 
+TEST_F(ItemWindows, ChartOffersItemsTradedOnlyInIgnoredTransactions)
+{
+    // The Stabber is only in an ignored trade, with a client no other trade has.
+    ASSERT_TRUE(env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET ClientID = 777, ClientName = 'Carl' WHERE WTIgnore = 1;")));
+    frmItemChart w(nullptr, 0, 622);
+    w.Load();
+    EXPECT_EQ(w.cboItem->currentText(), QStringLiteral("Stabber"));
+    EXPECT_GE(w.cboItem->findData(qint64(34)), 0);
+    EXPECT_LT(w.cboClient->findData(qint64(777)), 0) << "the other filters keep to the trades that count";
+    EXPECT_GE(w.cboClient->findData(qint64(501)), 0);
+}
+
 TEST_F(ItemWindows, ChartPlotsSeriesWithIndexLinesAndExplainsEmptyResults)
 {
     frmItemChart w(nullptr, 0, 34);
