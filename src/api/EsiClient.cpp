@@ -23,11 +23,16 @@ QDateTime cEsiClient::HttpDate(const QByteArray& text)
         t = t.mid(comma + 1).trimmed();
     if (t.endsWith(QLatin1String(" GMT")))
         t.chop(4);
-    QDateTime d = QLocale::c().toDateTime(t, QStringLiteral("dd MMM yyyy HH:mm:ss"));
-    if (!d.isValid())
+    // Date and time apart, then together as UTC: read as a local time first, an hour that the
+    // clock skips would not exist.
+    const qsizetype space = t.lastIndexOf(u' ');
+    if (space < 0)
         return {};
-    d.setTimeZone(QTimeZone::utc());
-    return d;
+    const QDate day = QLocale::c().toDate(t.left(space), QStringLiteral("dd MMM yyyy"));
+    const QTime time = QLocale::c().toTime(t.mid(space + 1), QStringLiteral("HH:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return {};
+    return QDateTime(day, time, QTimeZone::utc());
 }
 
 cEsiClient::cEsiClient(QString esiBaseURL, cEsiSession& session) : m_base(std::move(esiBaseURL)), m_session(session)

@@ -2,6 +2,7 @@
 #include "model/FeeEstimate.h"
 
 #include "api/EVEAPICore.h"
+#include "api/EVEAPIUtil.h"
 #include "api/XMLCacheFile.h"
 #include "api/XMLUtil.h"
 #include "db/Columns.h"
@@ -54,10 +55,9 @@ int intOf(const QString& text)
 
 QDateTime eveTime(const QString& text)
 {
-    QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (dt.isValid())
-        dt.setTimeSpec(Qt::UTC);
-    return dt;
+    // Read as UTC from the start (as a local time first, an hour the clock skips would not exist).
+    const QString t = text.trimmed();
+    return t.size() == 19 ? ParseEVETime(t, Qt::UTC) : QDateTime();
 }
 
 bool parseDoc(const QString& xml, pugi::xml_document& doc, const LogTarget& log, const char* tag)

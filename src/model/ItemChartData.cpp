@@ -1,11 +1,11 @@
 #include "model/ItemChartData.h"
 
+#include "api/EVEAPIUtil.h"
 #include "core/AppLog.h"
 #include "db/DateTime.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletStatistics.h"
 
-#include <QTimeZone>
 #include <algorithm>
 
 namespace tv::model {
@@ -32,11 +32,11 @@ Read readSide(cEVEWalletTransactions& wt, const QString& condition, int type)
         return out;
     }
     while (s.step()) {
-        // Stored times are the API's UTC; the user's days are local.
-        QDateTime when = QDateTime::fromString(s.text(2).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        // Stored times are the API's UTC; the user's days are local. Read as UTC from the
+        // start: read as a local time first, an hour that the clock skips would not exist.
+        const QDateTime when = ParseEVETime(s.text(2).left(19), Qt::UTC);
         if (!when.isValid())
             continue;
-        when.setTimeZone(QTimeZone::utc());
         out.rows.emplace_back(when.toLocalTime().date(), Money::fromUnits(s.int64(0)));
     }
     return out;

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <httplib.h>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -244,6 +245,35 @@ struct EsiEnv : SsoEnv {
 };
 
 int Rows(const QByteArray& json) { return int(QJsonDocument::fromJson(json).array().size()); }
+
+TEST(EsiPages, HttpDatesAreReadAsGmtAlsoInAnHourTheLocalClockSkips)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const struct {
+        const char* text;
+        QDateTime expected; // invalid: refused
+    } cases[] = {
+        {"Sun, 31 Mar 2024 02:30:00 GMT", QDateTime(QDate(2024, 3, 31), QTime(2, 30), QTimeZone::utc())},
+        {"Sun, 13 Dec 2026 09:00:00 GMT", QDateTime(QDate(2026, 12, 13), QTime(9, 0), QTimeZone::utc())},
+        {"13 Dec 2026 09:00:00", QDateTime(QDate(2026, 12, 13), QTime(9, 0), QTimeZone::utc())},
+        {"Sun, 13 Dec 2026 25:00:00 GMT", QDateTime()},
+        {"yesterday", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        const QDateTime got = tv::api::cEsiClient::HttpDate(QByteArray(c.text));
+        EXPECT_EQ(got.isValid(), c.expected.isValid()) << c.text;
+        if (c.expected.isValid())
+            EXPECT_EQ(got.toUTC(), c.expected) << c.text;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
 
 TEST(EsiPages, JournalPagesAndETag)
 {

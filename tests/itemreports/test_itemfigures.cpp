@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace tv::model;
 using tv::test::AddTrades;
 using tv::test::ItemTrade;
@@ -245,6 +247,26 @@ TEST_F(ItemFigures, HistoryPricesWithFees)
             got.push_back(Money::fromUnits(s.int64(2)));
         EXPECT_EQ(got, c.withFees) << c.type;
     }
+}
+
+TEST_F(ItemFigures, AChartPointStoredInAnHourTheLocalClockSkipsIsPlotted)
+{
+    // 02:30 UTC on the day Berlin's clocks skip from 02:00 to 03:00 local time.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    AddTrades(env, {{36, 1, 1, "10", 5}, {36, 1, 1, "30", 4}});
+    ASSERT_TRUE(env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionDateTime = '2024-03-31 02:30:00', "
+                                        "TransactionDateTimeStr = '2024-03-31 02:30:00' WHERE Price = 100000;")));
+    const cItemChartData sells = ItemChartData(env.app->DBCon(), 36, Sel, ItemChartMode::SellPrice, ItemChartIndex::None);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    ASSERT_FALSE(sells.empty());
+    ASSERT_EQ(sells.series[0].points.size(), 2u);
+    EXPECT_EQ(sells.baseDate, QDate(2024, 3, 31)) << "the first point's local day";
 }
 
 TEST_F(ItemFigures, ChartSeriesAndIndexLines)
