@@ -83,26 +83,30 @@ std::vector<cListValue> namedIds(tv::db::Connection& con, const char* table, con
 
 } // namespace
 
-cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients, bool withIgnored,
+cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients, WTIgnoredRows ignored,
                              const std::function<void(int)>& progress)
 {
     constexpr const char* tag = "frmWalletTransactionHelper:WTCombosFill->";
-    Trace(tag, selection, withClients, withIgnored);
+    Trace(tag, selection, withClients, int(ignored));
     QStringList conditions;
     if (!selection.trimmed().isEmpty())
         conditions << selection.trimmed();
-    if (!withIgnored)
+    if (ignored == WTIgnoredRows::LeftOut)
         conditions << QStringLiteral("WTIgnore=0");
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     tv::db::Statement s = con.prepare(QStringLiteral("SELECT %1.typeID, %1.stationID, %1.solarSystemID, %1.regionID, %1.groupID, "
                                                      "%1.WalletID, %1.characterID, %1.characterName, %1.clientID, "
-                                                     "%1.clientName FROM %1%2;")
+                                                     "%1.clientName, %1.WTIgnore FROM %1%2;")
                                           .arg(QLatin1String(T), where));
     std::unordered_set<qint64> types, stations, systems, regions, groups, wallets;
     cPairSet vendors, clients;
     int n = 0;
     while (s.step()) {
+        if (progress && (++n & 0x3FFF) == 0)
+            progress(n);
         types.insert(s.int64(0));
+        if (ignored == WTIgnoredRows::ItemsOnly && s.int64(10) != 0)
+            continue;
         stations.insert(s.int64(1));
         systems.insert(s.int64(2));
         regions.insert(s.int64(3));
@@ -111,8 +115,6 @@ cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, 
         vendors.add(s.int64(6), s.textView(7));
         if (withClients)
             clients.add(s.int64(8), s.textView(9));
-        if (progress && (++n & 0x3FFF) == 0)
-            progress(n);
     }
     cWTFilterLists out;
     out.items = namedIds(con, "invTypes", "typeID", "typeName", types);

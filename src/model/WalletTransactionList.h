@@ -19,16 +19,18 @@ struct cListValue {
 
 enum class WTValueList { Items, Clients, Stations, SolarSystems, Regions, Groups, Vendors, Wallets };
 
+// Which lists take the values of ignored rows.
+enum class WTIgnoredRows { LeftOut, Included, ItemsOnly };
 // Every value list of the window at once, from one pass over the selection's rows (an SQL
-// condition without "WHERE"; the ignored rows only withIgnored): distinct (id, name) entries
-// ordered by name, names trimmed; items, stations, systems, regions and groups only when the
-// static data knows them. Clients are left empty unless withClients. progress(n) is called now
-// and then with the rows read.
+// condition without "WHERE"): distinct (id, name) entries ordered by name, names trimmed;
+// items, stations, systems, regions and groups only when the static data knows them. Clients
+// are left empty unless withClients. progress(n) is called now and then with the rows read.
 struct cWTFilterLists {
     std::vector<cListValue> items, clients, stations, solarSystems, regions, groups, vendors, wallets;
     const std::vector<cListValue>& list(WTValueList l) const;
 };
-cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients, bool withIgnored = false,
+cWTFilterLists WTFilterLists(tv::db::Connection& con, const QString& selection, bool withClients,
+                             WTIgnoredRows ignored = WTIgnoredRows::LeftOut,
                              const std::function<void(int)>& progress = {});
 // Which of the candidate codes occur in any stored row (a probe per code, not a scan of the
 // whole table, since one matching row is enough).

@@ -39,7 +39,8 @@ void cFilterCells::Add(QLabel* label, QWidget* op, QWidget* value)
 {
     label->setBuddy(value);
     m_cells.push_back({label, op, value});
-    place(m_perRow);
+    placeCell(m_cells.size() - 1, m_perRow);
+    updateGeometry();
 }
 
 int cFilterCells::WidthFor(int n) const
@@ -80,18 +81,22 @@ void cFilterCells::place(int perRow)
                 m_layout->removeWidget(w);
     for (int col = 0; col < m_layout->columnCount(); ++col)
         m_layout->setColumnStretch(col, 0);
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const int row = int(i) / perRow, col = (int(i) % perRow) * 3;
-        const Cell& cell = m_cells[i];
-        m_layout->addWidget(cell.label, row, col);
-        if (cell.op)
-            m_layout->addWidget(cell.op, row, col + 1);
-        m_layout->addWidget(cell.value, row, col + 2);
-        // Room to spare goes to the values.
-        m_layout->setColumnStretch(col + 2, 1);
-    }
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        placeCell(i, perRow);
     m_perRow = perRow;
     updateGeometry();
+}
+
+void cFilterCells::placeCell(size_t i, int perRow)
+{
+    const int row = int(i) / perRow, col = (int(i) % perRow) * 3;
+    const Cell& cell = m_cells[i];
+    m_layout->addWidget(cell.label, row, col);
+    if (cell.op)
+        m_layout->addWidget(cell.op, row, col + 1);
+    m_layout->addWidget(cell.value, row, col + 2);
+    // Room to spare goes to the values.
+    m_layout->setColumnStretch(col + 2, 1);
 }
 
 QSize cFilterCells::sizeHint() const

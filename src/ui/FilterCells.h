@@ -44,6 +44,7 @@ private:
     };
     int perRowFor(int width) const;
     void place(int perRow);
+    void placeCell(size_t i, int perRow);
 
     QGridLayout* m_layout;
     std::vector<Cell> m_cells;

@@ -181,12 +181,13 @@ cListWindow::cFilter* cListWindow::FilterOf(const QComboBox* combo) const
     return nullptr;
 }
 
-void cListWindow::FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists, bool withIgnored)
+void cListWindow::FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists,
+                                        tv::model::WTIgnoredRows ignored)
 {
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     if (lists.size() > 0 && lists.begin()->text)
         ShowStatusText(QString::fromLatin1(lists.begin()->text));
-    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(con, SelectionCondition(), clients, withIgnored);
+    const tv::model::cWTFilterLists all = tv::model::WTFilterLists(con, SelectionCondition(), clients, ignored);
     for (const cTransactionList& l : lists) {
         const std::vector<tv::model::cListValue>& values = all.list(l.list);
         if (l.text)

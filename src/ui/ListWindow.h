@@ -149,16 +149,17 @@ protected:
     // next filter cell; op may be null.
     void PlaceControl(QLabel* label, QWidget* op, QWidget* value) { placeFilter(label, op, value); }
 
-    // The transaction windows' value lists of the selection, from one pass over its rows (the
-    // ignored ones only withIgnored): each combo (a registered value filter) gets its list,
-    // with the status text "<text> n" as it is filled (none for a null text); the client list
-    // is left empty when the client filter is switched off.
+    // The transaction windows' value lists of the selection, from one pass over its rows
+    // (ignored says which lists take the ignored rows' values): each combo (a registered
+    // value filter) gets its list, with the status text "<text> n" as it is filled (none for
+    // a null text); the client list is left empty when the client filter is switched off.
     struct cTransactionList {
         QComboBox* combo;
         tv::model::WTValueList list;
         const char* text;
     };
-    void FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists, bool withIgnored = false);
+    void FillTransactionCombos(tv::db::Connection& con, std::initializer_list<cTransactionList> lists,
+                               tv::model::WTIgnoredRows ignored = tv::model::WTIgnoredRows::LeftOut);
     // The transaction type (isFor false) or "for" codes stored in any row, with their lookup
     // texts, into the value filter of combo.
     void FillTransactionCodeCombo(tv::db::Connection& con, QComboBox* combo, bool isFor);

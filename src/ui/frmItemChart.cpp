@@ -181,18 +181,19 @@ void frmItemChart::CombosFill()
     tv::db::Connection* c = con();
     if (!c)
         return;
+    using tv::model::WTIgnoredRows;
     using tv::model::WTValueList;
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     // The chart plots ignored trades too, so their items can be chosen; the other filters
     // offer the values of the trades that count.
-    FillTransactionCombos(*c, {{cboItem, WTValueList::Items, "Populating items ..."}}, true);
     FillTransactionCombos(*c, {
+        {cboItem, WTValueList::Items, "Populating items ..."},
         {cboClient, WTValueList::Clients, "Populating clients ..."},
         {cboStation, WTValueList::Stations, "Populating stations ..."},
         {cboSolarSystem, WTValueList::SolarSystems, "Populating solar systems ..."},
         {cboRegion, WTValueList::Regions, "Populating regions ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
-    });
+    }, WTIgnoredRows::ItemsOnly);
     cboItem->setItemText(0, QStringLiteral("<Select item>"));
     cboClient->setEnabled(clients);
     cboClient1->setEnabled(clients);

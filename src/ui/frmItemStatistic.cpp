@@ -150,6 +150,7 @@ void frmItemStatistic::CombosFill()
     tv::db::Connection* c = con();
     if (!c)
         return;
+    using tv::model::WTIgnoredRows;
     using tv::model::WTValueList;
     const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     FillTransactionCombos(*c, {
@@ -159,7 +160,7 @@ void frmItemStatistic::CombosFill()
         {cboRegion, WTValueList::Regions, "Populating regions ..."},
         {cboGroup, WTValueList::Groups, "Populating groups ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
-    }, ignoreFlag() == 1);
+    }, ignoreFlag() == 1 ? WTIgnoredRows::Included : WTIgnoredRows::LeftOut);
     cboClient->setEnabled(clients);
     cboClient1->setEnabled(clients);
     FillTransactionCodeCombo(*c, cboTransFor, true);
