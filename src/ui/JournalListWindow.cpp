@@ -28,27 +28,11 @@ tv::db::Connection* con()
 
 cJournalListWindow::cJournalListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips,
                                        int minHeightTwips, frmMDIMain* mainWindow, int walletType, QWidget* parent)
-    : cListWindow(objectName, frameCaption, minWidthTwips, minHeightTwips, QStringLiteral("Journal entries: "), mainWindow,
-                  parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(objectName, frameCaption, minWidthTwips, minHeightTwips, QStringLiteral("Journal entries: "),
+                       mainWindow, walletType, parent)
 {
     fgrdWalletJournal = m_grid;
     m_grid->setObjectName(QStringLiteral("fgrdWalletJournal"));
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
-}
-
-QString cJournalListWindow::JournalCaption(const QString& what) const
-{
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, what}) + QStringLiteral(" - ")
-           + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
-}
-
-QString cJournalListWindow::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
 }
 
 QDateTime cJournalListWindow::NewestDate(const QString& condition)
@@ -68,43 +52,33 @@ tv::db::Statement cJournalListWindow::GridQuery(const QString& condition)
                                                           tv::model::WJGridFields(), tv::model::WJGridFrom());
 }
 
-std::vector<GridType> cJournalListWindow::ColumnTypes() const
-{
-    return {GridType::Text,     GridType::Text, GridType::Text,     GridType::Currency, GridType::Date,
-            GridType::Text,     GridType::Text, GridType::Currency, GridType::Integer,  GridType::Integer};
-}
-
 QString cJournalListWindow::LoadingText(int count) const
 {
     return QStringLiteral("Done loading %1 Wallet journal entries, now populating the grid ...").arg(count);
 }
 
-void cJournalListWindow::GridSetup()
+const std::vector<cListWindow::cColumn>& cJournalListWindow::Columns() const
 {
-    Trace("frmWalletJournalHelper:WJGridSetup->");
-    tv::grid::cGridModel& m = m_grid->Model();
-    m_grid->SetRedraw(false);
-    if (m.Cols() != ColCount) {
-        m.SetCols(ColCount);
-        const auto types = ColumnTypes();
-        for (int c = 0; c < ColCount; ++c)
-            m.SetColDataType(c, types[size_t(c)]);
-    }
-    static const char* headers[ColCount] = {"Type",   "To",    "From/For", "Amount", "Date/Time",
-                                            "Reason", "Misc.", "Balance",  "Wallet", "DB ID"};
-    for (int c = 0; c < ColCount; ++c) {
-        const int pos = ColPos(c);
-        if (pos < 0)
-            continue;
-        m.SetColHeader(pos, QLatin1String(headers[c]));
-        m.SetColAlignment(pos, GridAlign::General);
-    }
-    for (int c : {ColAmount, ColBalance}) {
-        m.SetColFormat(ColPos(c), QStringLiteral("#,##0.00"));
-        m.SetColAlignment(ColPos(c), GridAlign::RightCenter);
-    }
-    m_grid->SetOutlineBar(gobjApp && gobjApp->WJOutline);
-    m_grid->SetRedraw(true);
+    using A = GridAlign;
+    using T = GridType;
+    static const std::vector<cColumn> columns = {
+        {"Type", T::Text},
+        {"To", T::Text},
+        {"From/For", T::Text},
+        {"Amount", T::Currency, A::RightCenter, "#,##0.00"},
+        {"Date/Time", T::Date},
+        {"Reason", T::Text},
+        {"Misc.", T::Text},
+        {"Balance", T::Currency, A::RightCenter, "#,##0.00"},
+        {"Wallet", T::Integer},
+        {"DB ID", T::Integer},
+    };
+    return columns;
+}
+
+bool cJournalListWindow::OutlineBar() const
+{
+    return gobjApp && gobjApp->WJOutline;
 }
 
 void cJournalListWindow::AddSubtotals(bool full)
@@ -168,7 +142,7 @@ void cJournalListWindow::RowDoubleClicked(int row)
 
 bool cJournalListWindow::PopupAllowed() const
 {
-    return gobjApp && gobjApp->WJOutline;
+    return OutlineBar();
 }
 
 qint64 cJournalListWindow::RowDBID(int row) const
@@ -179,25 +153,11 @@ qint64 cJournalListWindow::RowDBID(int row) const
 void cJournalListWindow::BuildJournalPopup(const QString& menuName, const QString& prefix,
                                            const std::function<void(QMenu*)>& ownEntries)
 {
-    QMenu* p = m_popup;
-    p->setObjectName(menuName);
-    AddPopupAction(p, prefix + QStringLiteral("Copy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
-    p->addSeparator();
-    if (ownEntries) {
-        ownEntries(p);
-        p->addSeparator();
-    }
-    AddPopupAction(p, prefix + QStringLiteral("ExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
-    AddPopupAction(p, prefix + QStringLiteral("CollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
-    p->addSeparator();
-    AddPopupAction(p, prefix + QStringLiteral("SaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
-    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
-    sort->setObjectName(prefix + QStringLiteral("Sort"));
-    p->addMenu(sort);
-    const char* sorts[] = {"&1 - Type", "&2 - To", "&3 - From/For", "&4 - Amount", "&5 - Date/Time"};
-    for (int i = 0; i < 5; ++i)
-        AddPopupAction(sort, prefix + QStringLiteral("Sort%1").arg(i + 1), tr(sorts[i]), [this, i] {
-            SQLOrderBy = SortMenuClause(i + 1);
-            cmdFilter_Click();
-        });
+    cPopupLayout layout;
+    layout.menuName = menuName;
+    layout.prefix = prefix;
+    layout.ownEntries = ownEntries;
+    layout.ownFirst = true;
+    layout.sorts = {"&1 - Type", "&2 - To", "&3 - From/For", "&4 - Amount", "&5 - Date/Time"};
+    BuildListPopup(layout);
 }

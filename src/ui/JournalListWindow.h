@@ -8,7 +8,7 @@
 #include "model/EVEChar.h"
 #include "ui/ListWindow.h"
 
-class cJournalListWindow : public cListWindow
+class cJournalListWindow : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -16,9 +16,6 @@ public:
     enum Col { ColType, ColTo, ColFromFor, ColAmount, ColDateTime, ColReason, ColMisc, ColBalance, ColWallet, ColDBID, ColCount };
     static constexpr const char* InitialOrderBy = "ORDER BY refTypeName, ownerName2, ownerName1, journalDateTime DESC";
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
 
     tv::grid::cGrid* fgrdWalletJournal = nullptr;
 
@@ -30,16 +27,13 @@ protected:
     cJournalListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips, int minHeightTwips,
                        frmMDIMain* mainWindow, int walletType, QWidget* parent);
 
-    // The caption: character, corporation, what (e.g. "Wallet journal "), " - " and the wallet kind.
-    QString JournalCaption(const QString& what) const;
     QString DefaultOrderBy() const override { return QString::fromLatin1(InitialOrderBy); }
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString& condition) override;
     int CountRows(const QString& condition) override;
     tv::db::Statement GridQuery(const QString& condition) override;
-    std::vector<tv::grid::GridType> ColumnTypes() const override;
     QString LoadingText(int count) const override;
-    void GridSetup() override;
+    const std::vector<cColumn>& Columns() const override;
+    bool OutlineBar() const override;
     void AddSubtotals(bool full) override;
     QList<int> MergeColumns() const override { return {ColType, ColTo, ColFromFor}; }
     const std::vector<tv::model::cSortOrder>& SortOrders() const override;

@@ -2,16 +2,21 @@
 
 #include "core/AppLog.h"
 #include "model/Application.h"
+#include "model/CharSelection.h"
+#include "model/EVEAPIKey.h"
 #include "core/UserInterface.h"
 #include "db/DBUtil.h"
 #include "model/ListQuery.h"
 #include "model/ObjectDescription.h"
+#include "ui/CaptionText.h"
 #include "ui/FilterCells.h"
 #include "ui/frmDBRecord.h"
 #include "ui/frmMDIMain.h"
 #include "ui/NumInput.h"
 #include "ui/SmallWindowUtil.h"
 #include "ui/grid/Grid.h"
+#include "ui/grid/GridData.h"
+#include "ui/grid/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +134,17 @@ cListWindow::cFilter& cListWindow::AddValueFilter(const QString& label, const QS
     placeFilter(f->label, f->op, f->value);
     m_filters.push_back(std::move(f));
     return *m_filters.back();
+}
+
+cListWindow::cFilter& cListWindow::AddNamedFilter(const QString& label, const QString& column, const char* name,
+                                                 QComboBox*& value, QComboBox*& op, bool editable, const QStringList& ops)
+{
+    cFilter& f = AddValueFilter(label, column, editable, ops);
+    value = f.value;
+    op = f.op;
+    value->setObjectName(QLatin1String(name));
+    op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
+    return f;
 }
 
 cListWindow::cFilter& cListWindow::AddAmountFilter(const QString& label, const QString& column, const QStringList& ops)
@@ -558,6 +574,60 @@ int cListWindow::GridFill()
     return count;
 }
 
+const std::vector<cListWindow::cColumn>& cListWindow::Columns() const
+{
+    static const std::vector<cColumn> none;
+    return none;
+}
+
+std::vector<tv::grid::GridType> cListWindow::ColumnTypes() const
+{
+    std::vector<tv::grid::GridType> types;
+    for (const cColumn& c : Columns())
+        types.push_back(c.type);
+    return types;
+}
+
+void cListWindow::SetupColumns()
+{
+    const std::vector<cColumn>& cols = Columns();
+    const int n = int(cols.size());
+    tv::grid::cGridModel& m = m_grid->Model();
+    if (m.Cols() != n) {
+        m.SetCols(n);
+        for (int c = 0; c < n; ++c)
+            m.SetColDataType(c, cols[size_t(c)].type);
+    }
+    for (int id = 0; id < n; ++id) {
+        const int pos = ColPos(id);
+        if (pos < 0)
+            continue;
+        const cColumn& col = cols[size_t(id)];
+        m.SetColHeader(pos, QLatin1String(col.header));
+        m.SetColAlignment(pos, col.align);
+        if (*col.format)
+            m.SetColFormat(pos, QLatin1String(col.format));
+    }
+}
+
+tv::grid::cGridData cListWindow::NewGridData(int rows) const
+{
+    const std::vector<cColumn>& cols = Columns();
+    tv::grid::cGridData data;
+    data.reset(rows, int(cols.size()));
+    for (size_t c = 0; c < cols.size(); ++c)
+        data.setType(int(c), cols[c].type);
+    return data;
+}
+
+void cListWindow::GridSetup()
+{
+    m_grid->SetRedraw(false);
+    SetupColumns();
+    m_grid->SetOutlineBar(OutlineBar());
+    m_grid->SetRedraw(true);
+}
+
 void cListWindow::applySubtotals(bool on, bool full)
 {
     m_grid->SetRedraw(false);
@@ -795,9 +865,62 @@ void cListWindow::AddItemPopupActions(QMenu* menu, const QString& prefix, std::f
     updateItemActions();
 }
 
+void cListWindow::BuildListPopup(const cPopupLayout& layout)
+{
+    QMenu* p = m_popup;
+    const QString& prefix = layout.prefix;
+    m_popupPrefix = prefix;
+    p->setObjectName(layout.menuName);
+    AddPopupAction(p, prefix + QStringLiteral("Copy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
+    p->addSeparator();
+    if (layout.itemOfRow) {
+        AddItemPopupActions(p, prefix, layout.itemOfRow);
+        for (const QString& hidden : layout.hiddenItems)
+            if (QAction* a = PopupAction(prefix + hidden))
+                a->setVisible(false);
+        p->addSeparator();
+    }
+    auto own = [&] {
+        if (layout.ownEntries) {
+            layout.ownEntries(p);
+            p->addSeparator();
+        }
+    };
+    if (layout.ownFirst)
+        own();
+    if (layout.outline) {
+        AddPopupAction(p, prefix + QStringLiteral("ExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
+        AddPopupAction(p, prefix + QStringLiteral("CollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
+        p->addSeparator();
+    }
+    if (!layout.ownFirst)
+        own();
+    AddPopupAction(p, prefix + QStringLiteral("SaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
+    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
+    sort->setObjectName(prefix + QStringLiteral("Sort"));
+    p->addMenu(sort);
+    for (size_t i = 0; i < layout.sorts.size(); ++i) {
+        const int item = int(i) + 1;
+        AddPopupAction(sort, prefix + QStringLiteral("Sort%1").arg(item), tr(layout.sorts[i]), [this, item, by = layout.sortBy] {
+            if (by) {
+                by(item);
+                return;
+            }
+            SQLOrderBy = SortMenuClause(item);
+            cmdFilter_Click();
+        });
+    }
+}
+
 void cListWindow::PreparePopup()
 {
     updateItemActions();
+    if (!m_popupPrefix.isEmpty()) {
+        const bool outline = OutlineBar();
+        for (const char* name : {"ExpandAll", "CollapseAll"})
+            if (QAction* a = PopupAction(m_popupPrefix + QLatin1String(name)))
+                a->setEnabled(outline);
+    }
     UpdatePopup();
 }
 
@@ -835,12 +958,7 @@ void cListWindow::OpenRecordView(const QString& table, qint64 id)
     frmDBRecord* w = OpenDBRecord(table, id, MainWindow());
     if (!w)
         return;
-    if (MainWindow()) {
-        MainWindow()->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(MainWindow(), w);
 }
 
 frmMDIMain* cListWindow::MainWindow() const
@@ -895,4 +1013,29 @@ bool cListWindow::ForAllDataRows(const QString& question, const QString& progres
     m_grid->SetRows(1);
     Refill();
     return ok;
+}
+
+// --- owner list windows ------------------------------------------------------------------------------
+
+cOwnerListWindow::cOwnerListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips,
+                                   int minHeightTwips, const QString& rowCountLabel, frmMDIMain* mainWindow,
+                                   int walletType, QWidget* parent)
+    : cListWindow(objectName, frameCaption, minWidthTwips, minHeightTwips, rowCountLabel, mainWindow, parent)
+    , WalletType(walletType == 0 ? 0 : 1)
+{
+    if (gobjApp && gobjApp->CurrentChar)
+        DefaultChar = *gobjApp->CurrentChar;
+    if (gobjApp && gobjApp->CurrentAPIKey)
+        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
+}
+
+QString cOwnerListWindow::OwnerCaption(const QString& what, const QString& personal, const QString& corporation) const
+{
+    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, what}) + QStringLiteral(" - ")
+           + (WalletType == 0 ? personal : corporation);
+}
+
+QString cOwnerListWindow::SelectionCondition() const
+{
+    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
 }

@@ -12,6 +12,7 @@
 // gives where a column is after the user dragged columns around.
 
 #include "db/Database.h"
+#include "model/EVEChar.h"
 #include "model/ListQuery.h"
 #include "model/WalletTransactionList.h"
 #include "ui/ChildWindow.h"
@@ -35,7 +36,7 @@ class QRadioButton;
 class QHBoxLayout;
 class clsNumInput;
 class frmMDIMain;
-namespace tv::grid { class cGrid; }
+namespace tv::grid { class cGrid; class cGridData; }
 namespace tv::ui { class cFilterCells; }
 
 class cListWindow : public QWidget, public IChildWindow
@@ -121,6 +122,11 @@ protected:
     cFilter& AddAmountFilter(const QString& label, const QString& column,
                              const QStringList& ops = {QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<"),
                                                        QStringLiteral("=")});
+    // A value filter whose combos are named name (the values) and name + "1" (the operator),
+    // handed back in value and op.
+    cFilter& AddNamedFilter(const QString& label, const QString& column, const char* name, QComboBox*& value,
+                            QComboBox*& op, bool editable = true,
+                            const QStringList& ops = {QStringLiteral("="), QStringLiteral("<>")});
     // A free-text filter without an operator: the value combo's text (typed or chosen) gives
     // a prefix match (cListQuery::AddPrefix); its list only offers texts.
     cFilter& AddPrefixFilter(const QString& label, const QString& column);
@@ -199,16 +205,37 @@ protected:
     // Whether the amount boxes hold amounts (or nothing); a box with other text is
     // refused with a status text, and the filter is not applied.
     bool AmountsValid();
-    // Rows for a full condition and the bound query.
-    virtual int CountRows(const QString& condition) = 0;
-    virtual tv::db::Statement GridQuery(const QString& condition) = 0;
-    virtual std::vector<tv::grid::GridType> ColumnTypes() const { return {}; }
+    // Rows for a full condition and the bound query (a window that writes its grid itself
+    // in GridFill has neither).
+    virtual int CountRows(const QString& condition) { Q_UNUSED(condition); return 0; }
+    virtual tv::db::Statement GridQuery(const QString& condition) { Q_UNUSED(condition); return tv::db::Statement(); }
+    // The value types of the query's columns; by default those of Columns().
+    virtual std::vector<tv::grid::GridType> ColumnTypes() const;
     // "Done loading n <what>, now populating the grid ..."
-    virtual QString LoadingText(int count) const = 0;
+    virtual QString LoadingText(int count) const { Q_UNUSED(count); return QString(); }
     // The fill; the row count.
     virtual int GridFill();
-    // Headers, formats, alignments, outline bar.
-    virtual void GridSetup() = 0;
+
+    // One grid column in query order (its place in Columns() is its column id): the header,
+    // the type its values are read as, its alignment and number format ("" keeps the grid's).
+    struct cColumn {
+        const char* header;
+        tv::grid::GridType type = tv::grid::GridType::Text;
+        tv::grid::GridAlign align = tv::grid::GridAlign::General;
+        const char* format = "";
+    };
+    // The window's columns (none by default).
+    virtual const std::vector<cColumn>& Columns() const;
+    // Whether the grid shows its outline bar (the window's setting); the popup's "E&xpand all"
+    // and "&Collapse all" are enabled with it.
+    virtual bool OutlineBar() const { return false; }
+    // The columns of Columns() at their current positions: headers, alignments, formats, and
+    // the value types when the grid's column count changes.
+    void SetupColumns();
+    // An empty table of rows x Columns(), typed as they say (windows that write their cells).
+    tv::grid::cGridData NewGridData(int rows) const;
+    // Headers, formats, alignments, outline bar: by default SetupColumns and OutlineBar().
+    virtual void GridSetup();
     // The subtotal set; afterMove = the rebuild after a column move.
     // The window's subtotals on a cleared grid; full = the set with the extra totals that
     // only the subtotal switch (not a column move) builds.
@@ -261,6 +288,24 @@ protected:
     void OpenRecordView(const QString& table, qint64 id);
     QMenu* m_popup = nullptr;
     QAction* AddPopupAction(QMenu* menu, const QString& name, const QString& caption, std::function<void()> action);
+    // The usual popup of a list window, in this order: "Copy"; the item entries (with
+    // itemOfRow, see AddItemPopupActions; those named in hiddenItems exist but are not shown);
+    // with ownFirst the window's own entries; "E&xpand all", "&Collapse all"; otherwise the
+    // own entries here; "Save grid"; "S&ort by ..." with the sort captions, the nth sorting by
+    // SortMenuClause(n) (or sortBy(n)). Sections are divided by separators. The entries are named prefix +
+    // Copy, ExpandAll, CollapseAll, SaveGrid, Sort and Sort1, Sort2, ...
+    struct cPopupLayout {
+        QString menuName;
+        QString prefix;
+        std::function<int(int row)> itemOfRow; // null: no item entries
+        QStringList hiddenItems;               // e.g. {"BuyOrders"}
+        std::function<void(QMenu*)> ownEntries;
+        bool ownFirst = false;
+        bool outline = true; // the outline entries
+        std::vector<const char*> sorts;
+        std::function<void(int item)> sortBy; // instead of the SQL order of the item
+    };
+    void BuildListPopup(const cPopupLayout& layout);
     // The item entries "&Item details", "Item c&hart", "&EVE market info", "Market &buy orders"
     // and "Market &sell orders", named prefix + ItemDetails / ItemChart / MarketInfo /
     // BuyOrders / SellOrders; each opens its window (through the main window's item
@@ -308,4 +353,27 @@ private:
     QList<QPair<QAction*, int>> m_itemActions;
     void updateItemActions();
     QString m_tip;
+    QString m_popupPrefix; // of the entries BuildListPopup named
+};
+
+// A list window over the rows of one character or corporation: the application's current
+// character (and account) when it opens, and which of its wallets it shows.
+class cOwnerListWindow : public cListWindow
+{
+    Q_OBJECT
+public:
+    // walletType 0 personal, 1 corporation.
+    cOwnerListWindow(const QString& objectName, const QString& frameCaption, int minWidthTwips, int minHeightTwips,
+                     const QString& rowCountLabel, frmMDIMain* mainWindow, int walletType, QWidget* parent = nullptr);
+
+    int DefaultAccount = 0;
+    cEVEChar DefaultChar;
+    int WalletType = 0;
+
+protected:
+    // Character, corporation and what, then " - " and the wallet's kind (the two texts).
+    QString OwnerCaption(const QString& what, const QString& personal = QStringLiteral("Personal wallet"),
+                         const QString& corporation = QStringLiteral("Corporation wallet")) const;
+    // The rows of the character, or of its corporation.
+    QString SelectionCondition() const override;
 };

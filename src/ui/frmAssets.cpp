@@ -47,29 +47,20 @@ QString count(qint64 n)
 } // namespace
 
 frmAssets::frmAssets(frmMDIMain* mainWindow, int walletType, int itemID, QWidget* parent)
-    : cListWindow(QStringLiteral("frmAssets"), tr("Assets filters"), MinWidthTwips, MinHeightTwips,
-                  QStringLiteral("Assets: "), mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmAssets"), tr("Assets filters"), MinWidthTwips, MinHeightTwips,
+                       QStringLiteral("Assets: "), mainWindow, walletType, parent)
     , ItemID(itemID)
 {
     fgrdAssets = m_grid;
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
+    // The update looks the owners up by the account's user id.
     if (gobjApp && gobjApp->CurrentAPIKey)
         DefaultAccount = gobjApp->CurrentAPIKey->EVEUserID;
 
-    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, const char* name) {
-        cFilter& f = AddValueFilter(label, column, true);
-        value = f.value;
-        op = f.op;
-        value->setObjectName(QLatin1String(name));
-        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
-    };
-    add(tr("&Item"), T + QStringLiteral("typeID"), cboItem, cboItem1, "cboItem");
-    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, "cboStation");
-    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, "cboSolarSystem");
-    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, "cboRegion");
-    add(tr("Gro&up"), T + QStringLiteral("groupID"), cboGroup, cboGroup1, "cboGroup");
+    AddNamedFilter(tr("&Item"), T + QStringLiteral("typeID"), "cboItem", cboItem, cboItem1);
+    AddNamedFilter(tr("&Station"), T + QStringLiteral("stationID"), "cboStation", cboStation, cboStation1);
+    AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
+    AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
+    AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
     cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("mvnav_tItemValue.ItemValue"));
     // Every operator compares with the amount typed ("= 0" finds the unpriced items); an
     // empty box filters nothing.
@@ -106,14 +97,12 @@ frmAssets::~frmAssets() = default;
 
 QString frmAssets::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, QStringLiteral("Assets ")})
-           + QStringLiteral(" - ")
-           + (WalletType == 0 ? QStringLiteral("Assets (personal)") : QStringLiteral("Assets (corporation)"));
+    return OwnerCaption(QStringLiteral("Assets "), QStringLiteral("Assets (personal)"), QStringLiteral("Assets (corporation)"));
 }
 
 QString frmAssets::SelectionCondition() const
 {
-    return QStringLiteral("mvnav_tAssets.") + (WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar));
+    return QStringLiteral("mvnav_tAssets.") + cOwnerListWindow::SelectionCondition();
 }
 
 int frmAssets::valueSource() const
@@ -201,44 +190,35 @@ tv::db::Statement frmAssets::GridQuery(const QString& condition)
     return tv::model::AssetGridQuery(*con(), condition, SQLOrderBy, valueSource(), valueType());
 }
 
-std::vector<GridType> frmAssets::ColumnTypes() const
-{
-    return {GridType::Text,    GridType::Text,    GridType::Integer, GridType::Currency, GridType::Currency,
-            GridType::Text,    GridType::Integer, GridType::Integer, GridType::Date,     GridType::Integer,
-            GridType::Integer, GridType::Integer};
-}
-
 QString frmAssets::LoadingText(int count) const
 {
     return QStringLiteral("Done loading %1 assets, now populating the grid ...").arg(count);
 }
 
-void frmAssets::GridSetup()
+const std::vector<cListWindow::cColumn>& frmAssets::Columns() const
 {
-    Trace("frmAssetsHelper:AssetsGridSetup->");
-    tv::grid::cGridModel& m = m_grid->Model();
-    m_grid->SetRedraw(false);
-    if (m.Cols() != ColCount) {
-        m.SetCols(ColCount);
-        const auto types = ColumnTypes();
-        for (int c = 0; c < ColCount; ++c)
-            m.SetColDataType(c, types[size_t(c)]);
-    }
-    static const char* headers[ColCount] = {"Item",         "Region",    "Quantity", "Price",  "Total",   "Location",
-                                            "Value type",   "Value source", "Date/Time", "Set by", "Item ID", "DB ID"};
-    for (int id = 0; id < ColCount; ++id) {
-        const int c = ColPos(id);
-        m.SetColHeader(c, QLatin1String(headers[id]));
-        m.SetColAlignment(c, GridAlign::General);
-    }
-    m.SetColFormat(ColPos(ColQuantity), QStringLiteral("#,##0"));
-    m.SetColFormat(ColPos(ColPrice), QStringLiteral("#,##0.00"));
-    m.SetColFormat(ColPos(ColTotal), QStringLiteral("#,##0.00"));
-    for (int id : {ColItem, ColValueType, ColValueSource, ColSetBy})
-        m.SetColAlignment(ColPos(id), GridAlign::LeftCenter);
-    m.SetColAlignment(ColPos(ColDateTime), GridAlign::RightCenter);
-    m_grid->SetOutlineBar(gobjApp && gobjApp->AssetOutline);
-    m_grid->SetRedraw(true);
+    using A = GridAlign;
+    using T = GridType;
+    static const std::vector<cColumn> columns = {
+        {"Item", T::Text, A::LeftCenter},
+        {"Region", T::Text},
+        {"Quantity", T::Integer, A::General, "#,##0"},
+        {"Price", T::Currency, A::General, "#,##0.00"},
+        {"Total", T::Currency, A::General, "#,##0.00"},
+        {"Location", T::Text},
+        {"Value type", T::Integer, A::LeftCenter},
+        {"Value source", T::Integer, A::LeftCenter},
+        {"Date/Time", T::Date, A::RightCenter},
+        {"Set by", T::Integer, A::LeftCenter},
+        {"Item ID", T::Integer},
+        {"DB ID", T::Integer},
+    };
+    return columns;
+}
+
+bool frmAssets::OutlineBar() const
+{
+    return gobjApp && gobjApp->AssetOutline;
 }
 
 void frmAssets::AddSubtotals(bool)
@@ -408,37 +388,21 @@ void frmAssets::SetItemPrice()
 
 void frmAssets::buildPopup()
 {
-    QMenu* p = m_popup;
-    p->setObjectName(QStringLiteral("mnuAssetPopup"));
-    AddPopupAction(p, QStringLiteral("mnuAPCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
-    p->addSeparator();
-    AddItemPopupActions(p, QStringLiteral("mnuAP"), [this](int row) { return int(CellInt(row, ColItemID)); });
+    cPopupLayout layout;
+    layout.menuName = QStringLiteral("mnuAssetPopup");
+    layout.prefix = QStringLiteral("mnuAP");
+    layout.itemOfRow = [this](int row) { return int(CellInt(row, ColItemID)); };
     // This popup has no item chart entry.
-    PopupAction(QStringLiteral("mnuAPItemChart"))->setVisible(false);
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuAPExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
-    AddPopupAction(p, QStringLiteral("mnuAPCollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuAPSetPrice"), tr("Set item &price"), [this] { SetItemPrice(); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuAPSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
-    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
-    sort->setObjectName(QStringLiteral("mnuAPSort"));
-    p->addMenu(sort);
-    const char* sorts[] = {"&1 - Item name", "&2 - Location", "&3 - Quantity", "&4 - Price (Total)",
-                           "&5 - Price (Single item)"};
-    for (int i = 0; i < 5; ++i)
-        AddPopupAction(sort, QStringLiteral("mnuAPSort%1").arg(i + 1), tr(sorts[i]), [this, i] {
-            SQLOrderBy = SortMenuClause(i + 1);
-            cmdFilter_Click();
-        });
+    layout.hiddenItems = {QStringLiteral("ItemChart")};
+    layout.ownEntries = [this](QMenu* p) {
+        AddPopupAction(p, QStringLiteral("mnuAPSetPrice"), tr("Set item &price"), [this] { SetItemPrice(); });
+    };
+    layout.sorts = {"&1 - Item name", "&2 - Location", "&3 - Quantity", "&4 - Price (Total)", "&5 - Price (Single item)"};
+    BuildListPopup(layout);
 }
 
 void frmAssets::UpdatePopup()
 {
-    const bool outline = gobjApp && gobjApp->AssetOutline;
-    PopupAction(QStringLiteral("mnuAPExpandAll"))->setEnabled(outline);
-    PopupAction(QStringLiteral("mnuAPCollapseAll"))->setEnabled(outline);
     PopupAction(QStringLiteral("mnuAPSetPrice"))->setEnabled(IsDataRow(GridMouseRow));
 }
 
@@ -448,12 +412,6 @@ frmAssets* OpenAssets(frmMDIMain* main, int walletType, int itemID)
 {
     auto* w = new frmAssets(main, walletType, itemID);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

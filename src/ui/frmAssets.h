@@ -17,7 +17,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class frmAssets final : public cListWindow
+class frmAssets final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -31,9 +31,6 @@ public:
     explicit frmAssets(frmMDIMain* mainWindow, int walletType = 0, int itemID = 0, QWidget* parent = nullptr);
     ~frmAssets() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
     int ItemID = 0;
     bool Busy = false; // while an update command runs
 
@@ -68,9 +65,9 @@ protected:
     QDateTime NewestDate(const QString&) override { return QDateTime(); }
     int CountRows(const QString& condition) override;
     tv::db::Statement GridQuery(const QString& condition) override;
-    std::vector<tv::grid::GridType> ColumnTypes() const override;
     QString LoadingText(int count) const override;
-    void GridSetup() override;
+    const std::vector<cColumn>& Columns() const override;
+    bool OutlineBar() const override;
     void AddSubtotals(bool full) override;
     QList<int> MergeColumns() const override { return {ColItem, ColLocation, ColQuantity, ColPrice}; }
     const std::vector<tv::model::cSortOrder>& SortOrders() const override;

@@ -131,12 +131,6 @@ frmBalanceJournal* OpenBalanceJournal(frmMDIMain* main, int walletType)
 {
     auto* w = new frmBalanceJournal(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

@@ -33,7 +33,7 @@ public:
     static QString NoTypeSelectedText() { return QStringLiteral("No journal type is selected: check at least one type."); }
 
 protected:
-    QString Caption() const override { return JournalCaption(QStringLiteral("Journal balance report ")); }
+    QString Caption() const override { return OwnerCaption(QStringLiteral("Journal balance report ")); }
     void CombosFill() override;
     void FilterSetup() override;
     void AddExtraConditions(tv::model::cListQuery& q) override;

@@ -24,15 +24,10 @@ constexpr int MinHeightTwips = 4500;
 } // namespace
 
 frmBalanceSheetJournal::frmBalanceSheetJournal(frmMDIMain* mainWindow, int walletType, QWidget* parent)
-    : cListWindow(QStringLiteral("frmBalanceSheetJournal"), tr("Select period"), MinWidthTwips, MinHeightTwips, QString(),
-                  mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmBalanceSheetJournal"), tr("Select period"), MinWidthTwips, MinHeightTwips,
+                       QString(), mainWindow, walletType, parent)
 {
     fgrdBalanceSheetJournal = m_grid;
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
     SetFiltersPerRow(2);
     AddDateRange(QString(), tr("&Date from"), tr("D&ate to"));
     chkMarketOnly = AddCheck(tr("&Market related only"));
@@ -44,13 +39,7 @@ frmBalanceSheetJournal::~frmBalanceSheetJournal() = default;
 
 QString frmBalanceSheetJournal::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName})
-           + (WalletType == 0 ? QStringLiteral(" - Personal journal balance") : QStringLiteral(" - Corporation journal balance"));
-}
-
-QString frmBalanceSheetJournal::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+    return OwnerCaption(QString(), QStringLiteral("Personal journal balance"), QStringLiteral("Corporation journal balance"));
 }
 
 void frmBalanceSheetJournal::FilterSetup()
@@ -78,9 +67,7 @@ int frmBalanceSheetJournal::GridFill()
 
     // Rows, then an empty row and the total.
     const int n = int(m_rows.size());
-    tv::grid::cGridData data;
-    data.reset(n == 0 ? 0 : n + 2, ColCount);
-    data.setType(ColTotal, GridType::Currency);
+    tv::grid::cGridData data = NewGridData(n == 0 ? 0 : n + 2);
     for (int r = 0; r < n; ++r) {
         data.setFromText(r, ColType, m_rows[size_t(r)].name);
         data.setInt(r, ColTotal, m_rows[size_t(r)].total.units());
@@ -107,28 +94,25 @@ int frmBalanceSheetJournal::GridFill()
     return n;
 }
 
+const std::vector<cListWindow::cColumn>& frmBalanceSheetJournal::Columns() const
+{
+    static const std::vector<cColumn> columns = {
+        {"Type", GridType::Text, GridAlign::LeftCenter},
+        {"Total", GridType::Currency, GridAlign::RightCenter, "#,##0.00 ISK"},
+    };
+    return columns;
+}
+
 void frmBalanceSheetJournal::GridSetup()
 {
-    tv::grid::cGridModel& m = m_grid->Model();
-    if (m.Cols() != ColCount)
-        m.SetCols(ColCount);
-    m.SetColHeader(ColPos(ColType), QStringLiteral("Type"));
-    m.SetColHeader(ColPos(ColTotal), QStringLiteral("Total"));
-    m.SetColAlignment(ColPos(ColType), GridAlign::LeftCenter);
-    m.SetColFormat(ColPos(ColTotal), QStringLiteral("#,##0.00 ISK"));
-    m.SetColAlignment(ColPos(ColTotal), GridAlign::RightCenter);
-    m.SetHeaderLook(ActiveTitle().back, ActiveTitle().text, true);
+    SetupColumns();
+    m_grid->Model().SetHeaderLook(ActiveTitle().back, ActiveTitle().text, true);
 }
 
 frmBalanceSheetJournal* OpenBalanceSheetJournal(frmMDIMain* main, int walletType)
 {
     auto* w = new frmBalanceSheetJournal(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w);
     return w;
 }

@@ -7,7 +7,7 @@
 #include "model/WalletJournalList.h"
 #include "ui/ListWindow.h"
 
-class frmBalanceSheetJournal final : public cListWindow
+class frmBalanceSheetJournal final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -17,9 +17,6 @@ public:
     explicit frmBalanceSheetJournal(frmMDIMain* mainWindow, int walletType = 0, QWidget* parent = nullptr);
     ~frmBalanceSheetJournal() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
 
     QCheckBox* chkMarketOnly = nullptr;
     tv::grid::cGrid* fgrdBalanceSheetJournal = nullptr;
@@ -32,12 +29,9 @@ protected:
     QString DefaultOrderBy() const override { return QString(); }
     void CombosFill() override {}
     void FilterSetup() override;
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString&) override { return QDateTime(); }
-    int CountRows(const QString&) override { return 0; }
-    tv::db::Statement GridQuery(const QString&) override { return tv::db::Statement(); }
-    QString LoadingText(int) const override { return QString(); }
     int GridFill() override;
+    const std::vector<cColumn>& Columns() const override;
     void GridSetup() override;
     bool PopupAllowed() const override { return false; }
 

@@ -27,9 +27,6 @@ namespace {
 constexpr int MinWidthTwips = 8775;
 constexpr int MinHeightTwips = 4500;
 
-const char* const Formats[] = {"", "#,##0.00", "#,##0.00", "#,##0.00", "#,##0.00%", "#,##0", "#,##0",
-                               "#,##0.00", "#,##0.00", "#,##0.00", "#,##0.00%", ""};
-
 QColor signColor(double v, bool zeroBlack)
 {
     if (zeroBlack && v == 0)
@@ -40,15 +37,10 @@ QColor signColor(double v, bool zeroBlack)
 } // namespace
 
 frmBalanceSheetTransaction::frmBalanceSheetTransaction(frmMDIMain* mainWindow, int walletType, QWidget* parent)
-    : cListWindow(QStringLiteral("frmBalanceSheetTransaction"), tr("Select period"), MinWidthTwips, MinHeightTwips,
-                  QString(), mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmBalanceSheetTransaction"), tr("Select period"), MinWidthTwips, MinHeightTwips,
+                       QString(), mainWindow, walletType, parent)
 {
     fgrdBalanceSheetTransaction = m_grid;
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
     SetFiltersPerRow(2);
     AddDateRange(QString(), tr("&Date from"), tr("D&ate to"));
     optBSTransGroupBy[0] = AddOption(tr("Group by single &item"));
@@ -70,14 +62,7 @@ frmBalanceSheetTransaction::~frmBalanceSheetTransaction() = default;
 
 QString frmBalanceSheetTransaction::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName})
-           + (WalletType == 0 ? QStringLiteral(" - Personal transaction balance")
-                              : QStringLiteral(" - Corporation transaction balance"));
-}
-
-QString frmBalanceSheetTransaction::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+    return OwnerCaption(QString(), QStringLiteral("Personal transaction balance"), QStringLiteral("Corporation transaction balance"));
 }
 
 void frmBalanceSheetTransaction::FilterSetup()
@@ -114,14 +99,7 @@ int frmBalanceSheetTransaction::GridFill()
 
     // The sheet is written cell by cell: the rows, then the total row.
     const int n = int(m_rows.size());
-    tv::grid::cGridData data;
-    data.reset(n == 0 ? 0 : n + 1, ColCount);
-    for (int c : {ColBuy, ColSell, ColTotal, ColAvgBuy, ColAvgSell, ColAvgProfit})
-        data.setType(c, GridType::Currency);
-    for (int c : {ColVolBuy, ColVolSell, ColKey})
-        data.setType(c, GridType::Integer);
-    for (int c : {ColProfit, ColAvgProfitPct})
-        data.setType(c, GridType::Real);
+    tv::grid::cGridData data = NewGridData(n == 0 ? 0 : n + 1);
     auto write = [&](int r, const tv::model::cBSTransRow& x) {
         data.setFromText(r, ColType, x.name);
         data.setInt(r, ColBuy, x.buy.units());
@@ -168,20 +146,30 @@ int frmBalanceSheetTransaction::GridFill()
     return n;
 }
 
+const std::vector<cListWindow::cColumn>& frmBalanceSheetTransaction::Columns() const
+{
+    using T = GridType;
+    constexpr GridAlign R = GridAlign::RightCenter;
+    static const std::vector<cColumn> columns = {
+        {"Type", T::Text, GridAlign::LeftCenter},
+        {"Buy", T::Currency, R, "#,##0.00"},
+        {"Sell", T::Currency, R, "#,##0.00"},
+        {"Total", T::Currency, R, "#,##0.00"},
+        {"Profit", T::Real, R, "#,##0.00%"},
+        {"Vol. Buy", T::Integer, R, "#,##0"},
+        {"Vol. Sell", T::Integer, R, "#,##0"},
+        {"Avg. Buy", T::Currency, R, "#,##0.00"},
+        {"Avg. Sell", T::Currency, R, "#,##0.00"},
+        {"Avg. Profit", T::Currency, R, "#,##0.00"},
+        {"Avg. Profit %", T::Real, R, "#,##0.00%"},
+        {"", T::Integer, R},
+    };
+    return columns;
+}
+
 void frmBalanceSheetTransaction::GridSetup()
 {
-    tv::grid::cGridModel& m = m_grid->Model();
-    if (m.Cols() != ColCount)
-        m.SetCols(ColCount);
-    static const char* headers[ColCount] = {"Type",     "Buy",      "Sell",        "Total",         "Profit", "Vol. Buy",
-                                            "Vol. Sell", "Avg. Buy", "Avg. Sell", "Avg. Profit", "Avg. Profit %", ""};
-    for (int c = 0; c < ColCount; ++c) {
-        const int pos = ColPos(c);
-        m.SetColHeader(pos, QLatin1String(headers[c]));
-        if (*Formats[c])
-            m.SetColFormat(pos, QLatin1String(Formats[c]));
-        m.SetColAlignment(pos, c == ColType ? GridAlign::LeftCenter : GridAlign::RightCenter);
-    }
+    SetupColumns();
     m_grid->SetColHidden(ColPos(ColKey), true);
 }
 
@@ -189,11 +177,6 @@ frmBalanceSheetTransaction* OpenBalanceSheetTransaction(frmMDIMain* main, int wa
 {
     auto* w = new frmBalanceSheetTransaction(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w);
     return w;
 }

@@ -9,7 +9,7 @@
 
 class QRadioButton;
 
-class frmBalanceSheetTransaction final : public cListWindow
+class frmBalanceSheetTransaction final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -22,9 +22,6 @@ public:
     explicit frmBalanceSheetTransaction(frmMDIMain* mainWindow, int walletType = 0, QWidget* parent = nullptr);
     ~frmBalanceSheetTransaction() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
 
     // "Group by single &item" (0, default) and "Group by item gr&oup" (1).
     QRadioButton* optBSTransGroupBy[2] = {};
@@ -40,12 +37,9 @@ protected:
     QString DefaultOrderBy() const override { return QString(); }
     void CombosFill() override {}
     void FilterSetup() override;
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString&) override { return QDateTime(); }
-    int CountRows(const QString&) override { return 0; }
-    tv::db::Statement GridQuery(const QString&) override { return tv::db::Statement(); }
-    QString LoadingText(int) const override { return QString(); }
     int GridFill() override;
+    const std::vector<cColumn>& Columns() const override;
     void GridSetup() override;
     bool PopupAllowed() const override;
 

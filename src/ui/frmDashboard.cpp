@@ -175,12 +175,7 @@ void frmDashboard::buildAlertTab()
         frmDBRecord* w = OpenDBRecord(QStringLiteral("mvnav_tMarketOrders"), id, m_main);
         if (!w)
             return;
-        if (m_main) {
-            m_main->AddChild(w);
-        } else {
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->show();
-        }
+        ShowChildWindow(m_main, w);
     });
 }
 
@@ -579,12 +574,6 @@ frmDashboard* OpenDashboard(frmMDIMain* main, std::function<bool()> corporationS
         }
     }
     auto* w = new frmDashboard(main, std::move(corporationSelected));
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

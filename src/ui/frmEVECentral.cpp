@@ -215,11 +215,6 @@ void frmEVECentral::resizeEvent(QResizeEvent* e)
 frmEVECentral* OpenEVECentral(frmMDIMain* main, int itemID)
 {
     auto* w = new frmEVECentral(itemID, main);
-    if (main) {
-        main->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w);
     return w;
 }

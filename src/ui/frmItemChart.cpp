@@ -58,33 +58,20 @@ QColor seriesColour(cItemChartSeries::Kind k)
 } // namespace
 
 frmItemChart::frmItemChart(frmMDIMain* mainWindow, int walletType, int itemID, QWidget* parent)
-    : cListWindow(QStringLiteral("frmItemChart"), tr("Chart filters"), MinWidthTwips, MinHeightTwips, QString(), mainWindow,
-                  parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmItemChart"), tr("Chart filters"), MinWidthTwips, MinHeightTwips, QString(),
+                       mainWindow, walletType, parent)
     , ItemID(itemID)
 {
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
     SetFiltersPerRow(3);
     const QString T = QStringLiteral("mvnav_tWalletTransactions.");
-    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
-                      const char* name, const QStringList& ops = {QStringLiteral("="), QStringLiteral("<>")}) {
-        cFilter& f = AddValueFilter(label, column, editable, ops);
-        value = f.value;
-        op = f.op;
-        value->setObjectName(QLatin1String(name));
-        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
-    };
-    add(tr("&Item"), T + QStringLiteral("typeID"), cboItem, cboItem1, true, "cboItem", {QStringLiteral("=")});
+    AddNamedFilter(tr("&Item"), T + QStringLiteral("typeID"), "cboItem", cboItem, cboItem1, true, {QStringLiteral("=")});
     cboItem1->setEnabled(false);
-    add(tr("&Client"), QStringLiteral("clientID"), cboClient, cboClient1, true, "cboClient");
-    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, true, "cboStation");
-    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, true, "cboSolarSystem");
-    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, true, "cboRegion");
-    add(tr("Wa&llet"), QStringLiteral("WalletID"), cboWallet, cboWallet1, false, "cboWallet");
-    add(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), cboTransFor, cboTransFor1, false, "cboTransFor");
+    AddNamedFilter(tr("&Client"), QStringLiteral("clientID"), "cboClient", cboClient, cboClient1);
+    AddNamedFilter(tr("&Station"), T + QStringLiteral("stationID"), "cboStation", cboStation, cboStation1);
+    AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
+    AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
+    AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
+    AddNamedFilter(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), "cboTransFor", cboTransFor, cboTransFor1, false);
     AddDateRange(QStringLiteral("transactionDateTime"), tr("&Date from"), tr("D&ate to"));
 
     cboChartData = new QComboBox(m_frame);
@@ -135,14 +122,7 @@ QChart* frmItemChart::Chart() const
 
 QString frmItemChart::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, QStringLiteral("Item chart ")})
-           + QStringLiteral(" - ")
-           + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
-}
-
-QString frmItemChart::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+    return OwnerCaption(QStringLiteral("Item chart "));
 }
 
 QDateTime frmItemChart::NewestDate(const QString& condition)
@@ -363,12 +343,6 @@ frmItemChart* OpenItemChart(frmMDIMain* main, int walletType, int itemID)
 {
     auto* w = new frmItemChart(main, walletType, itemID);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(QString());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, QString());
     return w;
 }

@@ -15,16 +15,13 @@ class QChartView;
 class QLabel;
 class QRadioButton;
 
-class frmItemChart final : public cListWindow
+class frmItemChart final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
     frmItemChart(frmMDIMain* mainWindow, int walletType = 0, int itemID = 0, QWidget* parent = nullptr);
     ~frmItemChart() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
     int ItemID = 0;
 
     // The base's load, with the window's own buttons.
@@ -54,11 +51,7 @@ protected:
     QString DefaultOrderBy() const override { return QString(); }
     void CombosFill() override;
     void FilterSetup() override;
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString& condition) override;
-    int CountRows(const QString&) override { return 0; }
-    tv::db::Statement GridQuery(const QString&) override { return tv::db::Statement(); }
-    QString LoadingText(int) const override { return QString(); }
     int GridFill() override { return 0; }
     void GridSetup() override {}
 

@@ -475,12 +475,6 @@ void frmItemDetails::fillHistory(int typeID, const QString& condition)
 frmItemDetails* OpenItemDetails(frmMDIMain* main, int walletType, int itemID)
 {
     auto* w = new frmItemDetails(main, walletType, itemID);
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(QString());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, QString());
     return w;
 }

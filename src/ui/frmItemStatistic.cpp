@@ -56,39 +56,26 @@ const std::vector<tv::model::cSortOrder>& sortTable()
 } // namespace
 
 frmItemStatistic::frmItemStatistic(frmMDIMain* mainWindow, int walletType, QWidget* parent)
-    : cListWindow(QStringLiteral("frmItemStatistic"), tr("Calculate profit for"), MinWidthTwips, MinHeightTwips,
-                  QStringLiteral("Unique items: "), mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmItemStatistic"), tr("Calculate profit for"), MinWidthTwips, MinHeightTwips,
+                       QStringLiteral("Unique items: "), mainWindow, walletType, parent)
 {
     fgrdItemStatistic = m_grid;
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
     SetFiltersPerRow(3);
 
     const QString T = QStringLiteral("mvnav_tWalletTransactions.");
-    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
-                      const char* name) {
-        cFilter& f = AddValueFilter(label, column, editable);
-        value = f.value;
-        op = f.op;
-        value->setObjectName(QLatin1String(name));
-        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
-    };
-    add(tr("&Client"), QStringLiteral("clientID"), cboClient, cboClient1, true, "cboClient");
-    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, true, "cboStation");
-    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, true, "cboSolarSystem");
-    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, true, "cboRegion");
-    add(tr("Gro&up"), T + QStringLiteral("groupID"), cboGroup, cboGroup1, true, "cboGroup");
+    AddNamedFilter(tr("&Client"), QStringLiteral("clientID"), "cboClient", cboClient, cboClient1);
+    AddNamedFilter(tr("&Station"), T + QStringLiteral("stationID"), "cboStation", cboStation, cboStation1);
+    AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
+    AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
+    AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
     cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("price"));
     cboISK1 = isk.op;
     cboISK1->setObjectName(QStringLiteral("cboISK1"));
     txtISK = isk.amount;
     txtISK->setObjectName(QStringLiteral("txtISK"));
     txtISKAmount = isk.amountInput;
-    add(tr("Wa&llet"), QStringLiteral("WalletID"), cboWallet, cboWallet1, false, "cboWallet");
-    add(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), cboTransFor, cboTransFor1, false, "cboTransFor");
+    AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
+    AddNamedFilter(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), "cboTransFor", cboTransFor, cboTransFor1, false);
     AddDateRange(QStringLiteral("transactionDateTime"), tr("&Date from"), tr("D&ate to"));
 
     // The minimum volume is applied to the stored result, not in SQL.
@@ -116,14 +103,7 @@ frmItemStatistic::~frmItemStatistic() = default;
 
 QString frmItemStatistic::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, QStringLiteral("Item profits ")})
-           + QStringLiteral(" - ")
-           + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
-}
-
-QString frmItemStatistic::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+    return OwnerCaption(QStringLiteral("Item profits "));
 }
 
 int frmItemStatistic::ignoreFlag() const
@@ -237,15 +217,7 @@ int frmItemStatistic::GridFill()
     }
     SetRowCount(m_result.ItemCount());
     m_grid->SetRedraw(false);
-    tv::grid::cGridData data;
-    data.reset(0, ColCount);
-    static const GridType types[ColCount] = {
-        GridType::Text,     GridType::Currency, GridType::Currency, GridType::Currency, GridType::Currency,
-        GridType::Currency, GridType::Currency, GridType::Currency, GridType::Currency, GridType::Currency,
-        GridType::Currency, GridType::Currency, GridType::Currency, GridType::Currency, GridType::Currency,
-        GridType::Currency, GridType::Integer,  GridType::Integer,  GridType::Integer};
-    for (int c = 0; c < ColCount; ++c)
-        data.setType(c, types[c]);
+    tv::grid::cGridData data = NewGridData(0);
     if (!minVolume) {
         setInfo(QStringLiteral("The minimum volume must be a whole number of 0 or more; the list is not shown until it is."));
         ShowStatusText(QStringLiteral("Please enter a whole number of 0 or more as the minimum volume."));
@@ -279,26 +251,33 @@ int frmItemStatistic::GridFill()
     return written;
 }
 
-void frmItemStatistic::GridSetup()
+const std::vector<cListWindow::cColumn>& frmItemStatistic::Columns() const
 {
-    Trace("frmItemStatisticHelper:ISGridSetup->");
-    tv::grid::cGridModel& m = m_grid->Model();
-    m_grid->SetRedraw(false);
-    static const char* headers[ColCount] = {
-        "Item",          "Avg. margin %",   "Avg. margin",     "Avg. buy",      "Avg. sell",
-        "Total profit",  "Total amt. buy",  "Total amt. sell", "Median buy",    "Median sell",
-        "Buy (lowest)",  "Buy (highest)",   "Buy (last price)", "Sell (lowest)", "Sell (highest)",
-        "Sell (last price)", "Units bought", "Units sold",     "Item ID"};
-    if (m.Cols() != ColCount)
-        m.SetCols(ColCount);
-    for (int c = 0; c < ColCount; ++c) {
-        m.SetColHeader(c, QLatin1String(headers[c]));
-        m.SetColAlignment(c, c == ColItem ? GridAlign::LeftCenter : GridAlign::RightCenter);
-        m.SetColFormat(c, c >= ColUnitsBought ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00"));
-    }
-    m.SetColFormat(ColItem, QString());
-    m.SetColFormat(ColMarginPercent, QStringLiteral("#,##0.00%"));
-    m_grid->SetRedraw(true);
+    using A = GridAlign;
+    using T = GridType;
+    constexpr A R = A::RightCenter;
+    static const std::vector<cColumn> columns = {
+        {"Item", T::Text, A::LeftCenter},
+        {"Avg. margin %", T::Currency, R, "#,##0.00%"},
+        {"Avg. margin", T::Currency, R, "#,##0.00"},
+        {"Avg. buy", T::Currency, R, "#,##0.00"},
+        {"Avg. sell", T::Currency, R, "#,##0.00"},
+        {"Total profit", T::Currency, R, "#,##0.00"},
+        {"Total amt. buy", T::Currency, R, "#,##0.00"},
+        {"Total amt. sell", T::Currency, R, "#,##0.00"},
+        {"Median buy", T::Currency, R, "#,##0.00"},
+        {"Median sell", T::Currency, R, "#,##0.00"},
+        {"Buy (lowest)", T::Currency, R, "#,##0.00"},
+        {"Buy (highest)", T::Currency, R, "#,##0.00"},
+        {"Buy (last price)", T::Currency, R, "#,##0.00"},
+        {"Sell (lowest)", T::Currency, R, "#,##0.00"},
+        {"Sell (highest)", T::Currency, R, "#,##0.00"},
+        {"Sell (last price)", T::Currency, R, "#,##0.00"},
+        {"Units bought", T::Integer, R, "#,##0"},
+        {"Units sold", T::Integer, R, "#,##0"},
+        {"Item ID", T::Integer, R, "#,##0"},
+    };
+    return columns;
 }
 
 const std::vector<tv::model::cSortOrder>& frmItemStatistic::SortOrders() const
@@ -324,19 +303,14 @@ void frmItemStatistic::Display(tv::grid::CellDisplay& cell)
 
 void frmItemStatistic::buildPopup()
 {
-    QMenu* p = m_popup;
-    p->setObjectName(QStringLiteral("mnuItemStat"));
-    AddPopupAction(p, QStringLiteral("mnuISCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
-    p->addSeparator();
-    AddItemPopupActions(p, QStringLiteral("mnuIS"), [this](int row) { return int(CellInt(row, ColItemID)); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuISSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
-    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
-    sort->setObjectName(QStringLiteral("mnuISSort"));
-    p->addMenu(sort);
-    const char* sorts[] = {"&1 - Average margin (%)", "&2 - Average margin (absolute)", "&3 - Total profit"};
-    for (int i = 0; i < 3; ++i)
-        AddPopupAction(sort, QStringLiteral("mnuISSort%1").arg(i + 1), tr(sorts[i]), [this, i] { SortBy(i + 1); });
+    cPopupLayout layout;
+    layout.menuName = QStringLiteral("mnuItemStat");
+    layout.prefix = QStringLiteral("mnuIS");
+    layout.itemOfRow = [this](int row) { return int(CellInt(row, ColItemID)); };
+    layout.outline = false;
+    layout.sorts = {"&1 - Average margin (%)", "&2 - Average margin (absolute)", "&3 - Total profit"};
+    layout.sortBy = [this](int item) { SortBy(item); };
+    BuildListPopup(layout);
 }
 
 // --- opening ----------------------------------------------------------------------------------------
@@ -345,12 +319,6 @@ frmItemStatistic* OpenItemStatistic(frmMDIMain* main, int walletType)
 {
     auto* w = new frmItemStatistic(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

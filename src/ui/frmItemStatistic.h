@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-class frmItemStatistic final : public cListWindow
+class frmItemStatistic final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -30,9 +30,6 @@ public:
     explicit frmItemStatistic(frmMDIMain* mainWindow, int walletType = 0, QWidget* parent = nullptr);
     ~frmItemStatistic() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
     bool FilterDirty = false;
 
     // The base's load, with the window's own button actions.
@@ -60,13 +57,9 @@ protected:
     QString DefaultOrderBy() const override { return QStringLiteral("AmountProfit DESC"); }
     void CombosFill() override;
     void FilterSetup() override;
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString& condition) override;
-    int CountRows(const QString&) override { return 0; }
-    tv::db::Statement GridQuery(const QString&) override { return tv::db::Statement(); }
-    QString LoadingText(int) const override { return QString(); }
     int GridFill() override;
-    void GridSetup() override;
+    const std::vector<cColumn>& Columns() const override;
     const std::vector<tv::model::cSortOrder>& SortOrders() const override;
     void Display(tv::grid::CellDisplay& cell) override;
 

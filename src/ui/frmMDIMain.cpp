@@ -450,3 +450,15 @@ void frmMDIMain::closeEvent(QCloseEvent* e)
     CloseAllChildren();
     e->accept();
 }
+
+void ShowChildWindow(frmMDIMain* main, QWidget* window, const std::optional<QString>& rowCountText)
+{
+    if (main) {
+        main->AddChild(window);
+        if (rowCountText)
+            main->SetRowCountText(*rowCountText);
+    } else {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+}

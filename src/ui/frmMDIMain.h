@@ -6,6 +6,7 @@
 // Menu entries act through commands registered by name; an entry without a command is
 // visible and disabled (its window does not exist in this build).
 
+#include <optional>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -107,3 +108,8 @@ private:
     QHash<QString, std::function<void()>> m_commands;
     QHash<int, std::function<void(int)>> m_itemCommands;
 };
+
+// Shows a window that was built and loaded: as a child of main, whose status bar then shows
+// rowCountText (left as it is without one); without a main window (tests) on its own,
+// deleted when it closes.
+void ShowChildWindow(frmMDIMain* main, QWidget* window, const std::optional<QString>& rowCountText = std::nullopt);

@@ -38,35 +38,25 @@ tv::db::Connection* con()
 } // namespace
 
 frmMarketOrder::frmMarketOrder(bool buy, frmMDIMain* mainWindow, int walletType, int itemID, QWidget* parent)
-    : cListWindow(buy ? QStringLiteral("frmMarketOrderBuy") : QStringLiteral("frmMarketOrderSell"),
-                  tr("Market order filters"), MinWidthTwips, MinHeightTwips,
-                  buy ? QStringLiteral("Buy orders: ") : QStringLiteral("Sell orders: "), mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(buy ? QStringLiteral("frmMarketOrderBuy") : QStringLiteral("frmMarketOrderSell"),
+                       tr("Market order filters"), MinWidthTwips, MinHeightTwips,
+                       buy ? QStringLiteral("Buy orders: ") : QStringLiteral("Sell orders: "), mainWindow, walletType, parent)
     , ItemID(itemID)
     , m_buy(buy)
 {
     fgrdMarketOrder = m_grid;
     m_grid->setObjectName(QStringLiteral("fgrdMarketOrder"));
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
+    // The update looks the owners up by the account's user id.
     if (gobjApp && gobjApp->CurrentAPIKey)
         DefaultAccount = gobjApp->CurrentAPIKey->EVEUserID;
 
-    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
-                      const char* name) {
-        cFilter& f = AddValueFilter(label, column, editable);
-        value = f.value;
-        op = f.op;
-        value->setObjectName(QLatin1String(name));
-        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
-    };
-    add(tr("&Item"), T + QStringLiteral("typeID"), cboItem, cboItem1, true, "cboItem");
-    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, true, "cboStation");
-    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, true, "cboSolarSystem");
-    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, true, "cboRegion");
-    add(tr("Gro&up"), T + QStringLiteral("groupID"), cboGroup, cboGroup1, true, "cboGroup");
-    add(tr("Order s&tate"), T + QStringLiteral("orderState"), cboState, cboState1, false, "cboState");
-    add(tr("Wa&llet"), QStringLiteral("WalletID"), cboWallet, cboWallet1, false, "cboWallet");
+    AddNamedFilter(tr("&Item"), T + QStringLiteral("typeID"), "cboItem", cboItem, cboItem1);
+    AddNamedFilter(tr("&Station"), T + QStringLiteral("stationID"), "cboStation", cboStation, cboStation1);
+    AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
+    AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
+    AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
+    AddNamedFilter(tr("Order s&tate"), T + QStringLiteral("orderState"), "cboState", cboState, cboState1, false);
+    AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
     dtpDateIssue = AddDatePicker(tr("Issue &date from"), QStringLiteral("dtpDateIssue"));
     dtpDateValidThru = AddDatePicker(tr("Order v&alid thru"), QStringLiteral("dtpDateValidThru"));
     AddMergeCheck(tr("&Merge cells"));
@@ -87,15 +77,13 @@ frmMarketOrder::~frmMarketOrder() = default;
 
 QString frmMarketOrder::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName,
-                                     m_buy ? QStringLiteral("Market orders (Buy)") : QStringLiteral("Market orders (Sell)")})
-           + QStringLiteral(" - ") + (WalletType == 0 ? QStringLiteral("Personal") : QStringLiteral("Corporation"));
+    return OwnerCaption(m_buy ? QStringLiteral("Market orders (Buy)") : QStringLiteral("Market orders (Sell)"),
+                        QStringLiteral("Personal"), QStringLiteral("Corporation"));
 }
 
 QString frmMarketOrder::SelectionCondition() const
 {
-    return (WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar)) + QStringLiteral(" AND ")
-           + tv::model::MOBidCondition(m_buy);
+    return cOwnerListWindow::SelectionCondition() + QStringLiteral(" AND ") + tv::model::MOBidCondition(m_buy);
 }
 
 void frmMarketOrder::loadTexts()
@@ -207,14 +195,6 @@ int frmMarketOrder::GridFill()
     return n;
 }
 
-std::vector<GridType> frmMarketOrder::ColumnTypes() const
-{
-    return {GridType::Text,    GridType::Integer, GridType::Currency, GridType::Currency, GridType::Integer,
-            GridType::Currency, GridType::Text,   GridType::Date,     GridType::Date,     GridType::Integer,
-            GridType::Integer, GridType::Integer, GridType::Text,     GridType::Integer,  GridType::Integer,
-            GridType::Integer};
-}
-
 QString frmMarketOrder::LoadingText(int count) const
 {
     return QStringLiteral("Done loading %1 Market %2 orders, now populating the grid ...")
@@ -222,33 +202,34 @@ QString frmMarketOrder::LoadingText(int count) const
         .arg(m_buy ? QStringLiteral("buy") : QStringLiteral("sell"));
 }
 
-void frmMarketOrder::GridSetup()
+const std::vector<cListWindow::cColumn>& frmMarketOrder::Columns() const
 {
-    Trace(m_buy ? "frmMarketOrderBuyHelper:MOBGridSetup->" : "frmMarketOrderSellHelper:MOSGridSetup->");
-    tv::grid::cGridModel& m = m_grid->Model();
-    m_grid->SetRedraw(false);
-    if (m.Cols() != ColCount) {
-        m.SetCols(ColCount);
-        const auto types = ColumnTypes();
-        for (int c = 0; c < ColCount; ++c)
-            m.SetColDataType(c, types[size_t(c)]);
-    }
-    static const char* headers[ColCount] = {"Item", "Vol. remain.", "Price", "Total", "Volume", "Escrow", "Station",
-                                            "Issue date", "Order valid thru", "Order duration (days)", "Range", "State",
-                                            "Character", "Wallet", "Item ID", "DB ID"};
-    for (int id = 0; id < ColCount; ++id) {
-        const int c = ColPos(id);
-        m.SetColHeader(c, QLatin1String(headers[id]));
-        m.SetColAlignment(c, GridAlign::General);
-    }
-    for (int id : {ColVolRemaining, ColVolume, ColDuration})
-        m.SetColFormat(ColPos(id), QStringLiteral("#,##0"));
-    for (int id : {ColPrice, ColTotal, ColEscrow})
-        m.SetColFormat(ColPos(id), QStringLiteral("#,##0.00"));
-    for (int id : {ColItem, ColIssued, ColValidThru, ColRange, ColState})
-        m.SetColAlignment(ColPos(id), GridAlign::LeftCenter);
-    m_grid->SetOutlineBar(gobjApp && gobjApp->MOOutline);
-    m_grid->SetRedraw(true);
+    using A = GridAlign;
+    using T = GridType;
+    static const std::vector<cColumn> columns = {
+        {"Item", T::Text, A::LeftCenter},
+        {"Vol. remain.", T::Integer, A::General, "#,##0"},
+        {"Price", T::Currency, A::General, "#,##0.00"},
+        {"Total", T::Currency, A::General, "#,##0.00"},
+        {"Volume", T::Integer, A::General, "#,##0"},
+        {"Escrow", T::Currency, A::General, "#,##0.00"},
+        {"Station", T::Text},
+        {"Issue date", T::Date, A::LeftCenter},
+        {"Order valid thru", T::Date, A::LeftCenter},
+        {"Order duration (days)", T::Integer, A::General, "#,##0"},
+        {"Range", T::Integer, A::LeftCenter},
+        {"State", T::Integer, A::LeftCenter},
+        {"Character", T::Text},
+        {"Wallet", T::Integer},
+        {"Item ID", T::Integer},
+        {"DB ID", T::Integer},
+    };
+    return columns;
+}
+
+bool frmMarketOrder::OutlineBar() const
+{
+    return gobjApp && gobjApp->MOOutline;
 }
 
 void frmMarketOrder::AddSubtotals(bool)
@@ -356,37 +337,16 @@ void frmMarketOrder::cmdUpdate_Click()
 
 void frmMarketOrder::buildPopup()
 {
-    QMenu* p = m_popup;
-    p->setObjectName(QStringLiteral("mnuMarketOrder"));
-    AddPopupAction(p, QStringLiteral("mnuMOCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
-    p->addSeparator();
-    AddItemPopupActions(p, QStringLiteral("mnuMO"), [this](int row) { return int(CellInt(row, ColItemID)); });
+    cPopupLayout layout;
+    layout.menuName = QStringLiteral("mnuMarketOrder");
+    layout.prefix = QStringLiteral("mnuMO");
+    layout.itemOfRow = [this](int row) { return int(CellInt(row, ColItemID)); };
     // This popup offers the item's details, chart and market info, not the order windows.
-    PopupAction(QStringLiteral("mnuMOBuyOrders"))->setVisible(false);
-    PopupAction(QStringLiteral("mnuMOSellOrders"))->setVisible(false);
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuMOExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
-    AddPopupAction(p, QStringLiteral("mnuMOCollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuMOSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
-    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
-    sort->setObjectName(QStringLiteral("mnuMOSort"));
-    p->addMenu(sort);
-    const char* sorts[] = {"&1 - Item name", "&2 - Volume remaining", "&3 - Price (Single item)", "&4 - Price (Total)",
-                           "&5 - Volume",    "&6 - Station name",     "&7 - Issue date",           "&8 - Date valid thru",
-                           "&9 - Order state"};
-    for (int i = 0; i < 9; ++i)
-        AddPopupAction(sort, QStringLiteral("mnuMOSort%1").arg(i + 1), tr(sorts[i]), [this, i] {
-            SQLOrderBy = SortMenuClause(i + 1);
-            cmdFilter_Click();
-        });
-}
-
-void frmMarketOrder::UpdatePopup()
-{
-    const bool outline = gobjApp && gobjApp->MOOutline;
-    PopupAction(QStringLiteral("mnuMOExpandAll"))->setEnabled(outline);
-    PopupAction(QStringLiteral("mnuMOCollapseAll"))->setEnabled(outline);
+    layout.hiddenItems = {QStringLiteral("BuyOrders"), QStringLiteral("SellOrders")};
+    layout.sorts = {"&1 - Item name", "&2 - Volume remaining", "&3 - Price (Single item)", "&4 - Price (Total)",
+                    "&5 - Volume",    "&6 - Station name",     "&7 - Issue date",           "&8 - Date valid thru",
+                    "&9 - Order state"};
+    BuildListPopup(layout);
 }
 
 // --- opening -----------------------------------------------------------------------------------------
@@ -403,12 +363,6 @@ frmMarketOrder* OpenMarketOrders(frmMDIMain* main, bool buy, int walletType, int
         ShowStatusText(buy ? QStringLiteral("0 market buy orders found.") : QStringLiteral("0 market sell orders found."));
         return nullptr;
     }
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

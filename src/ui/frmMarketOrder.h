@@ -18,7 +18,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QPushButton;
 
-class frmMarketOrder : public cListWindow
+class frmMarketOrder : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -35,9 +35,6 @@ public:
     ~frmMarketOrder() override;
 
     bool IsBuy() const { return m_buy; }
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
     int ItemID = 0; // reset to 0 once the item combo has selected it
 
     // "Update orders &from API" (sell: "Upda&te orders from API").
@@ -53,7 +50,6 @@ public:
     QPushButton* cmdUpdate = nullptr;
     tv::grid::cGrid* fgrdMarketOrder = nullptr;
 
-    void UpdatePopup() override;
 
 protected:
     QString Caption() const override;
@@ -66,10 +62,10 @@ protected:
     QString NoRowsText() const override;
     int CountRows(const QString& condition) override;
     tv::db::Statement GridQuery(const QString& condition) override;
-    std::vector<tv::grid::GridType> ColumnTypes() const override;
     QString LoadingText(int count) const override;
     int GridFill() override;
-    void GridSetup() override;
+    const std::vector<cColumn>& Columns() const override;
+    bool OutlineBar() const override;
     void AddSubtotals(bool full) override;
     QList<int> MergeColumns() const override { return {ColItem, ColVolRemaining, ColPrice}; }
     const std::vector<tv::model::cSortOrder>& SortOrders() const override;

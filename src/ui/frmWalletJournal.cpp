@@ -103,12 +103,6 @@ frmWalletJournal* OpenWalletJournal(frmMDIMain* main, int walletType)
 {
     auto* w = new frmWalletJournal(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

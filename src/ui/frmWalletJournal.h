@@ -28,7 +28,7 @@ public:
         *cboWallet1;
 
 protected:
-    QString Caption() const override { return JournalCaption(QStringLiteral("Wallet journal ")); }
+    QString Caption() const override { return OwnerCaption(QStringLiteral("Wallet journal ")); }
     void CombosFill() override;
 
 private:

@@ -226,11 +226,6 @@ void frmWalletStatistic::WalletStatisticFillGrid(int n)
 frmWalletStatistic* OpenWalletStatistic(frmMDIMain* main, int walletType)
 {
     auto* w = new frmWalletStatistic(walletType);
-    if (main) {
-        main->AddChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w);
     return w;
 }

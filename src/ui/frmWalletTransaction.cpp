@@ -41,16 +41,6 @@ constexpr const char* PriceOrderBy = "ORDER BY SignedPrice DESC, typeName, clien
 constexpr const char* TotalOrderBy = "ORDER BY Total DESC, typeName, clientName, quantity, transactionDateTime DESC";
 constexpr int MinHeightTwips = 6960;
 
-// A colour number of the settings (0xBBGGRR) as a colour.
-QColor settingColor(qint32 bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-// Title bar colours of the subtotal rows.
-const QColor ActiveBack(153, 180, 209), ActiveText(0, 0, 0);
-const QColor InactiveBack(191, 205, 219), InactiveText(67, 78, 84);
-
 tv::db::Connection* con()
 {
     return gobjApp ? gobjApp->DBCon() : nullptr;
@@ -59,41 +49,28 @@ tv::db::Connection* con()
 } // namespace
 
 frmWalletTransaction::frmWalletTransaction(frmMDIMain* mainWindow, int walletType, QWidget* parent)
-    : cListWindow(QStringLiteral("frmWalletTransaction"), tr("Wallet transaction filters"), MinWidthTwips, MinHeightTwips,
-                  QStringLiteral("Transactions: "), mainWindow, parent)
-    , WalletType(walletType == 0 ? 0 : 1)
+    : cOwnerListWindow(QStringLiteral("frmWalletTransaction"), tr("Wallet transaction filters"), MinWidthTwips,
+                       MinHeightTwips, QStringLiteral("Transactions: "), mainWindow, walletType, parent)
 {
     fgrdWalletTransaction = m_grid;
-    if (gobjApp && gobjApp->CurrentChar)
-        DefaultChar = *gobjApp->CurrentChar;
-    if (gobjApp && gobjApp->CurrentAPIKey)
-        DefaultAccount = gobjApp->CurrentAPIKey->IDAPIKey;
 
     const QString T = QStringLiteral("mvnav_tWalletTransactions.");
-    auto add = [this](const QString& label, const QString& column, QComboBox*& value, QComboBox*& op, bool editable,
-                      const char* name) {
-        cFilter& f = AddValueFilter(label, column, editable);
-        value = f.value;
-        op = f.op;
-        value->setObjectName(QLatin1String(name));
-        op->setObjectName(QLatin1String(name) + QStringLiteral("1"));
-    };
-    add(tr("&Item"), T + QStringLiteral("typeID"), cboItem, cboItem1, true, "cboItem");
-    add(tr("&Client"), QStringLiteral("clientID"), cboClient, cboClient1, true, "cboClient");
-    add(tr("&Station"), T + QStringLiteral("stationID"), cboStation, cboStation1, true, "cboStation");
-    add(tr("S&olar system"), T + QStringLiteral("solarSystemID"), cboSolarSystem, cboSolarSystem1, true, "cboSolarSystem");
-    add(tr("Re&gion"), T + QStringLiteral("regionID"), cboRegion, cboRegion1, true, "cboRegion");
-    add(tr("Gro&up"), T + QStringLiteral("groupID"), cboGroup, cboGroup1, true, "cboGroup");
+    AddNamedFilter(tr("&Item"), T + QStringLiteral("typeID"), "cboItem", cboItem, cboItem1);
+    AddNamedFilter(tr("&Client"), QStringLiteral("clientID"), "cboClient", cboClient, cboClient1);
+    AddNamedFilter(tr("&Station"), T + QStringLiteral("stationID"), "cboStation", cboStation, cboStation1);
+    AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
+    AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
+    AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
     cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("price"));
     cboISK1 = isk.op;
     cboISK1->setObjectName(QStringLiteral("cboISK1"));
     txtISK = isk.amount;
     txtISK->setObjectName(QStringLiteral("txtISK"));
     txtISKAmount = isk.amountInput;
-    add(tr("&Vendor"), QStringLiteral("characterID"), cboVendor, cboVendor1, true, "cboVendor");
-    add(tr("Wa&llet"), QStringLiteral("WalletID"), cboWallet, cboWallet1, false, "cboWallet");
-    add(tr("&Transaction type"), QStringLiteral("transactionType"), cboTransType, cboTransType1, false, "cboTransType");
-    add(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), cboTransFor, cboTransFor1, false, "cboTransFor");
+    AddNamedFilter(tr("&Vendor"), QStringLiteral("characterID"), "cboVendor", cboVendor, cboVendor1);
+    AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
+    AddNamedFilter(tr("&Transaction type"), QStringLiteral("transactionType"), "cboTransType", cboTransType, cboTransType1, false);
+    AddNamedFilter(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), "cboTransFor", cboTransFor, cboTransFor1, false);
     AddDateRange(QStringLiteral("transactionDateTime"), tr("&Date from"), tr("D&ate to"));
     AddMergeCheck(tr("&Merge cells"));
     AddSubtotalCheck(tr("Disa&ble subtotals"));
@@ -106,14 +83,7 @@ frmWalletTransaction::~frmWalletTransaction() = default;
 
 QString frmWalletTransaction::Caption() const
 {
-    return tv::ui::JoinCaptionParts({DefaultChar.EVECharName, DefaultChar.EVECorpName, QStringLiteral("Wallet transactions ")})
-           + QStringLiteral(" - ")
-           + (WalletType == 0 ? QStringLiteral("Personal wallet") : QStringLiteral("Corporation wallet"));
-}
-
-QString frmWalletTransaction::SelectionCondition() const
-{
-    return WalletType == 0 ? WhereSQLChar(DefaultChar) : WhereSQLCorp(DefaultChar);
+    return OwnerCaption(QStringLiteral("Wallet transactions "));
 }
 
 int frmWalletTransaction::ignoreFlag() const
@@ -171,44 +141,37 @@ tv::db::Statement frmWalletTransaction::GridQuery(const QString& condition)
                                                                   tv::model::WTGridFrom(), ignoreFlag());
 }
 
-std::vector<GridType> frmWalletTransaction::ColumnTypes() const
-{
-    return {GridType::Text, GridType::Text, GridType::Integer, GridType::Currency, GridType::Currency,
-            GridType::Text, GridType::Date, GridType::Text, GridType::Integer, GridType::Integer,
-            GridType::Integer, GridType::Integer, GridType::Integer, GridType::Integer};
-}
-
 QString frmWalletTransaction::LoadingText(int count) const
 {
     return QStringLiteral("Done loading %1 Wallet transactions, now populating the grid ...").arg(count);
 }
 
-void frmWalletTransaction::GridSetup()
+const std::vector<cListWindow::cColumn>& frmWalletTransaction::Columns() const
 {
-    Trace("frmWalletTransactionHelper:WTGridSetup->");
-    tv::grid::cGridModel& m = m_grid->Model();
-    m_grid->SetRedraw(false);
-    if (m.Cols() != ColCount) {
-        m.SetCols(ColCount);
-        const auto types = ColumnTypes();
-        for (int c = 0; c < ColCount; ++c)
-            m.SetColDataType(c, types[size_t(c)]);
-    }
-    static const char* headers[ColCount] = {"Item", "Client", "Quantity", "Price", "Total", "Station", "Date/Time",
-                                            "Vendor", "For", "Type", "Wallet", "Item ID", "Ignored", "DB ID"};
-    for (int c = 0; c < ColCount; ++c) {
-        m.SetColHeader(c, QLatin1String(headers[c]));
-        m.SetColAlignment(c, GridAlign::General);
-    }
-    m.SetColAlignment(ColItem, GridAlign::LeftCenter);
-    m.SetColAlignment(ColFor, GridAlign::LeftCenter);
-    m.SetColFormat(ColQuantity, QStringLiteral("#,##0"));
-    for (int c : {ColQuantity, ColPrice, ColTotal})
-        m.SetColAlignment(c, GridAlign::RightCenter);
-    m.SetColFormat(ColPrice, QStringLiteral("#,##0.00"));
-    m.SetColFormat(ColTotal, QStringLiteral("#,##0.00"));
-    m_grid->SetOutlineBar(gobjApp && gobjApp->WTOutline);
-    m_grid->SetRedraw(true);
+    using A = GridAlign;
+    using T = GridType;
+    static const std::vector<cColumn> columns = {
+        {"Item", T::Text, A::LeftCenter},
+        {"Client", T::Text},
+        {"Quantity", T::Integer, A::RightCenter, "#,##0"},
+        {"Price", T::Currency, A::RightCenter, "#,##0.00"},
+        {"Total", T::Currency, A::RightCenter, "#,##0.00"},
+        {"Station", T::Text},
+        {"Date/Time", T::Date},
+        {"Vendor", T::Text},
+        {"For", T::Integer, A::LeftCenter},
+        {"Type", T::Integer},
+        {"Wallet", T::Integer},
+        {"Item ID", T::Integer},
+        {"Ignored", T::Integer},
+        {"DB ID", T::Integer},
+    };
+    return columns;
+}
+
+bool frmWalletTransaction::OutlineBar() const
+{
+    return gobjApp && gobjApp->WTOutline;
 }
 
 // --- subtotals and sorting -----------------------------------------------------------------------
@@ -219,6 +182,8 @@ void frmWalletTransaction::AddSubtotals(bool clientQuantity)
     // summed columns are found wherever they are now.
     const int qty = ColPos(ColQuantity), price = ColPos(ColPrice), total = ColPos(ColTotal);
     const QString money = QStringLiteral("#,##0.00"), count = QStringLiteral("#,##0");
+    const QColor ActiveBack = ActiveTitle().back, ActiveText = ActiveTitle().text;
+    const QColor InactiveBack = InactiveTitle().back, InactiveText = InactiveTitle().text;
     m_grid->Subtotal(SubtotalFunc::Sum, -1, total, money, ActiveBack, ActiveText, true);
     if (gobjApp && gobjApp->WTSubtotalOnCustomer) {
         if (clientQuantity)
@@ -278,7 +243,7 @@ void frmWalletTransaction::Display(tv::grid::CellDisplay& cell)
         break;
     }
     if (forCode != 1 && WalletType == 0 && gobjApp)
-        cell.back = settingColor(gobjApp->WTBCCorporation);
+        cell.back = SettingColor(gobjApp->WTBCCorporation);
 }
 
 QString frmWalletTransaction::ToolTipFor(int row, int colId)
@@ -314,51 +279,36 @@ qint64 frmWalletTransaction::rowDBID(int row) const
 
 void frmWalletTransaction::buildPopup()
 {
-    QMenu* p = m_popup;
-    p->setObjectName(QStringLiteral("mnuWalletPopup"));
-    AddPopupAction(p, QStringLiteral("mnuWPCopy"), tr("Copy"), [this] { tv::grid::GridCopySelectionToClipboard(*m_grid); });
-    p->addSeparator();
-    AddItemPopupActions(p, QStringLiteral("mnuWP"), [this](int row) { return int(CellInt(row, ColItemID)); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuWPExpandAll"), tr("E&xpand all"), [this] { m_grid->Outline(-1); });
-    AddPopupAction(p, QStringLiteral("mnuWPCollapseAll"), tr("&Collapse all"), [this] { m_grid->Outline(0); });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuWPDelete"), tr("&Delete this transaction"), [this] { deleteOne(); });
-    AddPopupAction(p, QStringLiteral("mnuWPDeleteAll"), tr("Delete &all transactions in grid"), [this] {
-        forAllRows(QStringLiteral("Delete all %1 transactions in the grid?\r\n\r\nThis cannot be undone."),
-                   QStringLiteral("Deleting entry #"), [](qint64 id) { return cEVEWalletTransaction(con()).Delete(id); });
-    });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuWPIgnore"), tr("Mark as ignored"), [this] { ignoreOne(1); });
-    AddPopupAction(p, QStringLiteral("mnuWPIgnoreAll"), tr("Mark all as ignored"), [this] {
-        forAllRows(QStringLiteral("Mark all %1 transactions in the grid as ignored?"), QStringLiteral("Ignoring entry #"),
-                   [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 1); });
-    });
-    AddPopupAction(p, QStringLiteral("mnuWPUnignore"), tr("Mark as not ignored"), [this] { ignoreOne(0); });
-    AddPopupAction(p, QStringLiteral("mnuWPUnignoreAll"), tr("Mark all as not ignored"), [this] {
-        forAllRows(QStringLiteral("Mark all %1 transactions in the grid as not ignored?"),
-                   QStringLiteral("Marking as not ignored #"),
-                   [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 0); });
-    });
-    p->addSeparator();
-    AddPopupAction(p, QStringLiteral("mnuWPSaveGrid"), tr("Save grid"), [this] { tv::grid::SaveGridToFile(*m_grid, this); });
-    QMenu* sort = new QMenu(tr("S&ort by ..."), p);
-    sort->setObjectName(QStringLiteral("mnuWPSort"));
-    p->addMenu(sort);
-    const char* sorts[] = {"&1 - Item name", "&2 - Client", "&3 - Quantity", "&4 - Price (Single Item)",
-                           "&5 - Price (Total)", "&6 - Station Name", "&7 - Transaction date/time"};
-    for (int i = 0; i < 7; ++i)
-        AddPopupAction(sort, QStringLiteral("mnuWPSort%1").arg(i + 1), tr(sorts[i]), [this, i] {
-            SQLOrderBy = SortMenuClause(i + 1);
-            cmdFilter_Click();
+    cPopupLayout layout;
+    layout.menuName = QStringLiteral("mnuWalletPopup");
+    layout.prefix = QStringLiteral("mnuWP");
+    layout.itemOfRow = [this](int row) { return int(CellInt(row, ColItemID)); };
+    layout.ownEntries = [this](QMenu* p) {
+        AddPopupAction(p, QStringLiteral("mnuWPDelete"), tr("&Delete this transaction"), [this] { deleteOne(); });
+        AddPopupAction(p, QStringLiteral("mnuWPDeleteAll"), tr("Delete &all transactions in grid"), [this] {
+            forAllRows(QStringLiteral("Delete all %1 transactions in the grid?\r\n\r\nThis cannot be undone."),
+                       QStringLiteral("Deleting entry #"), [](qint64 id) { return cEVEWalletTransaction(con()).Delete(id); });
         });
+        p->addSeparator();
+        AddPopupAction(p, QStringLiteral("mnuWPIgnore"), tr("Mark as ignored"), [this] { ignoreOne(1); });
+        AddPopupAction(p, QStringLiteral("mnuWPIgnoreAll"), tr("Mark all as ignored"), [this] {
+            forAllRows(QStringLiteral("Mark all %1 transactions in the grid as ignored?"), QStringLiteral("Ignoring entry #"),
+                       [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 1); });
+        });
+        AddPopupAction(p, QStringLiteral("mnuWPUnignore"), tr("Mark as not ignored"), [this] { ignoreOne(0); });
+        AddPopupAction(p, QStringLiteral("mnuWPUnignoreAll"), tr("Mark all as not ignored"), [this] {
+            forAllRows(QStringLiteral("Mark all %1 transactions in the grid as not ignored?"),
+                       QStringLiteral("Marking as not ignored #"),
+                       [](qint64 id) { return cEVEWalletTransaction(con()).SetIgnore(id, 0); });
+        });
+    };
+    layout.sorts = {"&1 - Item name",     "&2 - Client",        "&3 - Quantity", "&4 - Price (Single Item)",
+                    "&5 - Price (Total)", "&6 - Station Name", "&7 - Transaction date/time"};
+    BuildListPopup(layout);
 }
 
 void frmWalletTransaction::UpdatePopup()
 {
-    const bool outline = gobjApp && gobjApp->WTOutline;
-    PopupAction(QStringLiteral("mnuWPExpandAll"))->setEnabled(outline);
-    PopupAction(QStringLiteral("mnuWPCollapseAll"))->setEnabled(outline);
     const bool ignored = chkShowIgnored->isChecked();
     PopupAction(QStringLiteral("mnuWPIgnore"))->setEnabled(!ignored);
     PopupAction(QStringLiteral("mnuWPIgnoreAll"))->setEnabled(!ignored);
@@ -403,12 +353,6 @@ frmWalletTransaction* OpenWalletTransactions(frmMDIMain* main, int walletType)
 {
     auto* w = new frmWalletTransaction(main, walletType);
     w->Load();
-    if (main) {
-        main->AddChild(w);
-        main->SetRowCountText(w->RowCountText());
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowChildWindow(main, w, w->RowCountText());
     return w;
 }

@@ -14,7 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class frmWalletTransaction final : public cListWindow
+class frmWalletTransaction final : public cOwnerListWindow
 {
     Q_OBJECT
 public:
@@ -30,9 +30,6 @@ public:
     explicit frmWalletTransaction(frmMDIMain* mainWindow, int walletType = 0, QWidget* parent = nullptr);
     ~frmWalletTransaction() override;
 
-    int DefaultAccount = 0;
-    cEVEChar DefaultChar;
-    int WalletType = 0;
     int ItemID = 0;
     clsNumInput* txtISKAmount = nullptr;
 
@@ -54,13 +51,12 @@ protected:
     QString Caption() const override;
     QString DefaultOrderBy() const override { return QString::fromLatin1(InitialOrderBy); }
     void CombosFill() override;
-    QString SelectionCondition() const override;
     QDateTime NewestDate(const QString& condition) override;
     int CountRows(const QString& condition) override;
     tv::db::Statement GridQuery(const QString& condition) override;
-    std::vector<tv::grid::GridType> ColumnTypes() const override;
     QString LoadingText(int count) const override;
-    void GridSetup() override;
+    const std::vector<cColumn>& Columns() const override;
+    bool OutlineBar() const override;
     void AddSubtotals(bool clientQuantity) override;
     QList<int> MergeColumns() const override { return {ColItem, ColClient, ColQuantity, ColPrice}; }
     const std::vector<tv::model::cSortOrder>& SortOrders() const override;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -402,6 +403,30 @@ TEST_F(WTWindow, PopupIgnoreDeleteAndTheirQuestions)
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions")), 3);
     EXPECT_TRUE(ui.statusTexts.contains(QStringLiteral("Deleting entry #1 ...")));
     EXPECT_EQ(w->EntryCount, 0);
+}
+
+TEST_F(WTWindow, PopupSectionsInOrderAndOutlineEntriesFollowTheSetting)
+{
+    auto w = open();
+    QStringList names; // "-" for a separator
+    for (QAction* a : w->PopupMenu()->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+    EXPECT_EQ(names.join(u' '), QStringLiteral("mnuWPCopy - mnuWPItemDetails mnuWPItemChart mnuWPMarketInfo mnuWPBuyOrders "
+                                               "mnuWPSellOrders - mnuWPExpandAll mnuWPCollapseAll - mnuWPDelete "
+                                               "mnuWPDeleteAll - mnuWPIgnore mnuWPIgnoreAll mnuWPUnignore mnuWPUnignoreAll - "
+                                               "mnuWPSaveGrid mnuWPSort"));
+    const QMenu* sort = w->PopupMenu()->findChild<QMenu*>(QStringLiteral("mnuWPSort"));
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(sort->actions().size(), 7);
+
+    for (const bool outline : {false, true}) {
+        env.app->WTOutline = outline;
+        w->GridMouseRow = gridRowOf(*w, 3);
+        w->PreparePopup();
+        EXPECT_EQ(w->PopupAction(QStringLiteral("mnuWPExpandAll"))->isEnabled(), outline);
+        EXPECT_EQ(w->PopupAction(QStringLiteral("mnuWPCollapseAll"))->isEnabled(), outline);
+        EXPECT_TRUE(w->PopupAction(QStringLiteral("mnuWPIgnore"))->isEnabled());
+    }
 }
 
 TEST_F(WTWindow, DateGuardMovesTheStartBackToTheLastTradingDay)
