@@ -373,6 +373,7 @@ void Connection::close()
     for (Statement* s : std::as_const(m_cache))
         delete s;
     m_cache.clear();
+    m_recent = {};
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -438,9 +439,20 @@ Statement Connection::prepare(const QString& sql)
 
 Statement& Connection::cached(const QString& sql)
 {
+    for (const RecentStatement& r : m_recent) {
+        if (r.statement && r.sql.constData() == sql.constData() && r.sql.size() == sql.size()) {
+            r.statement->reset();
+            return *r.statement;
+        }
+    }
+    auto remember = [&](Statement* s) {
+        m_recent[m_recentNext] = {sql, s};
+        m_recentNext = (m_recentNext + 1) % m_recent.size();
+    };
     auto it = m_cache.find(sql);
     if (it != m_cache.end()) {
         (*it)->reset();
+        remember(*it);
         return **it;
     }
     auto* s = new Statement(prepare(sql));
@@ -452,6 +464,7 @@ Statement& Connection::cached(const QString& sql)
         return invalid;
     }
     m_cache.insert(sql, s);
+    remember(s);
     return *s;
 }
 

@@ -6,6 +6,7 @@
 #include "db/DateTime.h"
 #include "db/Money.h"
 
+#include <array>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -187,6 +188,16 @@ private:
     QStringList m_errors;
     int m_lastErrorCode = 0;
     QHash<QString, Statement*> m_cache;
+    // The statements last asked for, by the text object they were asked with: an import asks
+    // for a few statements per row with the same (static) texts, and hashing the whole SQL
+    // on every call cost more than the lookup. The kept copy holds the text's buffer, so the
+    // same buffer means the same text.
+    struct RecentStatement {
+        QString sql;
+        Statement* statement = nullptr;
+    };
+    std::array<RecentStatement, 8> m_recent;
+    size_t m_recentNext = 0;
     std::function<void()> m_idleHook;
 };
 

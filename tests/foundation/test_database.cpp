@@ -309,3 +309,25 @@ TEST(Database, PageCacheLimitReadsBackInKiB)
     con.setCacheSizeKiB(0); // refused: the limit stays
     EXPECT_EQ(con.cacheSizeKiB(), 100 * *con.scalarInt(QStringLiteral("PRAGMA page_size;")) / 1024);
 }
+
+TEST(Database, CachedStatementsFollowTheTextAlsoWhenATemporaryTextIsReused)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    // Texts built at run time, of the same length, one after the other: each must get its
+    // own statement even where the next text is built where the last one was.
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1; n <= 12; ++n) {
+            const QString sql = QStringLiteral("SELECT %1;").arg(n, 2, 10, QLatin1Char('0'));
+            Statement& s = con.cached(sql);
+            ASSERT_TRUE(s.step()) << sql.toStdString();
+            EXPECT_EQ(s.int64(0), n) << sql.toStdString();
+            s.reset();
+        }
+    }
+    // One text object asked for again and again keeps its statement.
+    static const QString same = QStringLiteral("SELECT 42;");
+    Statement* first = &con.cached(same);
+    EXPECT_EQ(&con.cached(same), first);
+    EXPECT_EQ(&con.cached(QString(same)), first);
+}
