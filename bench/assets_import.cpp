@@ -5,14 +5,13 @@
 // items of other owners: the per-item existence test must keep the import from slowing down
 // as the table grows (the ratio to the empty-table import stays near 1).
 
+#include "common/Data.h"
+#include "common/Runs.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "model/EVEAsset.h"
 #include "model/WalletOwner.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -56,15 +55,7 @@ QString assetPage(qint64 firstID)
     return s + QStringLiteral("</rowset></result><cachedUntil>2015-01-01 01:00:00</cachedUntil></eveapi>");
 }
 
-struct Db {
-    QTemporaryDir dir;
-    tv::db::Connection con;
-    Db()
-    {
-        tv::db::CreateDatabaseFile(dir.filePath(QStringLiteral("b.sqlite")));
-        con.open(dir.filePath(QStringLiteral("b.sqlite")));
-    }
-};
+using Db = tv::bench::TempDatabase;
 
 cWalletOwner owner(int user)
 {
@@ -149,9 +140,5 @@ BENCHMARK(BM_AssetImportGrowingTable)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tv::bench::RunInCoreApplication(argc, argv);
 }

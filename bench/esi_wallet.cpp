@@ -9,13 +9,14 @@
 #include "api/EsiSession.h"
 #include "core/Settings.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "model/DataRetrieval.h"
 #include "model/EsiRetrieval.h"
 #include "model/WalletOwner.h"
 
 #include "Server.h"
 #include "World.h"
+#include "common/Data.h"
+#include "common/Runs.h"
 #include "support/SimSignIn.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -37,15 +37,7 @@ cSettings& settings()
     return s;
 }
 
-struct Db {
-    QTemporaryDir dir;
-    tv::db::Connection con;
-    Db()
-    {
-        tv::db::CreateDatabaseFile(dir.filePath(QStringLiteral("b.sqlite")));
-        con.open(dir.filePath(QStringLiteral("b.sqlite")));
-    }
-};
+using Db = tv::bench::TempDatabase;
 
 // The world, its server and a signed-in ESI session, made once.
 struct Fixture {
@@ -157,34 +149,14 @@ void BM_EsiRetrieval(benchmark::State& state)
 }
 BENCHMARK(BM_EsiRetrieval)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
-// Keeps the mean of every benchmark's repetitions for the ratio at the end.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& report) override
-    {
-        for (const Run& r : report)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
-                m_runs[r.run_name.function_name] = r;
-        ConsoleReporter::ReportRuns(report);
-    }
-    const Run* find(const std::string& name) const
-    {
-        auto it = m_runs.find(name);
-        return it == m_runs.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Run> m_runs;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // The mean of every benchmark's repetitions, for the ratio at the end.
+    tv::bench::RunKeeper reporter(tv::bench::RunKeeper::Keep::Means);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto* xml = reporter.find("BM_XmlRetrieval");
     const auto* esi = reporter.find("BM_EsiRetrieval");

@@ -4,6 +4,7 @@
 // baseline (counters export_ratio and import_ratio). The import's extra work is the checks of
 // the file (catalogue, table shape, value types, row count) and the duplicate tests.
 
+#include "common/Runs.h"
 #include "db/Columns.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -12,7 +13,6 @@
 #include "core/UserInterface.h"
 #include "tools/QorExport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -191,9 +191,5 @@ BENCHMARK(BM_ExportImportVsBareCopy)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tv::bench::RunInCoreApplication(argc, argv);
 }

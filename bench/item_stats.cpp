@@ -4,15 +4,13 @@
 // calculation, in this run. Reports the ratios (per_item_vs_calc should be 20 or more,
 // resort_vs_calc under 0.1) and checks that both ways give the same rows. Every item is
 // bought and sold, so the minimum volume shows the rows.
-#include "core/AppLog.h"
+#include "common/Clock.h"
+#include "common/Data.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/ItemStatistics.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -20,37 +18,16 @@ namespace {
 using tv::model::cItemStatResult;
 using tv::model::cItemStatValues;
 
-struct Fixture {
-    QTemporaryDir dir;
-    cAppLog log;
-    tv::db::Connection con;
-    int rows = 200000, types = 5000;
+struct Fixture : tv::bench::StatsDatabase {
     double calcSeconds = 0, perItemSeconds = 0, resortSeconds = 0;
     bool same = true;
     Fixture()
     {
-        if (qEnvironmentVariableIsSet("TV_BENCH_STATS_ROWS"))
-            rows = qEnvironmentVariableIntValue("TV_BENCH_STATS_ROWS");
-        if (qEnvironmentVariableIsSet("TV_BENCH_STATS_TYPES"))
-            types = qEnvironmentVariableIntValue("TV_BENCH_STATS_TYPES");
-        const QString path = dir.filePath(QStringLiteral("Tallyvane.sqlite"));
-        tv::db::CreateDatabaseFile(path);
-        con.open(path);
-        con.exec(QStringLiteral(
-                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
-                     "INSERT INTO invTypes (typeID, typeName, groupID) SELECT 1000 + i, 'Item ' || i, 10 + i % 20 FROM n;")
-                     .arg(types));
-        con.exec(QStringLiteral(
-                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
-                     "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, "
-                     "Quantity, TypeID, groupID, Price, ClientID, ClientName, CharacterID, CharacterName, StationID, "
-                     "solarSystemID, regionID, TransactionType, TransactionFor, EVEUserID, WalletID, CharOrCorp) "
-                     "SELECT d, d, 100000 + i, 1 + i % 50, 1000 + (i * 7919) % %2, 10, 10000 * (1 + (i * 31) % 997), "
-                     "5000 + i % 2000, 'Client', 900, 'Bench Trader', 60000000, 30000000, 10000000, 1 + (i / %2) % 2, 1, 0, 1000, 1 FROM "
-                     "(SELECT i, strftime('%Y-%m-%d %H:%M:%S', '2026-01-01', '-' || (i %% 700) || ' days') AS d FROM n)")
-                     .arg(rows)
-                     .arg(types)
-                     .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        // Over 700 days; each pass over the types is of one kind, the next of the other, so every
+        // type is bought and sold.
+        trades.date = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', '2026-01-01', '-' || (i % 700) || ' days')");
+        trades.kind = QStringLiteral("1 + (i / %1) % 2").arg(trades.types);
+        tv::bench::InsertTrades(con, trades);
         con.exec(QStringLiteral("ANALYZE;"));
     }
 };
@@ -72,17 +49,17 @@ void CalcStatistics(benchmark::State& state)
     cItemStatResult warm;
     // Both ways are timed with the file in the cache: one calculation first, untimed.
     warm.Calculate(&f.con, Condition, 0);
-    double sum = 0;
+    tv::bench::Stopwatch clock;
     size_t shown = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        clock.start();
         cItemStatResult r;
         r.Calculate(&f.con, Condition, 0);
         r.Sort(Order);
         shown = r.Visible(1).size();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        clock.stop();
     }
-    f.calcSeconds = sum / double(state.iterations());
+    f.calcSeconds = clock.mean(state);
     state.counters["rows"] = double(shown);
 }
 
@@ -92,16 +69,16 @@ void PerItemQueries(benchmark::State& state)
     Fixture& f = F();
     cItemStatResult reference;
     reference.Calculate(&f.con, Condition, 0);
-    double sum = 0;
+    tv::bench::Stopwatch clock;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        clock.start();
         cEVEWalletTransactions wt(&f.con);
         const qint64 count = wt.GetWTItemCountDistinct(-1, -1, Condition, 0);
         tv::db::Statement items = wt.GetWTItemTypeIDsDistinctRS(-1, -1, Condition, 0);
         std::vector<cItemStatValues> rows;
         while (items.step())
             rows.push_back(tv::model::ItemStatValuesSingle(wt, items.int64(0), items.text(1), Condition, 0, int(rows.size())));
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        clock.stop();
         f.same = f.same && count == reference.ItemCount() && rows.size() == reference.Rows().size();
         for (cItemStatValues& v : rows) {
             const cItemStatValues* match = nullptr;
@@ -116,8 +93,8 @@ void PerItemQueries(benchmark::State& state)
             f.same = f.same && v == *match;
         }
     }
-    f.perItemSeconds = sum / double(state.iterations());
-    state.counters["per_item_vs_calc"] = f.calcSeconds > 0 ? f.perItemSeconds / f.calcSeconds : 0;
+    f.perItemSeconds = clock.mean(state);
+    state.counters["per_item_vs_calc"] = tv::bench::Ratio(f.perItemSeconds, f.calcSeconds);
     state.counters["identical"] = f.same ? 1 : 0;
 }
 
@@ -128,19 +105,19 @@ void Resort(benchmark::State& state)
     cItemStatResult r;
     r.Calculate(&f.con, Condition, 0);
     const QString orders[] = {QStringLiteral("AvgMarginPercent DESC"), QStringLiteral("AvgMargin DESC"), Order};
-    double sum = 0;
+    tv::bench::Stopwatch clock;
     int i = 0;
     size_t shown = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        clock.start();
         r.Sort(orders[i++ % 3]);
         shown = r.Visible(1).size();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        clock.stop();
     }
-    f.resortSeconds = sum / double(state.iterations());
+    f.resortSeconds = clock.mean(state);
     state.counters["rows"] = double(r.Rows().size());
     state.counters["shown"] = double(shown);
-    state.counters["resort_vs_calc"] = f.calcSeconds > 0 ? f.resortSeconds / f.calcSeconds : 0;
+    state.counters["resort_vs_calc"] = tv::bench::Ratio(f.resortSeconds, f.calcSeconds);
 }
 
 } // namespace
@@ -157,7 +134,7 @@ int main(int argc, char** argv)
     const Fixture& f = F();
     std::printf("per-item queries / calc. statistics: %.1fx (goal >= 20x); re-sort / calc. statistics: %.4f (goal < 0.1); "
                 "identical: %s\n",
-                f.calcSeconds > 0 ? f.perItemSeconds / f.calcSeconds : 0.0, f.calcSeconds > 0 ? f.resortSeconds / f.calcSeconds : 0.0,
+                tv::bench::Ratio(f.perItemSeconds, f.calcSeconds), tv::bench::Ratio(f.resortSeconds, f.calcSeconds),
                 f.same ? "yes" : "no");
     return f.same ? 0 : 1;
 }

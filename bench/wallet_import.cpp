@@ -10,11 +10,12 @@
 #include "api/XMLCacheFile.h"
 #include "core/AppLog.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletOwner.h"
 #include "Server.h"
+#include "common/Data.h"
+#include "common/Runs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,7 +26,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -68,15 +68,7 @@ QString journalPage(qint64 firstID, int rows)
     return s + QStringLiteral("</rowset></result><cachedUntil>2015-01-01 01:00:00</cachedUntil></eveapi>");
 }
 
-struct Db {
-    QTemporaryDir dir;
-    tv::db::Connection con;
-    Db()
-    {
-        tv::db::CreateDatabaseFile(dir.filePath(QStringLiteral("b.sqlite")));
-        con.open(dir.filePath(QStringLiteral("b.sqlite")));
-    }
-};
+using Db = tv::bench::TempDatabase;
 
 cWalletOwner owner()
 {
@@ -280,35 +272,14 @@ void BM_ImportJournalPage(benchmark::State& state)
 }
 BENCHMARK(BM_ImportJournalPage)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's times so that the ratios against the baselines of the same run can be
-// printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& report) override
-    {
-        for (const Run& r : report)
-            if (r.run_type == Run::RT_Iteration)
-                m_runs[r.run_name.function_name] = r;
-        ConsoleReporter::ReportRuns(report);
-    }
-    const Run* find(const std::string& name) const
-    {
-        auto it = m_runs.find(name);
-        return it == m_runs.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Run> m_runs;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Every run's times, so that the ratios against the baselines of the same run can be printed.
+    tv::bench::RunKeeper reporter(tv::bench::RunKeeper::Keep::Iterations);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto* page = reporter.find("BM_ImportPage");
     const auto* literal = reporter.find("BM_LiteralPerRow");
