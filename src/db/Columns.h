@@ -238,6 +238,27 @@ public:
                 c.read(s, col++, record);
     }
 
+    // Reads the row whose key is id into record; false when there is none (or on an error,
+    // which the connection keeps).
+    bool readById(Connection& c, qint64 id, R& record) const
+    {
+        Statement s = c.prepare(selectSql(QStringLiteral("WHERE ") + m_key + QStringLiteral(" = ?")));
+        s.bind(1, id);
+        const bool found = s.step();
+        if (found)
+            read(s, record);
+        return found;
+    }
+
+    // Deletes the row whose key is id; false when that failed (the connection keeps why).
+    bool deleteById(Connection& c, qint64 id) const
+    {
+        Statement s = c.prepare(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ") + m_key
+                                + QStringLiteral(" = ?;"));
+        s.bind(1, id);
+        return s.exec();
+    }
+
 private:
     int bindSet(Statement& s, const R& record) const
     {

@@ -4,6 +4,7 @@
 #include "db/Columns.h"
 #include "db/DBLog.h"
 #include "db/Database.h"
+#include "model/RecordRows.h"
 #include "model/WalletImportCommon.h"
 
 #include <QStringList>
@@ -134,16 +135,7 @@ bool cEVEMarketAlert::Delete(int id)
 {
     constexpr const char* tag = "cEVEMarketAlert:Delete->";
     Trace(tag, id);
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    const int key = id == -1 ? ID : id;
-    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tMarketAlert WHERE ID = ?;"));
-    s.bind(1, key);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(key));
-    return !tv::db::LogDBErrors(*c, tag) && ok;
+    return tv::model::DeleteRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? ID : id, tag);
 }
 
 int cEVEMarketAlert::MAExistsByIDOrder(int idOrder)

@@ -14,6 +14,7 @@
 #include "model/EVEMarketAlert.h"
 #include "model/EVEStationUtil.h"
 #include "model/ImportPages.h"
+#include "model/RecordRows.h"
 #include "model/WalletImportCommon.h"
 #include "model/WalletOwner.h"
 
@@ -182,16 +183,7 @@ bool cEVEMarketOrder::Delete(int id)
 {
     constexpr const char* tag = "cEVEMarketOrder:Delete->";
     Trace(tag, id);
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    const int key = id == -1 ? ID : id;
-    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tMarketOrders WHERE ID = ?;"));
-    s.bind(1, key);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(key));
-    return !tv::db::LogDBErrors(*c, tag) && ok;
+    return tv::model::DeleteRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? ID : id, tag);
 }
 
 void cEVEMarketOrder::NotifyOrderChanged(int eValueOld, int id)

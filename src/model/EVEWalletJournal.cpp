@@ -5,6 +5,7 @@
 #include "db/Columns.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
+#include "model/RecordRows.h"
 #include "model/WalletImportCommon.h"
 
 #include <charconv>
@@ -84,17 +85,7 @@ bool cEVEWalletJournal::Load(qint64 id)
 {
     constexpr const char* tag = "cEVEWalletJournal:Load->";
     Trace(tag, id);
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    Statement s = c->prepare(Columns().selectSql(QStringLiteral("WHERE ID = ?")));
-    s.bind(1, id == -1 ? qint64(ID) : id);
-    const bool found = s.step();
-    if (found)
-        Columns().read(s, *this);
-    if (tv::db::LogDBErrors(*c, tag))
-        return false;
-    return found;
+    return tv::model::LoadRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? qint64(ID) : id, *this, tag);
 }
 
 bool cEVEWalletJournal::LoadByRefIDUnique(const QString& key)
@@ -168,14 +159,5 @@ bool cEVEWalletJournal::Delete(qint64 id)
 {
     constexpr const char* tag = "cEVEWalletJournal:Delete->";
     Trace(tag, id);
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    const qint64 key = id == -1 ? ID : id;
-    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tWalletJournal WHERE ID = ?;"));
-    s.bind(1, key);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(key));
-    return !tv::db::LogDBErrors(*c, tag) && ok;
+    return tv::model::DeleteRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? ID : id, tag);
 }

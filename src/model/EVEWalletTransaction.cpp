@@ -7,6 +7,7 @@
 #include "db/Columns.h"
 #include "db/Database.h"
 #include "db/DateTime.h"
+#include "model/RecordRows.h"
 #include "model/WalletImportCommon.h"
 
 #include <exception>
@@ -167,16 +168,7 @@ bool cEVEWalletTransaction::Delete(qint64 id)
 {
     constexpr const char* tag = "cEVEWalletTransaction:Delete->";
     Trace(tag, id);
-    Connection* c = tv::model::WalletConnection(m_con);
-    if (!c)
-        return false;
-    const qint64 key = id == -1 ? ID : id;
-    Statement s = c->prepare(QStringLiteral("DELETE FROM mvnav_tWalletTransactions WHERE ID = ?;"));
-    s.bind(1, key);
-    const bool ok = s.exec();
-    if (ok)
-        WriteLog(cAppLog::DBDeleteRecord, QStringLiteral("ID: ") + QString::number(key));
-    return !tv::db::LogDBErrors(*c, tag) && ok;
+    return tv::model::DeleteRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? ID : id, tag);
 }
 
 bool cEVEWalletTransaction::SetIgnore(qint64 id, int value)

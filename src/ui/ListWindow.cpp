@@ -147,6 +147,16 @@ cListWindow::cFilter& cListWindow::AddNamedFilter(const QString& label, const QS
     return f;
 }
 
+cListWindow::cFilter& cListWindow::AddIskFilter(const QString& column, QComboBox*& op, QLineEdit*& amount)
+{
+    cFilter& f = AddAmountFilter(tr("IS&K"), column);
+    op = f.op;
+    op->setObjectName(QStringLiteral("cboISK1"));
+    amount = f.amount;
+    amount->setObjectName(QStringLiteral("txtISK"));
+    return f;
+}
+
 cListWindow::cFilter& cListWindow::AddAmountFilter(const QString& label, const QString& column, const QStringList& ops)
 {
     auto f = std::make_unique<cFilter>();
@@ -208,8 +218,14 @@ void cListWindow::FillTransactionCombos(tv::db::Connection& con, std::initialize
         const std::vector<tv::model::cListValue>& values = all.list(l.list);
         if (l.text)
             ShowStatusText(QString::fromLatin1(l.text) + u' ' + QString::number(values.size()));
-        if (cFilter* f = FilterOf(l.combo))
+        if (cFilter* f = FilterOf(l.combo)) {
             FillValueCombo(*f, values);
+            if (l.list == tv::model::WTValueList::Clients) {
+                f->value->setEnabled(clients);
+                if (f->op)
+                    f->op->setEnabled(clients);
+            }
+        }
     }
 }
 

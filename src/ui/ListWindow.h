@@ -127,6 +127,9 @@ protected:
     cFilter& AddNamedFilter(const QString& label, const QString& column, const char* name, QComboBox*& value,
                             QComboBox*& op, bool editable = true,
                             const QStringList& ops = {QStringLiteral("="), QStringLiteral("<>")});
+    // The "IS&K" amount filter on column, its operator combo named "cboISK1" and its box
+    // "txtISK", handed back in op and amount.
+    cFilter& AddIskFilter(const QString& column, QComboBox*& op, QLineEdit*& amount);
     // A free-text filter without an operator: the value combo's text (typed or chosen) gives
     // a prefix match (cListQuery::AddPrefix); its list only offers texts.
     cFilter& AddPrefixFilter(const QString& label, const QString& column);
@@ -158,7 +161,8 @@ protected:
     // The transaction windows' value lists of the selection, from one pass over its rows
     // (ignored says which lists take the ignored rows' values): each combo (a registered
     // value filter) gets its list, with the status text "<text> n" as it is filled (none for
-    // a null text); the client list is left empty when the client filter is switched off.
+    // a null text); the client list is left empty and its combos disabled when the client
+    // filter is switched off.
     struct cTransactionList {
         QComboBox* combo;
         tv::model::WTValueList list;

@@ -61,14 +61,9 @@ frmAssets::frmAssets(frmMDIMain* mainWindow, int walletType, int itemID, QWidget
     AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
     AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
     AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
-    cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("mvnav_tItemValue.ItemValue"));
     // Every operator compares with the amount typed ("= 0" finds the unpriced items); an
     // empty box filters nothing.
-    isk.emptyAmountSkips = true;
-    cboISK1 = isk.op;
-    cboISK1->setObjectName(QStringLiteral("cboISK1"));
-    txtISK = isk.amount;
-    txtISK->setObjectName(QStringLiteral("txtISK"));
+    AddIskFilter(QStringLiteral("mvnav_tItemValue.ItemValue"), cboISK1, txtISK).emptyAmountSkips = true;
     txtISK->clear();
     cboValueSource = AddChoice(tr("&Value source"), QStringLiteral("cboValueSource"));
     cboValueType = AddChoice(tr("Average t&ype"), QStringLiteral("cboValueType"));

@@ -163,7 +163,6 @@ void frmItemChart::CombosFill()
         return;
     using tv::model::WTIgnoredRows;
     using tv::model::WTValueList;
-    const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     // The chart plots ignored trades too, so their items can be chosen; the other filters
     // offer the values of the trades that count.
     FillTransactionCombos(*c, {
@@ -175,8 +174,6 @@ void frmItemChart::CombosFill()
         {cboWallet, WTValueList::Wallets, nullptr},
     }, WTIgnoredRows::ItemsOnly);
     cboItem->setItemText(0, QStringLiteral("<Select item>"));
-    cboClient->setEnabled(clients);
-    cboClient1->setEnabled(clients);
     FillTransactionCodeCombo(*c, cboTransFor, true);
     if (ItemID > 0) {
         SelectItem(ItemID);

@@ -68,12 +68,7 @@ frmItemStatistic::frmItemStatistic(frmMDIMain* mainWindow, int walletType, QWidg
     AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
     AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
     AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
-    cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("price"));
-    cboISK1 = isk.op;
-    cboISK1->setObjectName(QStringLiteral("cboISK1"));
-    txtISK = isk.amount;
-    txtISK->setObjectName(QStringLiteral("txtISK"));
-    txtISKAmount = isk.amountInput;
+    txtISKAmount = AddIskFilter(QStringLiteral("price"), cboISK1, txtISK).amountInput;
     AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
     AddNamedFilter(tr("Tra&nsaction for"), QStringLiteral("transactionFor"), "cboTransFor", cboTransFor, cboTransFor1, false);
     AddDateRange(QStringLiteral("transactionDateTime"), tr("&Date from"), tr("D&ate to"));
@@ -132,7 +127,6 @@ void frmItemStatistic::CombosFill()
         return;
     using tv::model::WTIgnoredRows;
     using tv::model::WTValueList;
-    const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     FillTransactionCombos(*c, {
         {cboClient, WTValueList::Clients, "Populating clients ..."},
         {cboStation, WTValueList::Stations, "Populating stations ..."},
@@ -141,8 +135,6 @@ void frmItemStatistic::CombosFill()
         {cboGroup, WTValueList::Groups, "Populating groups ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
     }, ignoreFlag() == 1 ? WTIgnoredRows::Included : WTIgnoredRows::LeftOut);
-    cboClient->setEnabled(clients);
-    cboClient1->setEnabled(clients);
     FillTransactionCodeCombo(*c, cboTransFor, true);
     ShowStatusText(QString());
 }

@@ -61,12 +61,7 @@ frmWalletTransaction::frmWalletTransaction(frmMDIMain* mainWindow, int walletTyp
     AddNamedFilter(tr("S&olar system"), T + QStringLiteral("solarSystemID"), "cboSolarSystem", cboSolarSystem, cboSolarSystem1);
     AddNamedFilter(tr("Re&gion"), T + QStringLiteral("regionID"), "cboRegion", cboRegion, cboRegion1);
     AddNamedFilter(tr("Gro&up"), T + QStringLiteral("groupID"), "cboGroup", cboGroup, cboGroup1);
-    cFilter& isk = AddAmountFilter(tr("IS&K"), QStringLiteral("price"));
-    cboISK1 = isk.op;
-    cboISK1->setObjectName(QStringLiteral("cboISK1"));
-    txtISK = isk.amount;
-    txtISK->setObjectName(QStringLiteral("txtISK"));
-    txtISKAmount = isk.amountInput;
+    txtISKAmount = AddIskFilter(QStringLiteral("price"), cboISK1, txtISK).amountInput;
     AddNamedFilter(tr("&Vendor"), QStringLiteral("characterID"), "cboVendor", cboVendor, cboVendor1);
     AddNamedFilter(tr("Wa&llet"), QStringLiteral("WalletID"), "cboWallet", cboWallet, cboWallet1, false);
     AddNamedFilter(tr("&Transaction type"), QStringLiteral("transactionType"), "cboTransType", cboTransType, cboTransType1, false);
@@ -99,7 +94,6 @@ void frmWalletTransaction::CombosFill()
     tv::db::Connection* c = con();
     if (!c)
         return;
-    const bool clients = !(gobjApp && gobjApp->WTDisableClientFilter);
     // One pass over the rows gives every list; the status shows each list as it is filled.
     FillTransactionCombos(*c, {
         {cboItem, WTValueList::Items, "Populating items ..."},
@@ -111,8 +105,6 @@ void frmWalletTransaction::CombosFill()
         {cboVendor, WTValueList::Vendors, "Populating vendors ..."},
         {cboWallet, WTValueList::Wallets, nullptr},
     });
-    cboClient->setEnabled(clients);
-    cboClient1->setEnabled(clients);
     FillTransactionCodeCombo(*c, cboTransType, false);
     FillTransactionCodeCombo(*c, cboTransFor, true);
     ShowStatusText(QString());
