@@ -19,4 +19,12 @@ inline bool LogDBErrors(Connection& con, const char* tag)
     return true;
 }
 
+// " (why)" for a user's message of a failed step: the connection's last error since
+// forgetFailure(); empty when there is none.
+inline QString FailureReason(const Connection& con)
+{
+    const QString why = con.failure().trimmed();
+    return why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')';
+}
+
 } // namespace tv::db

@@ -136,6 +136,10 @@ bool Statement::step()
 {
     if (!m_stmt || m_failed)
         return false;
+    if (m_con && m_con->refuseWhileLost()) {
+        m_failed = true;
+        return false;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -147,6 +151,10 @@ bool Statement::exec()
 {
     if (!m_stmt || m_failed)
         return false;
+    if (m_con && m_con->refuseWhileLost()) {
+        m_failed = true;
+        return false;
+    }
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
@@ -404,12 +412,36 @@ void Connection::setBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
+void Connection::addError(const QString& e)
+{
+    m_errors.append(e);
+    if (m_failure.isEmpty())
+        m_failure = e;
+    // After some errors SQLite rolls the whole transaction back itself; the statements that
+    // follow would each commit on their own.
+    if (m_savepoints > 0 && !m_transactionLost && m_db && sqlite3_get_autocommit(m_db)) {
+        m_transactionLost = true;
+        m_errors.append(QStringLiteral("The database rolled back the open transaction after this error; nothing more is "
+                                       "written until it ends."));
+    }
+}
+
+bool Connection::refuseWhileLost()
+{
+    if (!m_transactionLost)
+        return false;
+    addError(QStringLiteral("Not run: the database rolled back the open transaction."));
+    return true;
+}
+
 bool Connection::exec(const QString& sql)
 {
     if (!m_db) {
         addError(QStringLiteral("The database connection is closed."));
         return false;
     }
+    if (refuseWhileLost())
+        return false;
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -521,6 +553,8 @@ Transaction::Transaction(Connection& con)
     static int counter = 0;
     m_name = QStringLiteral("tv_sp%1").arg(++counter);
     m_active = m_con.exec(QStringLiteral("SAVEPOINT %1;").arg(m_name));
+    if (m_active)
+        ++m_con.m_savepoints;
 }
 
 Transaction::~Transaction()
@@ -533,22 +567,35 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    m_active = false;
-    if (m_con.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_name))) {
-        m_con.runIdleHook();
-        return true;
+    if (m_con.m_transactionLost) {
+        // Nothing of it is left to commit.
+        end();
+        return false;
     }
-    m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
-    m_con.runIdleHook();
-    return false;
+    const bool released = m_con.exec(QStringLiteral("RELEASE SAVEPOINT %1;").arg(m_name));
+    if (!released && !m_con.m_transactionLost)
+        m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    end();
+    return released;
 }
 
 void Transaction::rollback()
 {
     if (!m_active)
         return;
+    if (!m_con.m_transactionLost)
+        m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    end();
+}
+
+void Transaction::end()
+{
     m_active = false;
-    m_con.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1;").arg(m_name));
+    // The last open transaction ends: the connection works normally again.
+    if (--m_con.m_savepoints <= 0) {
+        m_con.m_savepoints = 0;
+        m_con.m_transactionLost = false;
+    }
     m_con.runIdleHook();
 }
 

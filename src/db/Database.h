@@ -164,7 +164,15 @@ public:
     const QStringList& errors() const { return m_errors; }
     bool hasErrors() const { return !m_errors.isEmpty(); }
     void clearErrors() { m_errors.clear(); }
-    void addError(const QString& e) { m_errors.append(e); }
+    void addError(const QString& e);
+    // The first error since forgetFailure(), kept after the collection is logged and cleared
+    // (a step that failed tells the user why: "database or disk is full").
+    QString failure() const { return m_failure; }
+    void forgetFailure() { m_failure.clear(); }
+    // True when the database rolled back the open transaction on its own after an error (a
+    // full disk, an I/O error): until the transaction ends, statements on this connection
+    // are refused, so that nothing is written outside it.
+    bool transactionLost() const { return m_transactionLost; }
 
     // Milliseconds to wait for a lock held by another process.
     void setBusyTimeout(int ms);
@@ -186,7 +194,13 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QStringList m_errors;
+    QString m_failure;
     int m_lastErrorCode = 0;
+    friend class Transaction;
+    int m_savepoints = 0; // Transactions open
+    bool m_transactionLost = false;
+    // Refuses a statement while the transaction is lost (with an error); true when refused.
+    bool refuseWhileLost();
     QHash<QString, Statement*> m_cache;
     // The statements last asked for, by the text object they were asked with: an import asks
     // for a few statements per row with the same (static) texts, and hashing the whole SQL
@@ -214,6 +228,7 @@ public:
     bool isActive() const { return m_active; }
 
 private:
+    void end();
     Connection& m_con;
     QString m_name;
     bool m_active = false;

@@ -135,6 +135,9 @@ qint64 cEVEWalletJournals::ParseXML(const cWalletOwner& owner, const QString& xm
         wj.balance = tv::model::ReadMoney(a("balance"));
         wj.reason = a.text("reason");
         page.Store();
+        // The page goes back whole: the rows after a failed one need not be tried.
+        if (!page.AllStored())
+            break;
     }
     rowsOut = page.Rows();
     if (importOk)

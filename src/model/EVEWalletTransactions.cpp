@@ -187,6 +187,9 @@ qint64 cEVEWalletTransactions::ParseXML(const cWalletOwner& owner, const QString
         wt.TransactionFor = Stored(std::strcmp(a("transactionFor"), "corporation") == 0 ? TransactionFor::Corporation
                                                                                            : TransactionFor::Personal);
         page.Store();
+        // The page goes back whole: the rows after a failed one need not be tried.
+        if (!page.AllStored())
+            break;
     }
     rowsOut = page.Rows();
     if (importOk)

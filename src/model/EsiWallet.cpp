@@ -9,6 +9,7 @@
 #include "api/QueryType.h"
 #include "core/AppLog.h"
 #include "core/UserInterface.h"
+#include "db/DBLog.h"
 #include "db/Database.h"
 #include "model/EVEWalletJournals.h"
 #include "model/EVEWalletTransactions.h"
@@ -583,9 +584,10 @@ struct EsiWalk {
                 // Imported when it was downloaded, or unchanged since, with the rest of its
                 // walk: it and the pages waiting for the end of this walk are valid (again).
                 if (!pending.empty() || page.notModified) {
+                    con.forgetFailure();
                     tv::db::Transaction tx(con);
                     if (!validate() || !EsiStorePage(con, page) || !tx.commit())
-                        fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(key));
+                        fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.").arg(key, tv::db::FailureReason(con)));
                 }
                 break;
             }
@@ -599,6 +601,7 @@ struct EsiWalk {
             if (onPage)
                 onPage(result.pages);
 
+            con.forgetFailure();
             tv::db::Transaction tx(con);
             int rows = -1;
             qint64 pageLowest = -1;
@@ -606,7 +609,8 @@ struct EsiWalk {
             if (!importPage(page.body, rows, pageLowest, added)) {
                 tx.rollback();
                 fail(rows < 0 ? QStringLiteral("The page %1 could not be read; nothing of it was stored.").arg(key)
-                              : QStringLiteral("The rows of page %1 could not be stored; nothing of it was stored.").arg(key));
+                              : QStringLiteral("The rows of page %1 could not be stored%2; nothing of it was stored.")
+                                    .arg(key, tv::db::FailureReason(con)));
                 break;
             }
             if (number > 1 && lowest > 0 && pageLowest >= lowest && queryType != tv::api::QueryType::EsiCharJournal
@@ -624,7 +628,7 @@ struct EsiWalk {
                 stored = validate() && stored;
             if (!stored || !tx.commit()) {
                 tx.rollback();
-                fail(QStringLiteral("The page %1 could not be stored; nothing of it was stored.").arg(key));
+                fail(QStringLiteral("The page %1 could not be stored%2; nothing of it was stored.").arg(key, tv::db::FailureReason(con)));
                 break;
             }
             result.added += added;
@@ -736,6 +740,9 @@ bool StoreEsiRows(PageStore& page, const QByteArray& json, const Read& read, int
     while (reader.Next()) {
         read(reader, page.Row);
         page.Store();
+        // The page goes back whole: the rows after a failed one need not be tried.
+        if (!page.AllStored())
+            break;
     }
     if (reader.Failed())
         return false;

@@ -362,9 +362,10 @@ cWalkResult cPageWalk::Run()
             // Imported when it was downloaded.
             result.fromCache = true;
             if (!pending.empty()) {
+                c->forgetFailure();
                 tv::db::Transaction tx(*c);
                 if (!validatePending() || !tx.commit())
-                    fail(QStringLiteral("The downloaded pages of %1 could not be stored.").arg(url));
+                    fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.").arg(url, tv::db::FailureReason(*c)));
             }
             break;
         }
@@ -385,6 +386,7 @@ cWalkResult cPageWalk::Run()
                 dropAhead.params = ahead;
             }
         }
+        c->forgetFailure();
         tv::db::Transaction tx(*c);
         int rows = -1;
         bool importOk = true;
@@ -392,7 +394,8 @@ cWalkResult cPageWalk::Run()
         if (rows < 0 || !importOk) {
             tx.rollback();
             fail(rows < 0 ? QStringLiteral("The page %1 (fromID %2) could not be read; nothing of it was stored.").arg(url).arg(fromID)
-                          : QStringLiteral("The rows of page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID));
+                          : QStringLiteral("The rows of page %1 (fromID %2) could not be stored%3; nothing of it was stored.")
+                                .arg(url, QString::number(fromID), tv::db::FailureReason(*c)));
             break;
         }
         const bool more = rows >= WalletPageRows && lowest > 0;
@@ -412,7 +415,8 @@ cWalkResult cPageWalk::Run()
             stored = validatePending() && stored;
         if (!stored || !tx.commit()) {
             tx.rollback();
-            fail(QStringLiteral("The page %1 (fromID %2) could not be stored; nothing of it was stored.").arg(url).arg(fromID));
+            fail(QStringLiteral("The page %1 (fromID %2) could not be stored%3; nothing of it was stored.")
+                     .arg(url, QString::number(fromID), tv::db::FailureReason(*c)));
             break;
         }
         if (!more) {
@@ -581,6 +585,7 @@ bool StoreReplacingRows(Connection& con, const std::function<bool()>& replace, c
                         bool rowsRead, const QString& pageName, const QString& url, const QString& keptRows,
                         QString& failure)
 {
+    con.forgetFailure();
     tv::db::Transaction tx(con);
     const bool replaced = replace();
     bool stored = replaced && saveCache();
@@ -588,8 +593,9 @@ bool StoreReplacingRows(Connection& con, const std::function<bool()>& replace, c
     if (stored)
         return true;
     tx.rollback();
-    failure = QStringLiteral("The %1 %2 could not be %3; the %4 were kept.")
-                  .arg(pageName, url, replaced || rowsRead ? QStringLiteral("stored") : QStringLiteral("read"), keptRows);
+    failure = QStringLiteral("The %1 %2 could not be %3%4; the %5 were kept.")
+                  .arg(pageName, url, replaced || rowsRead ? QStringLiteral("stored") : QStringLiteral("read"),
+                       tv::db::FailureReason(con), keptRows);
     WriteLog(cAppLog::XMLError, failure);
     ShowStatusText(failure);
     return false;

@@ -331,3 +331,40 @@ TEST(Database, CachedStatementsFollowTheTextAlsoWhenATemporaryTextIsReused)
     EXPECT_EQ(&con.cached(same), first);
     EXPECT_EQ(&con.cached(QString(same)), first);
 }
+
+TEST(Database, ATransactionTheDatabaseRollsBackItselfWritesNothingAfterwards)
+{
+    tv::test::TestDatabase db(false);
+    auto& con = db.con();
+    ASSERT_TRUE(con.exec(QStringLiteral("CREATE TABLE t (v BLOB); INSERT INTO t VALUES (1);")));
+    const qint64 pages = *con.scalarInt(QStringLiteral("PRAGMA page_count;"));
+    ASSERT_TRUE(con.exec(QStringLiteral("PRAGMA max_page_count = %1;").arg(pages + 40)));
+    con.forgetFailure();
+    int written = 0;
+    bool refused = false;
+    {
+        Transaction tx(con);
+        ASSERT_TRUE(tx.isActive());
+        Statement& ins = con.cached(QStringLiteral("INSERT INTO t VALUES (zeroblob(20000));"));
+        // Until the file is "full" (the database then rolls the whole transaction back).
+        while (ins.exec() && written < 1000) {
+            ++written;
+            ins.reset();
+        }
+        ASSERT_LT(written, 1000);
+        EXPECT_TRUE(con.transactionLost());
+        // The rows after the failure would each have committed on their own: refused.
+        ins.reset();
+        refused = !con.cached(QStringLiteral("INSERT INTO t VALUES (2);")).exec();
+        EXPECT_FALSE(con.exec(QStringLiteral("INSERT INTO t VALUES (3);")));
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(con.failure(), QStringLiteral("database or disk is full"));
+    con.clearErrors();
+    // Nothing of the transaction was kept, and the connection works again once it ended.
+    EXPECT_FALSE(con.transactionLost());
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t;")), 1);
+    EXPECT_TRUE(con.exec(QStringLiteral("INSERT INTO t VALUES (4);")));
+    EXPECT_EQ(*con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t;")), 2);
+}

@@ -156,7 +156,7 @@ TEST(WalletWalk, ARowTheDatabaseRejectsRollsBackItsWholePageAndFailsTheWalk)
         EXPECT_TRUE(walk());
         EXPECT_TRUE(c.journal ? wjs.LastDownloadFailed() : wts.LastDownloadFailed());
         const QString failure = c.journal ? wjs.LastFailure() : wts.LastFailure();
-        EXPECT_TRUE(failure.contains(QStringLiteral("could not be stored"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("could not be stored (row rejected)"))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(QStringLiteral("fromID 4440"))) << failure.toStdString();
         EXPECT_TRUE(env.ui.statusTexts.contains(failure));
         // The third page was asked for while the second was imported; its answer is dropped.
@@ -172,6 +172,33 @@ TEST(WalletWalk, ARowTheDatabaseRejectsRollsBackItsWholePageAndFailsTheWalk)
         EXPECT_EQ(count(), 6000);
         EXPECT_EQ(oldest(), 1000);
     }
+}
+
+TEST(WalletWalk, AFullDatabaseSaysSoAndKeepsTheWholePagesStoredBeforeIt)
+{
+    WalkEnv env;
+    env.api.setTransactions(6000);
+    // Room for about one more page of rows: the database is "full" within the walk.
+    const qint64 pages = env.scalar(QStringLiteral("PRAGMA page_count;"));
+    ASSERT_TRUE(env.con().exec(QStringLiteral("PRAGMA max_page_count = %1;").arg(pages + 120)));
+    cEVEWalletTransactions wts(&env.con());
+    EXPECT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    ASSERT_TRUE(wts.LastDownloadFailed());
+    const QString failure = wts.LastFailure();
+    EXPECT_TRUE(failure.contains(QStringLiteral("could not be stored (database or disk is full); nothing of it was stored.")))
+        << failure.toStdString();
+    EXPECT_TRUE(env.ui.statusTexts.contains(failure));
+    // Whole pages only, the database sound, and no page counts as done.
+    EXPECT_EQ(env.transactions() % tv::model::WalletPageRows, 0);
+    EXPECT_EQ(env.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok';")), 0);
+    EXPECT_EQ(env.validCacheRows(), 0);
+
+    // With room again the next retrieval completes the wallet.
+    ASSERT_TRUE(env.con().exec(QStringLiteral("PRAGMA max_page_count = 1073741823;")));
+    EXPECT_TRUE(wts.GetWalletTransactionCharXML(env.owner));
+    EXPECT_FALSE(wts.LastDownloadFailed()) << wts.LastFailure().toStdString();
+    EXPECT_EQ(env.transactions(), 6000);
+    EXPECT_EQ(env.distinctTransactions(), 6000);
 }
 
 TEST(WalletWalk, TheNextPageIsAskedForWhileTheCurrentOneIsImported)
