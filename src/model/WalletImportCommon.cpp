@@ -593,9 +593,11 @@ bool StoreReplacingRows(Connection& con, const std::function<bool()>& replace, c
     if (stored)
         return true;
     tx.rollback();
+    // A page whose rows the database refused was read; one that is not XML was not.
+    const bool read = replaced || rowsRead || !con.failure().isEmpty();
     failure = QStringLiteral("The %1 %2 could not be %3%4; the %5 were kept.")
-                  .arg(pageName, url, replaced || rowsRead ? QStringLiteral("stored") : QStringLiteral("read"),
-                       tv::db::FailureReason(con), keptRows);
+                  .arg(pageName, url, read ? QStringLiteral("stored") : QStringLiteral("read"), tv::db::FailureReason(con),
+                       keptRows);
     WriteLog(cAppLog::XMLError, failure);
     ShowStatusText(failure);
     return false;

@@ -317,6 +317,36 @@ TEST(AssetsSim, FailedDownloadKeepsTheStoredRows)
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;")), orderRows);
 }
 
+TEST(AssetsSim, RowsTheDatabaseRefusesKeepTheStoredRowsAndTheMessageSaysWhy)
+{
+    Sim s;
+    const cWalletOwner owner = s.owner();
+    cEVEAssets assets;
+    cEVEMarketOrders mos;
+    ASSERT_TRUE(assets.GetAssetListCharXML(owner));
+    ASSERT_TRUE(mos.GetMarketOrdersCharXML(owner));
+    const QString countAssets = QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;");
+    const QString countOrders = QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;");
+    const qint64 assetRows = s.count(countAssets), orderRows = s.count(countOrders);
+    ASSERT_GT(assetRows, 0);
+    ASSERT_GT(orderRows, 0);
+    s.forgetCache();
+    ASSERT_TRUE(s.env.exec(QStringLiteral(
+        "CREATE TRIGGER refuse_new_assets BEFORE INSERT ON mvnav_tAssets BEGIN SELECT RAISE(ABORT, 'assets refused'); END;"
+        "CREATE TRIGGER refuse_assets BEFORE UPDATE ON mvnav_tAssets BEGIN SELECT RAISE(ABORT, 'assets refused'); END;"
+        "CREATE TRIGGER refuse_new_orders BEFORE INSERT ON mvnav_tMarketOrders BEGIN SELECT RAISE(ABORT, 'orders refused'); END;"
+        "CREATE TRIGGER refuse_orders BEFORE UPDATE ON mvnav_tMarketOrders BEGIN SELECT RAISE(ABORT, 'orders refused'); END;")));
+    // The pages were read; the database refused their rows, and says why.
+    assets.GetAssetListCharXML(owner);
+    EXPECT_TRUE(assets.LastFailure().contains(QStringLiteral("could not be stored (assets refused); the stored assets were kept.")))
+        << assets.LastFailure().toStdString();
+    mos.GetMarketOrdersCharXML(owner);
+    EXPECT_TRUE(mos.LastFailure().contains(QStringLiteral("could not be stored (orders refused); the stored orders were kept.")))
+        << mos.LastFailure().toStdString();
+    EXPECT_EQ(s.count(countAssets), assetRows);
+    EXPECT_EQ(s.count(countOrders), orderRows);
+}
+
 TEST(AssetsSim, UnreadablePagesChangeNothingAndSaySo)
 {
     // Recorded pages: the real malformed corporation asset page, and well-formed pages that
