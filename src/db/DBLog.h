@@ -19,7 +19,7 @@ inline bool LogDBErrors(Connection& con, const char* tag)
     return true;
 }
 
-// " (why)" for a user's message of a failed step: the connection's last error since
+// " (why)" for a user's message of a failed step: the connection's first error since
 // forgetFailure(); empty when there is none.
 inline QString FailureReason(const Connection& con)
 {
