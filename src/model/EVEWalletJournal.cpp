@@ -85,7 +85,8 @@ bool cEVEWalletJournal::Load(qint64 id)
 {
     constexpr const char* tag = "cEVEWalletJournal:Load->";
     Trace(tag, id);
-    return tv::model::LoadRecordRow(tv::model::WalletConnection(m_con), Columns(), id == -1 ? qint64(ID) : id, *this, tag);
+    const qint64 key = id == -1 ? qint64(ID) : id;
+    return tv::model::LoadRecordRow(tv::model::WalletConnection(m_con), Columns(), key, *this, tag);
 }
 
 bool cEVEWalletJournal::LoadByRefIDUnique(const QString& key)

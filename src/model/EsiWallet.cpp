@@ -587,7 +587,8 @@ struct EsiWalk {
                     con.forgetFailure();
                     tv::db::Transaction tx(con);
                     if (!validate() || !EsiStorePage(con, page) || !tx.commit())
-                        fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.").arg(key, tv::db::FailureReason(con)));
+                        fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.")
+                                 .arg(key, tv::db::FailureReason(con)));
                 }
                 break;
             }
@@ -628,7 +629,8 @@ struct EsiWalk {
                 stored = validate() && stored;
             if (!stored || !tx.commit()) {
                 tx.rollback();
-                fail(QStringLiteral("The page %1 could not be stored%2; nothing of it was stored.").arg(key, tv::db::FailureReason(con)));
+                fail(QStringLiteral("The page %1 could not be stored%2; nothing of it was stored.")
+                         .arg(key, tv::db::FailureReason(con)));
                 break;
             }
             result.added += added;

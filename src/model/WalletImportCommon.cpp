@@ -365,7 +365,8 @@ cWalkResult cPageWalk::Run()
                 c->forgetFailure();
                 tv::db::Transaction tx(*c);
                 if (!validatePending() || !tx.commit())
-                    fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.").arg(url, tv::db::FailureReason(*c)));
+                    fail(QStringLiteral("The downloaded pages of %1 could not be stored%2.")
+                             .arg(url, tv::db::FailureReason(*c)));
             }
             break;
         }

@@ -917,9 +917,10 @@ void cListWindow::BuildListPopup(const cPopupLayout& layout)
     p->addMenu(sort);
     for (size_t i = 0; i < layout.sorts.size(); ++i) {
         const int item = int(i) + 1;
-        AddPopupAction(sort, prefix + QStringLiteral("Sort%1").arg(item), tr(layout.sorts[i]), [this, item, by = layout.sortBy] {
-            if (by) {
-                by(item);
+        const auto sortBy = layout.sortBy;
+        AddPopupAction(sort, prefix + QStringLiteral("Sort%1").arg(item), tr(layout.sorts[i]), [this, item, sortBy] {
+            if (sortBy) {
+                sortBy(item);
                 return;
             }
             SQLOrderBy = SortMenuClause(item);
