@@ -2,6 +2,7 @@
 
 #include "api/ApiSettings.h"
 #include "api/EVEAPICore.h"
+#include "api/EVEAPIUtil.h"
 #include "api/XMLUtil.h"
 #include "core/AppLog.h"
 #include "core/Settings.h"
@@ -337,7 +338,10 @@ int cEVEMarketOrders::StoreRows(const QList<cMarketOrderRow>& rows, int mode, co
         mo.characterID = int(owner.EVECharID);
         mo.characterName = owner.EVECharName;
     }
-    const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).addDays(-90);
+    // Ninety whole days back from now. The issue times are the server's UTC: compared as UTC,
+    // not as local times (the stored text read on the local clock), which moved the limit by
+    // the zone's offset, and by an hour more across a daylight-saving change.
+    const QDateTime limit = (Now.isValid() ? Now : QDateTime::currentDateTime()).toUTC().addDays(-90);
     // A stored row of the same order and owner (the owner's rows are gone after a fresh
     // download, so this finds repeats within the page). The unary plus keeps the planner on
     // the order index: the account index looks as good to it and would scan all the owner's
@@ -361,7 +365,7 @@ int cEVEMarketOrders::StoreRows(const QList<cMarketOrderRow>& rows, int mode, co
             mo.issuedDateTime = tv::FromSqlText(mo.issuedStr);
             if (!mo.issuedDateTime.isValid())
                 mo.issuedDateTime = tv::ZeroDate();
-            if (mo.issuedDateTime >= limit) {
+            if (ParseEVETime(mo.issuedStr, Qt::UTC) >= limit) {
                 mo.duration = row.duration;
                 mo.DateValidThru = mo.issuedDateTime.addDays(mo.duration);
                 mo.bid = row.bid ? 1 : 0;

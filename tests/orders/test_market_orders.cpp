@@ -133,6 +133,30 @@ TEST(MarketOrders, FiltersByStateActiveSettingAndIssueDate)
     }
 }
 
+TEST(MarketOrders, TheNinetyDaysAreWholeDaysAlsoAcrossADaylightSavingChange)
+{
+    // Now is 2024-12-10 12:00 in Berlin (11:00 UTC); ninety whole days back is 2024-09-11
+    // 11:00 UTC, when Berlin's clock was an hour further ahead than in December.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    Orders t;
+    t.mos.Now = QDateTime(QDate(2024, 12, 10), QTime(12, 0));
+    const int n = t.parse(OrdersPage(OrderRow(1, 0, 5, QStringLiteral("2024-09-11 10:30:00"))
+                       + OrderRow(2, 0, 5, QStringLiteral("2024-09-11 11:30:00"))));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    EXPECT_EQ(n, 2);
+    QList<qint64> stored;
+    tv::db::Statement s = t.mos.GetEVEMarketOrders(QString(), QStringLiteral("ORDER BY orderID"), QStringLiteral("orderID"));
+    while (s.step())
+        stored.append(s.int64(0));
+    EXPECT_EQ(stored, QList<qint64>{2});
+}
+
 TEST(MarketOrders, CorporationOrdersTakeNamesFromTheMemberList)
 {
     Orders t;
