@@ -19,6 +19,10 @@ The bare insert of a small size takes a fifth of a second and varies by a quarte
 run, so one run proves little: each size below --repeat-below is measured --repeat times (a fresh
 world and databases each time) and the table shows the median run (by its ratio to the bare
 insert) with the range of the ratio over all runs.
+
+The bare insert's time stops at its commit, as it always has. Its rows are then still in the
+log only, unsynced; "x bare with its closing" also counts the closing that copies them into the
+file and syncs it, which the downloader's time (up to its exit) always includes.
 """
 import argparse
 import os
@@ -156,8 +160,11 @@ def bare_insert(retrieved, path):
         con.executemany("INSERT INTO %s (%s) VALUES (%s)" % (t, ", ".join(cols), ", ".join("?" * len(cols))), rows)
     con.execute("COMMIT")
     elapsed, cpu = time.monotonic() - started, time.process_time() - cpu
+    # Closing copies the log into the file and syncs both: only then are the rows on the disk,
+    # as the downloader's are when it exits (its time includes its own closing).
     con.close()
-    return elapsed, sum(len(r) for _, _, r in tables), cpu
+    durable = time.monotonic() - started
+    return elapsed, sum(len(r) for _, _, r in tables), cpu, durable
 
 
 def process_cpu(pid):
@@ -193,12 +200,12 @@ def one_size(build, source, scale, work):
     transactions = con.execute("SELECT COUNT(*) FROM mvnav_tWalletTransactions").fetchone()[0]
     cache = con.execute("SELECT COALESCE(SUM(LENGTH(XMLFile)), 0), COUNT(*) FROM mvnav_tXMLCache").fetchone()
     con.close()
-    bare_s, rows, bare_cpu = bare_insert(db, bare)
+    bare_s, rows, bare_cpu, bare_durable = bare_insert(db, bare)
     base_size = os.path.getsize(empty)
     size, bare_size = file_size(db) - base_size, file_size(bare) - base_size
     return {
         "scale": scale, "transactions": transactions, "wallet": wallet, "rows": rows, "first": first, "cpu": cpu, "sim_cpu": sim_cpu, "bare_cpu": bare_cpu,
-        "bare": bare_s, "peak": peak, "size": size, "bare_size": bare_size, "cache": cache, "second": second,
+        "bare": bare_s, "bare_durable": bare_durable, "peak": peak, "size": size, "bare_size": bare_size, "cache": cache, "second": second,
         "ok": code == 0 and code2 == 0,
     }
 
@@ -245,13 +252,13 @@ def main():
     # Beside the elapsed times, the processor time of each side: on a busy machine the elapsed
     # ratio mostly measures the other programs; "client x bare cpu" compares the downloader's
     # own work with the bare insert's, the simulator's generation and compression apart.
-    print("| wallet transactions (wallet rows / all rows) | runs | retrieval | cpu | simulator cpu | rows/s | bare insert (cpu) | x bare (range) | client x bare cpu | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| wallet transactions (wallet rows / all rows) | runs | retrieval | cpu | simulator cpu | rows/s | bare insert (cpu) | x bare (range) | x bare with its closing | client x bare cpu | peak memory | database growth | x bare size | page cache (rows) | second retrieval | exit |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for r in results:
         spread = " (%.2f-%.2f)" % (r["ratio_min"], r["ratio_max"]) if r["runs"] > 1 else ""
-        print("| %dk (%dk / %dk) | %d | %.2f s | %.2f s | %.2f s | %.1fk | %.2f s (%.2f s) | %.2fx%s | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
+        print("| %dk (%dk / %dk) | %d | %.2f s | %.2f s | %.2f s | %.1fk | %.2f s (%.2f s) | %.2fx%s | %.2fx | %.2fx | %.0f MB | %.1f MB | %.2fx | %.1f MB (%d) | %.3f s | %s |" % (
             r["transactions"] // 1000, r["wallet"] // 1000, r["rows"] // 1000, r["runs"], r["first"], r["cpu"], r["sim_cpu"], r["rows"] / r["first"] / 1000,
-            r["bare"], r["bare_cpu"], r["first"] / r["bare"], spread, r["cpu"] / max(r["bare_cpu"], 1e-9), r["peak"] / 1e6, r["size"] / 1e6,
+            r["bare"], r["bare_cpu"], r["first"] / r["bare"], spread, r["first"] / r["bare_durable"], r["cpu"] / max(r["bare_cpu"], 1e-9), r["peak"] / 1e6, r["size"] / 1e6,
             r["size"] / max(r["bare_size"], 1), r["cache"][0] / 1e6, r["cache"][1], r["second"], "ok" if r["ok"] else "FAILED"))
     if len(results) > 1:
         rates = [r["rows"] / r["first"] for r in results]
