@@ -173,10 +173,18 @@ CompactResult CompactDatabaseFile(const QString& dbPath, const CompactOptions& o
     }
 
     QList<TableRowCount> counts;
+    // Held until the copy has replaced the file: nobody else may have the original open, or
+    // a program still holding it would later write pages of the old file into the log that
+    // the new one reads.
+    Connection src;
     {
-        Connection src;
         if (!src.open(dbPath))
             return failed(r, copyPath, QStringLiteral("The database cannot be opened (%1).").arg(firstError(src, dbPath)));
+        if (!src.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE;"))
+            || !src.exec(QStringLiteral("BEGIN IMMEDIATE; COMMIT;"))) {
+            const QString e = firstError(src, QStringLiteral("locked"));
+            return failed(r, copyPath, QStringLiteral("The database is still in use by another program (%1).").arg(e));
+        }
         const auto c = TableRowCounts(src);
         if (!c)
             return failed(r, copyPath, QStringLiteral("The rows of the database cannot be counted (%1).").arg(firstError(src, dbPath)));
@@ -206,6 +214,7 @@ CompactResult CompactDatabaseFile(const QString& dbPath, const CompactOptions& o
     if (ec)
         return failed(r, copyPath, QStringLiteral("The database cannot be replaced by its compacted copy (%1).")
                                        .arg(QString::fromLocal8Bit(ec.message())));
+    src.close();
     syncPath(fi.absolutePath());
     r.newSize = QFileInfo(dbPath).size();
     r.ok = true;

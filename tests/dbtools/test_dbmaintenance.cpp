@@ -189,6 +189,35 @@ TEST_F(Compaction, DiskFullWhileCopyingLeavesTheOriginal)
     expectOriginalIntact();
 }
 
+// Another program (a second instance, an SQLite browser) has the file open and idle: a copy
+// renamed over it would leave that program writing into the file's log with pages of the old
+// file, which breaks the new one. The compaction is refused and both go on as before.
+TEST_F(Compaction, AFileHeldByAnotherProgramIsLeftAlone)
+{
+    tv::db::Connection other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_EQ(other.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), 6000);
+    const qint64 size = QFileInfo(path).size();
+
+    const tv::tools::CompactResult r = tv::tools::CompactApplicationDatabase(*env.app);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("in use by another program"))) << r.error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(tv::tools::CompactTempPath(path)));
+    ASSERT_TRUE(env.app->DBCon()->isOpen());
+    EXPECT_EQ(SnapshotTables(env.con()), before);
+
+    // The other program's next change lands in the one database file everybody reads.
+    ASSERT_TRUE(other.exec(QStringLiteral("DELETE FROM mvnav_tWalletTransactions WHERE TransactionID % 3 = 0;")));
+    const qint64 left = other.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")).value_or(-1);
+    other.close();
+    env.app->CloseDatabase();
+    tv::db::Connection con;
+    ASSERT_TRUE(con.open(path)) << con.errors().join(u' ').toStdString();
+    EXPECT_EQ(con.scalarText(QStringLiteral("PRAGMA integrity_check;")).value_or(QString()), QStringLiteral("ok"));
+    EXPECT_EQ(con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), left);
+}
+
 TEST_F(Compaction, ReadOnlyFolderLeavesTheOriginal)
 {
     env.app->CloseDatabase();
