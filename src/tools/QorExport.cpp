@@ -80,6 +80,13 @@ cIECheck DBIEValidateImport(const cEVEChar& character, const QString& file, int 
 
 namespace {
 
+// What the user is told when the rows could not be written (the run then writes nothing).
+void showWriteFailed()
+{
+    ShowStatusText(QStringLiteral("An error occured while exporting the data; nothing was written. "
+                                  "Please check the application log for details."));
+}
+
 // Copies one set into the attached export file; the number of rows, -1 on failure.
 qint64 exportSet(Connection& con, const cEVEChar& ch, int walletType, QorContents kind, qint64 setNumber,
                  const std::function<void(const QString&)>& label)
@@ -117,8 +124,10 @@ qint64 exportSet(Connection& con, const cEVEChar& ch, int walletType, QorContent
 
     Statement count = con.prepare(QStringLiteral("SELECT COUNT(ID) FROM main.%1 WHERE %2;").arg(t.table, condition));
     count.bind(1, owner);
-    if (!count.step())
+    if (!count.step()) {
+        showWriteFailed();
         return -1;
+    }
     const qint64 rows = count.int64(0);
     if (label)
         label(GroupedCount(rows) + QLatin1String(t.kindText));
@@ -130,8 +139,10 @@ qint64 exportSet(Connection& con, const cEVEChar& ch, int walletType, QorContent
     Statement copy = con.prepare(QStringLiteral("INSERT INTO %1.%2 (%3, IDExportTable) SELECT %3, ?2 FROM main.%2 WHERE %4;")
                                      .arg(schema, t.table, list, condition));
     copy.bindAll(owner, setNumber);
-    if (!copy.exec())
+    if (!copy.exec()) {
+        showWriteFailed();
         return -1;
+    }
     const qint64 written = con.changes();
 
     Statement cat = con.prepare(QStringLiteral("INSERT INTO %1.%2 (IDExportTable, EVEUserID, EVECharName, EVECharID, EVECorpName, "
@@ -139,8 +150,10 @@ qint64 exportSet(Connection& con, const cEVEChar& ch, int walletType, QorContent
                                     .arg(schema, QLatin1String(QorCatalogueTable)));
     cat.bindAll(setNumber, ch.EVEUserID, ch.EVECharName.trimmed(), ch.EVECharID, ch.EVECorpName.trimmed(), ch.EVECorpID,
                 walletType + 1, int(kind), written);
-    if (!cat.exec())
+    if (!cat.exec()) {
+        showWriteFailed();
         return -1;
+    }
     return written;
 }
 
@@ -200,7 +213,10 @@ bool DBIEExportData(Connection& con, const cEVEChar& character, int walletType, 
                 ok = exportSet(con, character, walletType, QorContents::Transactions, ++n, label) >= 0;
             if (ok && journal)
                 ok = exportSet(con, character, walletType, QorContents::Journal, ++n, label) >= 0;
-            ok = ok && tx.commit();
+            if (ok && !tx.commit()) {
+                ok = false;
+                showWriteFailed();
+            }
             if (!ok)
                 logFailure(TagExport, con, QStringLiteral("Export to ") + file + QStringLiteral(" failed; nothing was written"));
         }

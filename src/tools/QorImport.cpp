@@ -276,6 +276,8 @@ cQorImportResult DBIEImportData(Connection& con, const cEVEChar& character, cons
         const qint64 n = outcome.written;
         if (n < 0) {
             logFailure(TagImport, con, set->Name());
+            ShowStatusText(set->Name() + QStringLiteral(" could not be imported; none of its rows were stored (records imported: ")
+                           + GroupedCount(imported) + QStringLiteral("). Please check the application log for details."));
             result.ok = false;
             break;
         }

@@ -4,16 +4,16 @@
 
 #include "DbToolsTestUtil.h"
 #include "support/AppTestEnv.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
+using tv::test::FileSizeLimit;
 using tv::tools::CompactStep;
 
 // The tables as the user's data; a failure's log entry (and its record number) may be added.
@@ -24,32 +24,6 @@ QMap<QString, tv::test::TableSnapshot> SnapshotTables(tv::db::Connection& con)
     s.remove(QStringLiteral("sqlite_sequence"));
     return s;
 }
-
-// While it lives, no file of this process may grow beyond the given size (the disk is
-// "full" there); writes beyond it fail instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &lim) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 // A database of the program with many wallet rows, half of them deleted again, so that the
 // file holds free pages.

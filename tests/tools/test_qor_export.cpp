@@ -6,6 +6,7 @@
 #include "db/Columns.h"
 #include "model/EVEWalletJournal.h"
 #include "model/EVEWalletTransaction.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedUi.h"
 #include "support/TestSupport.h"
 #include "tools/QorExport.h"
@@ -13,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <memory>
 
 using namespace tv::test;
 using namespace tv::tools;
@@ -229,6 +232,93 @@ TEST_F(QorExportTest, FailedExportLeavesNoSetAndNumbersStayRight)
     empty.con().exec(QStringLiteral("DROP TABLE mvnav_tWalletJournal;"));
     EXPECT_FALSE(DBIEExportData(empty.con(), alone, 0, true, true, fresh));
     EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+// A full disk while the rows are copied: the user is told that the export failed, a new
+// file is not left behind and an existing one keeps exactly its sets.
+TEST_F(QorExportTest, ExportOntoAFullDiskSaysSoAndWritesNothing)
+{
+    const cEVEChar alpha = LoadChar(src.con(), alphaID);
+    const QString existing = dir.file(QStringLiteral("existing.sqlite"));
+    ASSERT_TRUE(DBIEExportData(src.con(), alpha, 0, true, false, existing));
+    const QByteArray existingBefore = fileHash(existing);
+    {
+        tv::db::Transaction tx(src.con());
+        for (qint64 id = 10000; id < 12000; ++id)
+            AddTransaction(src.con(), Alpha, 1, id, 1);
+        ASSERT_TRUE(tx.commit());
+    }
+    for (const QString& target : {file, existing}) {
+        SCOPED_TRACE(target.toStdString());
+        ui.statusTexts.clear();
+        ui.messages.clear();
+        bool ok = true;
+        {
+            FileSizeLimit full(64 * 1024);
+            ASSERT_TRUE(full.ok());
+            ok = DBIEExportData(src.con(), alpha, 0, true, true, target);
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_FALSE(ui.statusTexts.isEmpty());
+        EXPECT_EQ(ui.statusTexts.last(), QStringLiteral("An error occured while exporting the data; nothing was written. "
+                                                         "Please check the application log for details."));
+        EXPECT_TRUE(ui.messages.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(fileHash(existing), existingBefore);
+}
+
+// An import that the database refuses half-way (a full disk, another program holding the
+// database) stores nothing of the failing set and says which set failed.
+TEST_F(QorExportTest, ImportTheDatabaseRefusesSaysSoAndStoresNothingOfTheSet)
+{
+    const cEVEChar alpha = LoadChar(src.con(), alphaID);
+    {
+        tv::db::Transaction tx(src.con());
+        for (qint64 id = 10000; id < 12000; ++id)
+            AddTransaction(src.con(), Alpha, 1, id, 1);
+        ASSERT_TRUE(tx.commit());
+    }
+    ASSERT_TRUE(DBIEExportData(src.con(), alpha, 0, true, true, file));
+    const QList<cQorExportSet> sets = catalogue(file);
+
+    struct Case {
+        const char* what;
+        std::function<void(TestDatabase& dst, std::unique_ptr<tv::db::Connection>& holder)> arrange;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](TestDatabase& dst, std::unique_ptr<tv::db::Connection>&) {
+             const qint64 pages = dst.con().scalarInt(QStringLiteral("PRAGMA page_count;")).value_or(0);
+             ASSERT_TRUE(dst.con().exec(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages + 4)));
+         }},
+        {"database locked by another program",
+         [](TestDatabase& dst, std::unique_ptr<tv::db::Connection>& holder) {
+             holder = std::make_unique<tv::db::Connection>();
+             ASSERT_TRUE(holder->open(dst.path()));
+             ASSERT_TRUE(holder->exec(QStringLiteral("BEGIN IMMEDIATE;")));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestDatabase dst{false};
+        const cEVEChar gamma = LoadChar(dst.con(), AddChar(dst.con(), Gamma));
+        std::unique_ptr<tv::db::Connection> holder;
+        k.arrange(dst, holder);
+        ui.statusTexts.clear();
+        ui.messages.clear();
+        const cQorImportResult r = DBIEImportData(dst.con(), gamma, file, sets, false, false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.imported, 0);
+        ASSERT_FALSE(ui.statusTexts.isEmpty());
+        EXPECT_EQ(ui.statusTexts.last(), sets[0].Name() + QStringLiteral(" could not be imported; none of its rows were stored "
+                                                                          "(records imported: 0). Please check the application "
+                                                                          "log for details."));
+        EXPECT_TRUE(ui.messages.isEmpty());
+        holder.reset();
+        EXPECT_EQ(Count(dst.con(), QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletTransactions;")), 0);
+        EXPECT_EQ(Count(dst.con(), QStringLiteral("SELECT COUNT(*) FROM mvnav_tWalletJournal;")), 0);
+    }
 }
 
 TEST_F(QorExportTest, ExistingFileThatIsNoExportIsLeftAlone)
