@@ -91,13 +91,15 @@ QString importSql(QorContents kind, bool corporation, bool keepNames)
     }
     QString key;
     QString duplicate;
+    // IS, not =: a key without a value (a file from elsewhere) must find the row stored from it
+    // by an earlier import, as the grouping below takes such rows for one.
     if (kind == QorContents::Transactions) {
         key = QStringLiteral("TransactionID, CharOrCorp, TransactionType");
-        duplicate = QStringLiteral("t.TransactionID = x.TransactionID AND t.CharOrCorp = x.CharOrCorp AND t.TransactionType = x.TransactionType");
+        duplicate = QStringLiteral("t.TransactionID IS x.TransactionID AND t.CharOrCorp IS x.CharOrCorp AND t.TransactionType IS x.TransactionType");
     } else {
         key = QStringLiteral("refIDUnique, CharOrCorp, WalletID");
-        duplicate = QStringLiteral("t.refIDUnique = x.refIDUnique AND t.CharOrCorp = x.CharOrCorp AND t.WalletID = x.WalletID "
-                                   "AND t.characterID = ")
+        duplicate = QStringLiteral("t.refIDUnique IS x.refIDUnique AND t.CharOrCorp IS x.CharOrCorp AND t.WalletID IS x.WalletID "
+                                   "AND t.characterID IS ")
                     + e.value(QStringLiteral("characterid"));
     }
     // Every row of the set passes the row guard once, before anything is written: it counts

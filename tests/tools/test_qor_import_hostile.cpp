@@ -152,6 +152,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "CREATE TRIGGER t AFTER INSERT ON mvnav_tWalletTransactions BEGIN DELETE FROM mvnav_tQorExport; END;", 3, 2, ""}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return "Case" + std::to_string(info.index); });
 
+// Rows without their key (a file written by another tool): importing the file again must not
+// store them again, as it does not store again the rows that have one.
+TEST_F(HostileFileTest, RowsWithoutAKeyAreNotStoredAgainOnTheNextImport)
+{
+    spoil(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionID = NULL WHERE TransactionID = 12;"
+                         "UPDATE mvnav_tWalletJournal SET refIDUnique = NULL WHERE refID = 22;"));
+    const cQorImportResult first = importAll();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.imported, 5);
+    for (int again = 0; again < 2; ++again) {
+        const cQorImportResult r = importAll();
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.imported, 0);
+    }
+    EXPECT_EQ(rows("mvnav_tWalletTransactions"), 1 + 3);
+    EXPECT_EQ(rows("mvnav_tWalletJournal"), 2);
+}
+
 TEST_F(HostileFileTest, SetNumberListedTwiceIsRefusedByName)
 {
     spoil(QStringLiteral("UPDATE mvnav_tQorExport SET IDExportTable = 1;"));
