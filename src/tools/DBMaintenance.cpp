@@ -122,10 +122,10 @@ std::optional<QList<TableRowCount>> TableRowCounts(Connection& con)
     }
     QList<TableRowCount> out;
     for (const QString& t : std::as_const(tables)) {
-        const QString id = tv::db::SQLIdentifier(t);
-        // SQLite's own tables have plain names too; anything else was not made by us.
-        const std::optional<qint64> n = id.isEmpty() ? std::nullopt
-                                                     : con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(id));
+        // The name comes from the catalogue itself, where a table made in the SQL window may
+        // have any name: quoted, with its quotes doubled, it names exactly that table.
+        const QString id = u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        const std::optional<qint64> n = con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(id));
         if (!n)
             return std::nullopt;
         out.append(TableRowCount{t, *n});

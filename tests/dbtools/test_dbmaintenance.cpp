@@ -210,6 +210,30 @@ TEST_F(Compaction, ReadOnlyFolderLeavesTheOriginal)
     expectOriginalIntact();
 }
 
+// Tables the user made in the SQL window may have any name SQLite takes; they are counted and
+// kept like the program's own, and do not stop the compaction.
+TEST(CompactionFile, KeepsTablesWithAnyName)
+{
+    tv::test::TestDatabase db{false};
+    const QStringList names{QStringLiteral("backup-2026"), QStringLiteral("My Notes"), QStringLiteral("Gewinn \u00dcbersicht"),
+                            QStringLiteral("say \"hi\"")};
+    for (const QString& name : names) {
+        const QString id = u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        ASSERT_TRUE(db.con().exec(QStringLiteral("CREATE TABLE %1 (a); INSERT INTO %1 VALUES (1), (2);").arg(id)))
+            << db.con().errors().join(u' ').toStdString();
+    }
+    const QString path = db.path();
+    db.con().close();
+    const tv::tools::CompactResult r = tv::tools::CompactDatabaseFile(path);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    tv::db::Connection con;
+    ASSERT_TRUE(con.open(path));
+    for (const QString& name : names) {
+        const QString id = u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        EXPECT_EQ(con.scalarInt(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(id)), 2) << name.toStdString();
+    }
+}
+
 TEST(CompactionFile, RefusesAFolderAndAMissingFile)
 {
     tv::test::TempDir dir;
