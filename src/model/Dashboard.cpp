@@ -67,8 +67,9 @@ QString DashAmountExpression(bool brokerFees, bool salesTax, int brokerRelations
 
 QDateTime LocalDayStartUtc(const QDate& localDay)
 {
-    // A midnight that a clock change skips is taken as the first local time of the day.
-    const QDateTime utc = QDateTime(localDay, QTime(0, 0)).toUTC();
+    // A midnight that a clock change skips is taken as the first local time of the day
+    // (a plain local 00:00 would be invalid there and reach the statement as the zero date).
+    const QDateTime utc = localDay.startOfDay().toUTC();
     return QDateTime(utc.date(), utc.time()); // as the stored text reads, without a zone
 }
 

@@ -44,8 +44,9 @@ namespace tv::model {
 
 QDateTime WTPastDaysStart(int pastDays, const QDateTime& now)
 {
-    // Days are the user's days; the stored times are the API's UTC times.
-    const QDateTime localStart(now.toLocalTime().date().addDays(-pastDays), QTime(0, 0));
+    // Days are the user's days; the stored times are the API's UTC times. A day whose
+    // midnight a clock change skips begins at its first local time.
+    const QDateTime localStart = now.toLocalTime().date().addDays(-pastDays).startOfDay();
     const QDateTime utc = localStart.toUTC();
     return QDateTime(utc.date(), utc.time()); // as the stored text reads, without a zone
 }

@@ -103,6 +103,8 @@ TEST(DashboardQueries, DaysAreLocalCalendarDaysInEveryZone)
         {"America/Los_Angeles", QDate(2026, 3, 10)}, // daylight saving began on 8 March (-8 -> -7)
         {"UTC", QDate(2026, 6, 10)},
         {"Asia/Kathmandu", QDate(2026, 6, 10)},      // +05:45
+        {"America/Santiago", QDate(2026, 9, 8)},     // 6 September had no midnight (00:00 -> 01:00)
+        {"Asia/Beirut", QDate(2026, 4, 5)},          // the first day, 29 March, had no midnight either
     };
     for (const Zone& z : zones) {
         tv::test::ScopedTZ tz(z.tz);
@@ -114,7 +116,7 @@ TEST(DashboardQueries, DaysAreLocalCalendarDaysInEveryZone)
         // before the next one; the journal likewise.
         for (int back = 0; back <= 7; ++back) {
             const QDate day = z.today.addDays(-back);
-            const QDateTime early(day, QTime(0, 0, 1)), late(day, QTime(23, 59, 59));
+            const QDateTime early = day.startOfDay().addSecs(1), late(day, QTime(23, 59, 59));
             const char* price = back % 2 ? "2.50" : "4.00";
             d.Trade(early, 1, 10 + back, price);
             sales[day] += Isk(price) * (10 + back);
@@ -127,8 +129,8 @@ TEST(DashboardQueries, DaysAreLocalCalendarDaysInEveryZone)
             journal[day] += Isk("70.00");
         }
         // Before the first day: not counted.
-        d.Trade(QDateTime(z.today.addDays(-7), QTime(0, 0)).addSecs(-1), 1, 1000, "9.00");
-        d.Journal(QDateTime(z.today.addDays(-7), QTime(0, 0)).addSecs(-1), "5000.00");
+        d.Trade(z.today.addDays(-7).startOfDay().addSecs(-1), 1, 1000, "9.00");
+        d.Journal(z.today.addDays(-7).startOfDay().addSecs(-1), "5000.00");
 
         cDashboardQueries q(&db.con(), now);
         bool ok = false;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QRandomGenerator>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,6 +128,36 @@ TEST(WalletStats, PastDaysCountsFromTheStartOfTheLocalDay)
     EXPECT_EQ(s.wt.GetWTItemCount(34, 1, QString(), 1, 0), 11);
     EXPECT_EQ(s.wt.GetWTItemCount(34, 1, QString(), 7, 0), 111);
     EXPECT_EQ(s.wt.GetWTItemCount(34, 1, QString(), -1, 0), 111);
+}
+
+TEST(WalletStats, PastDaysStartAtTheFirstLocalTimeOfADayWithoutMidnight)
+{
+    // Where a clock change skips midnight the day begins at 01:00; the limit must still be
+    // that moment, never an invalid time (which would reach the statement as the zero date).
+    const struct {
+        const char* tz;
+        QDate today;
+        int pastDays;
+        const char* storedStart; // UTC
+    } cases[] = {
+        {"America/Santiago", QDate(2026, 9, 13), 7, "2026-09-06 04:00:00"}, // 01:00 at -03
+        {"America/Havana", QDate(2026, 3, 8), 0, "2026-03-08 05:00:00"},    // 01:00 at -04
+        {"Asia/Beirut", QDate(2026, 4, 28), 30, "2026-03-28 22:00:00"},     // 01:00 at +03
+        {"Europe/Berlin", QDate(2026, 3, 29), 0, "2026-03-28 23:00:00"},    // midnight at +01
+    };
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const auto& c : cases) {
+        qputenv("TZ", c.tz);
+        tzset();
+        const QDateTime start = tv::model::WTPastDaysStart(c.pastDays, QDateTime(c.today, QTime(12, 0)));
+        EXPECT_EQ(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(), c.storedStart) << c.tz;
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(WalletStats, TopListsOneWhereAndAtMostN)
