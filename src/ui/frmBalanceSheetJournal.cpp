@@ -58,8 +58,9 @@ int frmBalanceSheetJournal::GridFill()
     if (chkMarketOnly->isChecked())
         only = tv::model::ParseRefTypeList(gobjApp ? gobjApp->BSWJMarketOnlyRefTypeID : QString());
     tv::db::Connection* c = gobjApp ? gobjApp->DBCon() : nullptr;
-    m_rows = c ? tv::model::WJTotalsByRefType(*c, SelectionCondition(), dtpDateFrom->dateTime(), dtpDateTo->dateTime(), only)
-               : std::vector<tv::model::cWJTypeTotal>();
+    // The bounds come from the dates: a picker cannot hold a midnight the local clock skips.
+    const QDateTime from(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC), to(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC);
+    m_rows = c ? tv::model::WJTotalsByRefType(*c, SelectionCondition(), from, to, only) : std::vector<tv::model::cWJTypeTotal>();
     m_sum = Money();
     for (const auto& r : m_rows)
         m_sum += r.total;

@@ -82,9 +82,11 @@ int frmBalanceSheetTransaction::GridFill()
     // Whole days, whatever times the pickers hold.
     dtpDateFrom->setDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0)));
     dtpDateTo->setDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59)));
+    // The bounds are written from the dates: a picker cannot hold a midnight the local clock
+    // skips, and would drop that day's first hour.
     m_condition = SelectionCondition() + QStringLiteral(" AND (transactionDateTime >= %1 AND transactionDateTime <= %2)")
-                                             .arg(tv::db::SQLDateTime(dtpDateFrom->dateTime()),
-                                                  tv::db::SQLDateTime(dtpDateTo->dateTime()));
+                                             .arg(tv::db::SQLDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC)),
+                                                  tv::db::SQLDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC)));
     const bool byGroup = optBSTransGroupBy[1]->isChecked();
     const bool hasChar = DefaultChar.IsValid();
     const cEVEChar ch = DefaultChar;

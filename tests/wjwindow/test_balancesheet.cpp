@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,6 +301,45 @@ TEST_F(JournalSheet, EmptyPeriodShowsOnlyTheHeader)
     w.cmdFilter->click();
     EXPECT_EQ(w.fgrdBalanceSheetJournal->Rows(), 1);
     EXPECT_TRUE(w.Rows().empty());
+}
+
+TEST_F(JournalSheet, BothSheetsTakeTheWholeDayAlsoWhenTheLocalClockSkipsItsMidnight)
+{
+    // In Santiago 6 September 2026 began at 01:00, so the pickers cannot hold 00:00 of that
+    // day; the stored times of its first hour belong to the chosen day all the same.
+    struct Zone {
+        QByteArray old = qgetenv("TZ");
+        bool had = qEnvironmentVariableIsSet("TZ");
+        Zone() { qputenv("TZ", "America/Santiago"); tzset(); }
+        ~Zone() { had ? qputenv("TZ", old) : qunsetenv("TZ"); tzset(); }
+    } zone;
+    const QDate day(2026, 9, 6);
+    ASSERT_TRUE(env.exec(QStringLiteral(
+        "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, "
+        "TypeID, groupID, Price, CharacterID, TransactionType, TransactionFor, EVEUserID, WalletID, CharOrCorp, WTIgnore) "
+        "VALUES ('2026-09-06 00:30:00', '2026-09-06 00:30:00', 77, 4, 34, 18, 1000000, 900, 1, 1, 0, 1000, 1, 0), "
+        "('2026-09-06 23:59:59', '2026-09-06 23:59:59', 78, 1, 34, 18, 1000000, 900, 1, 1, 0, 1000, 1, 0);")));
+    ASSERT_TRUE(env.exec(QStringLiteral(
+        "INSERT INTO mvnav_tWalletJournal (journalDateTimeStr, journalDateTime, refID, refTypeID, amount, characterID, "
+        "CharOrCorp, WalletID) VALUES ('2026-09-06 00:30:00', '2026-09-06 00:30:00', 77, 10, 2500000, 900, 1, 1000), "
+        "('2026-09-06 23:59:59', '2026-09-06 23:59:59', 78, 10, 10000, 900, 1, 1000);")));
+
+    frmBalanceSheetTransaction t(nullptr);
+    t.Load();
+    t.dtpDateFrom->setDate(day);
+    t.dtpDateTo->setDate(day);
+    t.cmdFilter->click();
+    ASSERT_EQ(t.Rows().size(), 1u);
+    EXPECT_EQ(t.Rows()[0].sell, isk("500")); // 4 x 100 in the first hour, 1 x 100 at its end
+    EXPECT_EQ(t.Rows()[0].qtySell, 5);
+
+    frmBalanceSheetJournal j(nullptr);
+    j.Load();
+    j.dtpDateFrom->setDate(day);
+    j.dtpDateTo->setDate(day);
+    j.cmdFilter->click();
+    ASSERT_EQ(j.Rows().size(), 1u);
+    EXPECT_EQ(j.Rows()[0].total, isk("251"));
 }
 
 } // namespace
