@@ -86,7 +86,8 @@ void frmBalanceJournal::FilterSetup()
     const QDate today = QDate::currentDate();
     dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     const int days = gobjApp ? gobjApp->DefaultDateFrom : 3;
-    dtpDateFrom->setDateTime(QDateTime(today.addDays(-days), QTime(0, 0, 0)));
+    // startOfDay: a midnight the clocks skip is invalid and would leave the picker as it was.
+    dtpDateFrom->setDateTime(today.addDays(-days).startOfDay());
 }
 
 void frmBalanceJournal::cmdSelect_Click(int index)

@@ -45,13 +45,14 @@ QString frmBalanceSheetJournal::Caption() const
 void frmBalanceSheetJournal::FilterSetup()
 {
     const QDate today = QDate::currentDate();
-    dtpDateFrom->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    // startOfDay: a midnight the clocks skip is invalid and would leave the picker unset.
+    dtpDateFrom->setDateTime(today.startOfDay());
     dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
 }
 
 int frmBalanceSheetJournal::GridFill()
 {
-    dtpDateFrom->setDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0)));
+    dtpDateFrom->setDateTime(dtpDateFrom->date().startOfDay());
     dtpDateTo->setDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59)));
     std::optional<std::vector<int>> only;
     // The setting is a comma list; only its integers count.

@@ -68,7 +68,8 @@ QString frmBalanceSheetTransaction::Caption() const
 void frmBalanceSheetTransaction::FilterSetup()
 {
     const QDate today = QDate::currentDate();
-    dtpDateFrom->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    // startOfDay: a midnight the clocks skip is invalid and would leave the picker unset.
+    dtpDateFrom->setDateTime(today.startOfDay());
     dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
 }
 
@@ -80,7 +81,7 @@ bool frmBalanceSheetTransaction::PopupAllowed() const
 int frmBalanceSheetTransaction::GridFill()
 {
     // Whole days, whatever times the pickers hold.
-    dtpDateFrom->setDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0)));
+    dtpDateFrom->setDateTime(dtpDateFrom->date().startOfDay());
     dtpDateTo->setDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59)));
     // The bounds are written from the dates: a picker cannot hold a midnight the local clock
     // skips, and would drop that day's first hour.

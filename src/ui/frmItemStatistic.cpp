@@ -143,9 +143,10 @@ void frmItemStatistic::FilterSetup()
 {
     Trace("frmItemStatisticHelper:ISFilterSetup->");
     cListWindow::FilterSetup();
-    // From the first day of the current month.
+    // From the first day of the current month (its first local time, should the clocks skip
+    // its midnight).
     const QDate today = QDate::currentDate();
-    dtpDateFrom->setDateTime(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0, 0)));
+    dtpDateFrom->setDateTime(QDate(today.year(), today.month(), 1).startOfDay());
     txtUnits->setText(QStringLiteral("1"));
 }
 

@@ -67,7 +67,9 @@ frmWalletStatistic::frmWalletStatistic(int walletType, QWidget* parent)
     txtWalletStatistic->setObjectName(QStringLiteral("txtWalletStatistic"));
     txtWalletStatistic->setMaximumWidth(tv::ui::Twips(this, 900));
     const QDate today = QDate::currentDate();
-    dtpDateFrom = new QDateTimeEdit(QDateTime(today, QTime(0, 0, 0)), fraWalletStatistic);
+    // startOfDay: where the clocks skip midnight a plain 00:00 is invalid, and the picker
+    // would fall back to the year 2000.
+    dtpDateFrom = new QDateTimeEdit(today.startOfDay(), fraWalletStatistic);
     dtpDateFrom->setObjectName(QStringLiteral("dtpDateFrom"));
     dtpDateTo = new QDateTimeEdit(QDateTime(today, QTime(23, 59, 59)), fraWalletStatistic);
     dtpDateTo->setObjectName(QStringLiteral("dtpDateTo"));

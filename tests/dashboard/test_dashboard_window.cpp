@@ -6,6 +6,7 @@
 
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
+#include "support/TestSupport.h"
 #include "ui/charts/DashboardCharts.h"
 #include "ui/frmDashboard.h"
 #include "ui/frmWalletStatistic.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDateTimeEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -344,6 +346,25 @@ TEST_F(DashboardWindow, WalletStatisticRefusesABadShowTopAndFillsSideBySide)
     w.cmdGo->click();
     w.show();
     SaveShots(&w, QStringLiteral("walletstatistic"));
+}
+
+TEST_F(DashboardWindow, WalletStatisticOnADayWithoutMidnightOpensOnThatDay)
+{
+    // The clocks went from 00:00 to 01:00 this morning: the period is still today, not every
+    // trade since the picker's fallback date.
+    tv::test::ZoneWithoutMidnight zone;
+    d.Trade(QDateTime(zone.Day().addDays(-10), QTime(12, 0)), 1, 1, "5.00", 34, 0, QStringLiteral("Olga"));
+    d.Trade(QDateTime(zone.Day(), QTime(9, 0)), 1, 1, "7.00", 34, 0, QStringLiteral("Tess"));
+    frmWalletStatistic w;
+    EXPECT_EQ(w.dtpDateFrom->date(), zone.Day());
+    w.cboWalletStatistic->setCurrentIndex(0); // People
+    w.txtWalletStatistic->setText(QStringLiteral("2"));
+    w.cmdGo->click();
+    tv::grid::cGrid* g = w.fgrdWalletStatistic;
+    ASSERT_EQ(g->Rows(), 2 + 4);
+    EXPECT_EQ(Shown(g, 2, 1), QStringLiteral("Tess"));
+    EXPECT_EQ(Shown(g, 3, 1), QString());
+    EXPECT_EQ(Shown(g, 5, 2), QStringLiteral("7.00 ISK"));
 }
 
 } // namespace

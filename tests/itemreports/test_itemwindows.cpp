@@ -4,6 +4,7 @@
 // report with its fee note, its full height and the market info button; the chart's series,
 // legend and empty texts.
 #include "ItemFixture.h"
+#include "support/TestSupport.h"
 
 #include "model/CharSelection.h"
 #include "ui/frmItemChart.h"
@@ -115,6 +116,17 @@ TEST_F(ItemWindows, StatisticsCalculateOnRequestAndKeepTheirOwnResult)
     a->txtUnits->setText(QStringLiteral("0"));
     a->HeaderClicked(a->ColPos(frmItemStatistic::ColProfit));
     EXPECT_EQ(items(*a).size(), 5u);
+}
+
+TEST_F(ItemWindows, StatisticsStartOnTheFirstOfTheMonthAlsoWhenItHadNoMidnight)
+{
+    // The clocks went from 00:00 to 01:00 on the first of this month.
+    tv::test::ZoneWithoutMidnight today;
+    tv::test::ZoneWithoutMidnight zone(today.Day().day() - 1);
+    ASSERT_EQ(zone.Day().day(), 1);
+    frmItemStatistic w(nullptr);
+    w.Load();
+    EXPECT_EQ(w.dtpDateFrom->date(), zone.Day());
 }
 
 TEST_F(ItemWindows, StatisticsFilterListsHoldTheIgnoredRowsValuesOnlyWhenIgnoredAreIncluded)

@@ -3,9 +3,11 @@
 
 #include "db/Schema.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace tv::test {
@@ -34,6 +36,37 @@ bool WriteTextFile(const QString& path, const QString& text)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(text.toUtf8()) >= 0;
+}
+
+ZoneWithoutMidnight::ZoneWithoutMidnight(int daysAgo)
+    : m_old(qgetenv("TZ"))
+    , m_had(qEnvironmentVariableIsSet("TZ"))
+{
+    // Standard time about 11:00 now, so the dates below hold for hours; daylight saving
+    // (one hour ahead) from 00:00 of the day chosen to two days after today.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const int east = 11 - utc.time().hour();
+    const QDate today = utc.addSecs(qint64(east) * 3600).date();
+    m_day = today.addDays(-daysAgo);
+    const QDate end = today.addDays(2);
+    // POSIX offsets count west of Greenwich; "n/0": the zero-based day of the year at 00:00.
+    const QByteArray rule = QStringLiteral("STD%1DST%2,%3/0,%4/0")
+                                .arg(-east)
+                                .arg(-(east + 1))
+                                .arg(m_day.dayOfYear() - 1)
+                                .arg(end.dayOfYear() - 1)
+                                .toLatin1();
+    qputenv("TZ", rule);
+    tzset();
+}
+
+ZoneWithoutMidnight::~ZoneWithoutMidnight()
+{
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TempDir::TempDir()

@@ -5,6 +5,8 @@
 #include "core/AppLog.h"
 #include "db/Database.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,6 +48,25 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// While it lives, TZ names a zone whose clocks went from 00:00 straight to 01:00 on the local
+// day daysAgo days before today (so that day has no midnight), and in which it is about
+// midday now; the run's zone comes back afterwards.
+class ZoneWithoutMidnight
+{
+public:
+    explicit ZoneWithoutMidnight(int daysAgo = 0);
+    ~ZoneWithoutMidnight();
+    ZoneWithoutMidnight(const ZoneWithoutMidnight&) = delete;
+    ZoneWithoutMidnight& operator=(const ZoneWithoutMidnight&) = delete;
+    // The local day without a midnight.
+    QDate Day() const { return m_day; }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+    QDate m_day;
 };
 
 // A new database file in a temporary folder with the full layout, optionally loaded with

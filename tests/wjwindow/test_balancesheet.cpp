@@ -8,6 +8,7 @@
 #include "model/FeeEstimate.h"
 #include "model/WalletJournalList.h"
 #include "support/AppTestEnv.h"
+#include "support/TestSupport.h"
 #include "ui/frmBalanceSheetJournal.h"
 #include "ui/frmBalanceSheetTransaction.h"
 #include "ui/grid/Grid.h"
@@ -340,6 +341,33 @@ TEST_F(JournalSheet, BothSheetsTakeTheWholeDayAlsoWhenTheLocalClockSkipsItsMidni
     j.cmdFilter->click();
     ASSERT_EQ(j.Rows().size(), 1u);
     EXPECT_EQ(j.Rows()[0].total, isk("251"));
+}
+
+TEST_F(JournalSheet, OnADayWithoutMidnightBothSheetsOpenOnThatDay)
+{
+    // The clocks went from 00:00 to 01:00 this morning: the sheets still show today, not
+    // every trade since the pickers' fallback date.
+    tv::test::ZoneWithoutMidnight zone;
+    const QString old = QDateTime(zone.Day().addDays(-10), QTime(12, 0)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ASSERT_TRUE(env.exec(QStringLiteral(
+        "INSERT INTO mvnav_tWalletTransactions (TransactionDateTimeStr, TransactionDateTime, TransactionID, Quantity, "
+        "TypeID, groupID, Price, CharacterID, TransactionType, TransactionFor, EVEUserID, WalletID, CharOrCorp, WTIgnore) "
+        "VALUES ('%1', '%1', 79, 1, 36, 18, 1000000, 900, 1, 1, 0, 1000, 1, 0);").arg(old)));
+    ASSERT_TRUE(env.exec(QStringLiteral(
+        "INSERT INTO mvnav_tWalletJournal (journalDateTimeStr, journalDateTime, refID, refTypeID, amount, characterID, "
+        "CharOrCorp, WalletID) VALUES ('%1', '%1', 79, 42, 70000, 900, 1, 1000);").arg(old)));
+
+    frmBalanceSheetTransaction t(nullptr);
+    t.Load();
+    EXPECT_EQ(t.dtpDateFrom->date(), zone.Day());
+    for (const auto& r : t.Rows())
+        EXPECT_NE(r.key, 36) << "a trade of ten days ago";
+
+    frmBalanceSheetJournal j(nullptr);
+    j.Load();
+    EXPECT_EQ(j.dtpDateFrom->date(), zone.Day());
+    for (const auto& r : j.Rows())
+        EXPECT_NE(r.refTypeID, 42) << "an entry of ten days ago";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "model/Application.h"
 #include "model/EVEChar.h"
 #include "support/AppTestEnv.h"
+#include "support/TestSupport.h"
 #include "ui/frmBalanceJournal.h"
 #include "ui/frmWalletJournal.h"
 #include "ui/grid/Grid.h"
@@ -382,6 +383,14 @@ TEST_F(WJWindow, BalanceReportTypeList)
 
 // Before the reference types are downloaded the grid shows the type numbers; the default
 // order still groups each type's rows (the subtotals depend on it).
+TEST_F(WJWindow, BalanceReportStartsOnItsFirstDayAlsoWhenThatHadNoMidnight)
+{
+    // The clocks went from 00:00 to 01:00 on the report's first day, thirty days ago.
+    tv::test::ZoneWithoutMidnight zone(env.app->DefaultDateFrom);
+    auto w = open<frmBalanceJournal>();
+    EXPECT_EQ(w->dtpDateFrom->date(), zone.Day());
+}
+
 TEST_F(WJWindow, TypesWithoutNamesStayTogether)
 {
     ASSERT_TRUE(env.exec(QStringLiteral("DELETE FROM mvnav_tRefType;")));
