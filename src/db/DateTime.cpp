@@ -58,4 +58,18 @@ QDateTime FromSqlText(const QString& text)
     return dt;
 }
 
+QDateTime LocalDayStart(const QDate& day)
+{
+    // startOfDay handles a skipped midnight, but of a midnight that happens twice it gives
+    // the later one: step back while the moment before still belongs to the day.
+    QDateTime start = day.startOfDay();
+    for (int guard = 0; guard < 4 && start.isValid(); ++guard) {
+        const QDateTime before = start.addSecs(-1);
+        if (before.date() != day)
+            break;
+        start = before.addSecs(-QTime(0, 0).secsTo(before.time()));
+    }
+    return start;
+}
+
 } // namespace tv

@@ -16,5 +16,8 @@ bool IsZeroDate(const QDateTime& dt);
 QString ToSqlText(const QDateTime& dt);
 // Parses the stored form (also "yyyy-mm-dd" alone); invalid for anything else.
 QDateTime FromSqlText(const QString& text);
+// The first moment of a local calendar day: its midnight; the first local time after a
+// midnight the clocks skip; the first of two midnights where the clocks go back to 00:00.
+QDateTime LocalDayStart(const QDate& day);
 
 } // namespace tv

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
+#include "db/DateTime.h"
 #include "model/CharSelection.h"
 #include "model/EVEItemUtil.h"
 #include "model/EVEMarketAlert.h"
@@ -68,8 +69,9 @@ QString DashAmountExpression(bool brokerFees, bool salesTax, int brokerRelations
 QDateTime LocalDayStartUtc(const QDate& localDay)
 {
     // A midnight that a clock change skips is taken as the first local time of the day
-    // (a plain local 00:00 would be invalid there and reach the statement as the zero date).
-    const QDateTime utc = localDay.startOfDay().toUTC();
+    // (a plain local 00:00 would be invalid there and reach the statement as the zero date),
+    // and of two midnights the first.
+    const QDateTime utc = tv::LocalDayStart(localDay).toUTC();
     return QDateTime(utc.date(), utc.time()); // as the stored text reads, without a zone
 }
 

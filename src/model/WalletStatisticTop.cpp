@@ -1,6 +1,7 @@
 #include "model/WalletStatisticTop.h"
 
 #include "db/DBUtil.h"
+#include "db/DateTime.h"
 #include "model/EVEItemUtil.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/StaticDataCommon.h"
@@ -38,7 +39,11 @@ QString placeName(Connection& con, WalletStatKind kind, qint64 id)
 
 QString WalletStatPeriodCondition(const QString& scope, const QDateTime& localFrom, const QDateTime& localTo)
 {
-    return scope + QStringLiteral(" AND (transactionDateTime >= ") + tv::db::SQLDateTime(storedUtc(localFrom))
+    // A period from the start of a day takes the whole day, also its first hour where the
+    // clocks went back to a second midnight.
+    const QDateTime from =
+        localFrom.time() == localFrom.date().startOfDay().time() ? tv::LocalDayStart(localFrom.date()) : localFrom;
+    return scope + QStringLiteral(" AND (transactionDateTime >= ") + tv::db::SQLDateTime(storedUtc(from))
            + QStringLiteral(" AND transactionDateTime <= ") + tv::db::SQLDateTime(storedUtc(localTo)) + QStringLiteral(")");
 }
 

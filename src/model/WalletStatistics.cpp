@@ -4,6 +4,7 @@
 #include "core/AppLog.h"
 #include "db/DBLog.h"
 #include "db/DBUtil.h"
+#include "db/DateTime.h"
 #include "model/EVEWalletTransactions.h"
 #include "model/WalletImportCommon.h"
 
@@ -45,8 +46,9 @@ namespace tv::model {
 QDateTime WTPastDaysStart(int pastDays, const QDateTime& now)
 {
     // Days are the user's days; the stored times are the API's UTC times. A day whose
-    // midnight a clock change skips begins at its first local time.
-    const QDateTime localStart = now.toLocalTime().date().addDays(-pastDays).startOfDay();
+    // midnight a clock change skips begins at its first local time, one with two midnights
+    // at the first.
+    const QDateTime localStart = tv::LocalDayStart(now.toLocalTime().date().addDays(-pastDays));
     const QDateTime utc = localStart.toUTC();
     return QDateTime(utc.date(), utc.time()); // as the stored text reads, without a zone
 }

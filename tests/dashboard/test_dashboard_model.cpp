@@ -152,6 +152,42 @@ TEST(DashboardQueries, DaysAreLocalCalendarDaysInEveryZone)
     }
 }
 
+TEST(DashboardQueries, ADayWithTwoMidnightsBeginsAtTheFirst)
+{
+    // Where the clocks go back from 01:00 to 00:00 the day's first hour happens twice; the
+    // first of them belongs to the day, in the dashboard and in the wallet statistics alike.
+    struct Zone {
+        const char* tz;
+        QDate day;
+        const char* firstMidnight; // stored (UTC)
+    } zones[] = {
+        {"America/Havana", QDate(2026, 11, 1), "2026-11-01 04:00:00"},
+        {"Atlantic/Azores", QDate(2026, 10, 25), "2026-10-25 00:00:00"},
+        {"UTC", QDate(2026, 6, 10), "2026-06-10 00:00:00"},
+    };
+    for (const Zone& z : zones) {
+        tv::test::ScopedTZ tz(z.tz);
+        tv::test::TestDatabase db;
+        DashData d(db.con());
+        QDateTime first = QDateTime::fromString(QString::fromLatin1(z.firstMidnight), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        first.setTimeSpec(Qt::UTC);
+        EXPECT_EQ(tv::model::LocalDayStartUtc(z.day).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+                  z.firstMidnight);
+        d.Trade(first.addSecs(30 * 60).toLocalTime(), 1, 1, "3.00");  // 00:30 of the day
+        d.Trade(first.addSecs(-30 * 60).toLocalTime(), 1, 1, "5.00"); // 23:30 the day before
+        const auto days = cDashboardQueries(&db.con(), QDateTime(z.day, QTime(12, 0)))
+                              .RevenueByDay(Scope, QStringLiteral("price * quantity"), 1);
+        ASSERT_EQ(days.size(), 2u) << z.tz;
+        EXPECT_EQ(days[0].sales, Isk("5.00")) << z.tz;
+        EXPECT_EQ(days[1].day, z.day) << z.tz;
+        EXPECT_EQ(days[1].sales, Isk("3.00")) << z.tz;
+        const QString period = tv::model::WalletStatPeriodCondition(Scope, QDateTime(z.day, QTime(0, 0)),
+                                                                    QDateTime(z.day, QTime(23, 59, 59)));
+        EXPECT_EQ(tv::model::WalletStatisticTop(&db.con(), tv::model::WalletStatKind::People, 5, period).sumAll, Isk("3.00"))
+            << z.tz;
+    }
+}
+
 TEST(DashboardQueries, RowsStampedAfterTheLocalClockGetTheirOwnDay)
 {
     tv::test::ScopedTZ tz("Pacific/Auckland");

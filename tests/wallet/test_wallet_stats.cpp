@@ -130,10 +130,11 @@ TEST(WalletStats, PastDaysCountsFromTheStartOfTheLocalDay)
     EXPECT_EQ(s.wt.GetWTItemCount(34, 1, QString(), -1, 0), 111);
 }
 
-TEST(WalletStats, PastDaysStartAtTheFirstLocalTimeOfADayWithoutMidnight)
+TEST(WalletStats, PastDaysStartAtTheFirstMomentOfTheLocalDay)
 {
     // Where a clock change skips midnight the day begins at 01:00; the limit must still be
     // that moment, never an invalid time (which would reach the statement as the zero date).
+    // Where the clocks go back from 01:00 to 00:00 the day begins at the first midnight.
     const struct {
         const char* tz;
         QDate today;
@@ -144,6 +145,8 @@ TEST(WalletStats, PastDaysStartAtTheFirstLocalTimeOfADayWithoutMidnight)
         {"America/Havana", QDate(2026, 3, 8), 0, "2026-03-08 05:00:00"},    // 01:00 at -04
         {"Asia/Beirut", QDate(2026, 4, 28), 30, "2026-03-28 22:00:00"},     // 01:00 at +03
         {"Europe/Berlin", QDate(2026, 3, 29), 0, "2026-03-28 23:00:00"},    // midnight at +01
+        {"America/Havana", QDate(2026, 11, 3), 2, "2026-11-01 04:00:00"},   // the first midnight, at -04
+        {"Atlantic/Azores", QDate(2026, 10, 25), 0, "2026-10-25 00:00:00"}, // the first midnight, at +00
     };
     const QByteArray zone = qgetenv("TZ");
     const bool hadZone = qEnvironmentVariableIsSet("TZ");
