@@ -467,7 +467,9 @@ void cListWindow::FilterSetup()
         const QDate today = QDate::currentDate();
         dtpDateTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
         const int days = gobjApp ? gobjApp->DefaultDateFrom : 3;
-        dtpDateFrom->setDateTime(QDateTime(today.addDays(-days), QTime(0, 0, 0)));
+        // startOfDay: where the clocks skip midnight a plain 00:00 is invalid and the picker
+        // would keep the start it had.
+        dtpDateFrom->setDateTime(today.addDays(-days).startOfDay());
     }
 }
 
@@ -503,7 +505,7 @@ void cListWindow::AddDateConditions(tv::model::cListQuery& q)
     // At least the last trading day shows: the start moves back to the newest matching day.
     const QDateTime newest = NewestDate(q.WhereClauseWithoutDates(SelectionCondition()));
     if (newest.isValid() && newest.date().year() > 1900 && newest < dtpDateFrom->dateTime())
-        dtpDateFrom->setDateTime(QDateTime(newest.date(), QTime(0, 0, 0)));
+        dtpDateFrom->setDateTime(newest.date().startOfDay());
     q.SetDateRange(m_dateColumn, dtpDateFrom->dateTime(), dtpDateTo->dateTime());
 }
 

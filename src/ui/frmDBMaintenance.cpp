@@ -38,6 +38,13 @@ QString dateText(const QDate& d)
     return QLocale().toString(d, QLocale::ShortFormat);
 }
 
+// The bound of "older than" as the stored dates read: the chosen day at 00:00. Made as a UTC
+// time, which every day has: a local 00:00 that the clocks skip is invalid and deleted nothing.
+QDateTime dayStart(const QDate& d)
+{
+    return QDateTime(d, QTime(0, 0), Qt::UTC);
+}
+
 bool confirmed(const QString& text)
 {
     return Ui().MsgBox(text, IUserInterface::Icon::Question, IUserInterface::Buttons::YesNo, QStringLiteral("Confirm deletion"),
@@ -270,7 +277,7 @@ bool DBMaintDeleteTransactions(frmDBMaintenance&, const QDate& olderThan)
                        QStringLiteral("Deleting wallet transactions older than %1 ...").arg(d),
                        QStringLiteral("Done deleting wallet transactions."), QStringLiteral("wallet transactions"),
                        [&](tv::db::Connection& con) {
-                           return tv::tools::DeleteTransactionsOlderThan(con, QDateTime(olderThan, QTime(0, 0)));
+                           return tv::tools::DeleteTransactionsOlderThan(con, dayStart(olderThan));
                        });
 }
 
@@ -284,7 +291,7 @@ bool DBMaintDeleteJournal(frmDBMaintenance&, const QDate& olderThan)
                        QStringLiteral("Deleting wallet journals older than %1 ...").arg(d),
                        QStringLiteral("Done deleting wallet journals."), QStringLiteral("wallet journals"),
                        [&](tv::db::Connection& con) {
-                           return tv::tools::DeleteJournalOlderThan(con, QDateTime(olderThan, QTime(0, 0)));
+                           return tv::tools::DeleteJournalOlderThan(con, dayStart(olderThan));
                        });
 }
 

@@ -203,7 +203,7 @@ void frmItemChart::FilterSetup()
     dtpDateTo->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
     if (first) {
         // A year of history to begin with; the date guard moves it back to the newest trade.
-        dtpDateFrom->setDateTime(QDateTime(QDate::currentDate().addYears(-1), QTime(0, 0, 0)));
+        dtpDateFrom->setDateTime(QDate::currentDate().addYears(-1).startOfDay());
         setProperty("tvFilterSet", true);
     } else {
         dtpDateFrom->setDateTime(from);

@@ -145,7 +145,7 @@ void frmMarketOrder::FilterSetup()
     }
     const QDateTime now = QDateTime::currentDateTime();
     dtpDateValidThru->setDateTime(now);
-    dtpDateIssue->setDateTime(QDateTime(now.date().addDays(-90), QTime(0, 0, 0)));
+    dtpDateIssue->setDateTime(now.date().addDays(-90).startOfDay());
 }
 
 void frmMarketOrder::AddDateConditions(tv::model::cListQuery& q)

@@ -333,6 +333,41 @@ TEST_F(MaintenanceDialog, DeletesOlderRowsAfterTheQuestion)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+TEST_F(MaintenanceDialog, OlderThanADayWhoseMidnightTheClocksSkipDeletesTheDaysBeforeIt)
+{
+    // The clocks went from 00:00 to 01:00 on the chosen day: its local midnight does not exist,
+    // but the stored dates are compared as they read.
+    tv::test::ZoneWithoutMidnight zone(3);
+    const QString day = zone.Day().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString before = zone.Day().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    ASSERT_TRUE(env.exec(QStringLiteral("DELETE FROM mvnav_tWalletTransactions; DELETE FROM mvnav_tWalletJournal;"
+                                        "INSERT INTO mvnav_tWalletTransactions (TransactionID, TransactionDateTime) VALUES "
+                                        "(1, '%1 23:59:59'), (2, '%2 00:30:00');"
+                                        "INSERT INTO mvnav_tWalletJournal (refID, journalDateTime) VALUES "
+                                        "(1, '%1 23:59:59'), (2, '%2 00:30:00');")
+                             .arg(before, day)));
+    struct Case {
+        int option;
+        QDateEdit* picker;
+        const char* table;
+        const char* idColumn;
+    } cases[] = {
+        {1, dlg.dtpWTOlderThan, "mvnav_tWalletTransactions", "TransactionID"},
+        {2, dlg.dtpWJOlderThan, "mvnav_tWalletJournal", "refID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        dlg.optDBMaintenanceType[c.option]->setChecked(true);
+        c.picker->setDate(zone.Day());
+        env.ui.answers = {IUserInterface::Yes};
+        dlg.cmdGo->click();
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 1;").arg(QLatin1String(c.table), QLatin1String(c.idColumn))), 0)
+            << "the day before is older";
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 2;").arg(QLatin1String(c.table), QLatin1String(c.idColumn))), 1)
+            << "the chosen day itself stays";
+    }
+}
+
 TEST_F(MaintenanceDialog, NukeKeepsReferenceDataAndClearsTheCurrentAccount)
 {
     env.app->CurrentChar->ID = 1;

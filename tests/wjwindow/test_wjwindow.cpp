@@ -381,8 +381,6 @@ TEST_F(WJWindow, BalanceReportTypeList)
 
 } // namespace
 
-// Before the reference types are downloaded the grid shows the type numbers; the default
-// order still groups each type's rows (the subtotals depend on it).
 TEST_F(WJWindow, BalanceReportStartsOnItsFirstDayAlsoWhenThatHadNoMidnight)
 {
     // The clocks went from 00:00 to 01:00 on the report's first day, thirty days ago.
@@ -390,6 +388,9 @@ TEST_F(WJWindow, BalanceReportStartsOnItsFirstDayAlsoWhenThatHadNoMidnight)
     auto w = open<frmBalanceJournal>();
     EXPECT_EQ(w->dtpDateFrom->date(), zone.Day());
 }
+
+// Before the reference types are downloaded the grid shows the type numbers; the default
+// order still groups each type's rows (the subtotals depend on it).
 
 TEST_F(WJWindow, TypesWithoutNamesStayTogether)
 {

@@ -443,6 +443,26 @@ TEST_F(WTWindow, DateGuardMovesTheStartBackToTheLastTradingDay)
     EXPECT_EQ(w->dtpDateFrom->date(), QDate::currentDate().addDays(-7));
 }
 
+TEST_F(WTWindow, OpensOnItsDaysBackAlsoWhenThatDayHadNoMidnight)
+{
+    // The clocks went from 00:00 to 01:00 on the first day the window shows by default.
+    env.app->DefaultDateFrom = 7;
+    tv::test::ZoneWithoutMidnight zone(7);
+    const auto tradedOn = [&](const QDate& day) {
+        env.exec(QStringLiteral("UPDATE mvnav_tWalletTransactions SET TransactionDateTime = '%1 15:30:00'")
+                     .arg(day.toString(QStringLiteral("yyyy-MM-dd"))));
+    };
+    tradedOn(zone.Day().addDays(7)); // today: the guard leaves the start alone
+    auto w = open();
+    EXPECT_EQ(w->dtpDateFrom->date(), zone.Day());
+    // The guard's move back to the last trading day lands on such a day as well.
+    tv::test::ZoneWithoutMidnight earlier(8);
+    tradedOn(earlier.Day());
+    w->cmdFilterReset_Click();
+    EXPECT_EQ(w->dtpDateFrom->date(), earlier.Day());
+    EXPECT_EQ(w->EntryCount, 4);
+}
+
 TEST_F(WTWindow, DoubleClickOpensTheRecordViewAndCountGoesToThePanel)
 {
     frmMDIMain main;
