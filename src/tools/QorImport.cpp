@@ -95,11 +95,12 @@ QString importSql(QorContents kind, bool corporation, bool keepNames)
     // by an earlier import, as the grouping below takes such rows for one.
     if (kind == QorContents::Transactions) {
         key = QStringLiteral("TransactionID, CharOrCorp, TransactionType");
-        duplicate = QStringLiteral("t.TransactionID IS x.TransactionID AND t.CharOrCorp IS x.CharOrCorp AND t.TransactionType IS x.TransactionType");
+        duplicate = QStringLiteral("t.TransactionID IS x.TransactionID AND t.CharOrCorp IS x.CharOrCorp "
+                                   "AND t.TransactionType IS x.TransactionType");
     } else {
         key = QStringLiteral("refIDUnique, CharOrCorp, WalletID");
-        duplicate = QStringLiteral("t.refIDUnique IS x.refIDUnique AND t.CharOrCorp IS x.CharOrCorp AND t.WalletID IS x.WalletID "
-                                   "AND t.characterID IS ")
+        duplicate = QStringLiteral("t.refIDUnique IS x.refIDUnique AND t.CharOrCorp IS x.CharOrCorp "
+                                   "AND t.WalletID IS x.WalletID AND t.characterID IS ")
                     + e.value(QStringLiteral("characterid"));
     }
     // Every row of the set passes the row guard once, before anything is written: it counts
@@ -278,8 +279,10 @@ cQorImportResult DBIEImportData(Connection& con, const cEVEChar& character, cons
         const qint64 n = outcome.written;
         if (n < 0) {
             logFailure(TagImport, con, set->Name());
-            ShowStatusText(set->Name() + QStringLiteral(" could not be imported; none of its rows were stored (records imported: ")
-                           + GroupedCount(imported) + QStringLiteral("). Please check the application log for details."));
+            ShowStatusText(set->Name()
+                           + QStringLiteral(" could not be imported; none of its rows were stored (records imported: ")
+                           + GroupedCount(imported)
+                           + QStringLiteral("). Please check the application log for details."));
             result.ok = false;
             break;
         }

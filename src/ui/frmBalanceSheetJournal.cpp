@@ -60,8 +60,10 @@ int frmBalanceSheetJournal::GridFill()
         only = tv::model::ParseRefTypeList(gobjApp ? gobjApp->BSWJMarketOnlyRefTypeID : QString());
     tv::db::Connection* c = gobjApp ? gobjApp->DBCon() : nullptr;
     // The bounds come from the dates: a picker cannot hold a midnight the local clock skips.
-    const QDateTime from(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC), to(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC);
-    m_rows = c ? tv::model::WJTotalsByRefType(*c, SelectionCondition(), from, to, only) : std::vector<tv::model::cWJTypeTotal>();
+    const QDateTime from(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC);
+    const QDateTime to(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC);
+    m_rows = c ? tv::model::WJTotalsByRefType(*c, SelectionCondition(), from, to, only)
+               : std::vector<tv::model::cWJTypeTotal>();
     m_sum = Money();
     for (const auto& r : m_rows)
         m_sum += r.total;

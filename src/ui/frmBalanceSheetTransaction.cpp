@@ -85,9 +85,11 @@ int frmBalanceSheetTransaction::GridFill()
     dtpDateTo->setDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59)));
     // The bounds are written from the dates: a picker cannot hold a midnight the local clock
     // skips, and would drop that day's first hour.
-    m_condition = SelectionCondition() + QStringLiteral(" AND (transactionDateTime >= %1 AND transactionDateTime <= %2)")
-                                             .arg(tv::db::SQLDateTime(QDateTime(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC)),
-                                                  tv::db::SQLDateTime(QDateTime(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC)));
+    const QDateTime from(dtpDateFrom->date(), QTime(0, 0, 0), Qt::UTC);
+    const QDateTime to(dtpDateTo->date(), QTime(23, 59, 59), Qt::UTC);
+    m_condition = SelectionCondition()
+                  + QStringLiteral(" AND (transactionDateTime >= %1 AND transactionDateTime <= %2)")
+                        .arg(tv::db::SQLDateTime(from), tv::db::SQLDateTime(to));
     const bool byGroup = optBSTransGroupBy[1]->isChecked();
     const bool hasChar = DefaultChar.IsValid();
     const cEVEChar ch = DefaultChar;

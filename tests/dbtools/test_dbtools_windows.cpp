@@ -341,8 +341,8 @@ TEST_F(MaintenanceDialog, OlderThanADayWhoseMidnightTheClocksSkipDeletesTheDaysB
     const QString day = zone.Day().toString(QStringLiteral("yyyy-MM-dd"));
     const QString before = zone.Day().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     ASSERT_TRUE(env.exec(QStringLiteral("DELETE FROM mvnav_tWalletTransactions; DELETE FROM mvnav_tWalletJournal;"
-                                        "INSERT INTO mvnav_tWalletTransactions (TransactionID, TransactionDateTime) VALUES "
-                                        "(1, '%1 23:59:59'), (2, '%2 00:30:00');"
+                                        "INSERT INTO mvnav_tWalletTransactions (TransactionID, TransactionDateTime) "
+                                        "VALUES (1, '%1 23:59:59'), (2, '%2 00:30:00');"
                                         "INSERT INTO mvnav_tWalletJournal (refID, journalDateTime) VALUES "
                                         "(1, '%1 23:59:59'), (2, '%2 00:30:00');")
                              .arg(before, day)));
@@ -361,10 +361,13 @@ TEST_F(MaintenanceDialog, OlderThanADayWhoseMidnightTheClocksSkipDeletesTheDaysB
         c.picker->setDate(zone.Day());
         env.ui.answers = {IUserInterface::Yes};
         dlg.cmdGo->click();
-        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 1;").arg(QLatin1String(c.table), QLatin1String(c.idColumn))), 0)
-            << "the day before is older";
-        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 2;").arg(QLatin1String(c.table), QLatin1String(c.idColumn))), 1)
-            << "the chosen day itself stays";
+        const auto rowsWithId = [&](int id) {
+            return env.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3;")
+                                 .arg(QLatin1String(c.table), QLatin1String(c.idColumn))
+                                 .arg(id));
+        };
+        EXPECT_EQ(rowsWithId(1), 0) << "the day before is older";
+        EXPECT_EQ(rowsWithId(2), 1) << "the chosen day itself stays";
     }
 }
 
