@@ -339,3 +339,37 @@ TEST(ClipboardFormat, CopyOffersHtmlBesideAPlainTextFormOfTheSameRows)
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("[table]")));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
 }
+
+TEST(ClipboardFormat, ExcludedColumnsNeitherDropNorWidenAMergedCell)
+{
+    // Item details style: a caption, then the item's name merged over the three value columns.
+    cGrid g;
+    cGridModel& m = g.Model();
+    m.SetCols(4);
+    m.SetRows(3);
+    m.SetTextMatrix(1, 0, QStringLiteral("Item name"));
+    for (int c = 1; c < 4; ++c) {
+        m.SetTextMatrix(1, c, QStringLiteral("Tritanium"));
+        m.SetTextMatrix(2, c, QString::number(c));
+    }
+    m.SetMergeRow(1, true);
+    g.SetMergeCells(MergeMode::RestrictAll);
+    const QString caption = QStringLiteral("\t\t<td  align='left'>Item name</td>\r\n");
+    struct Case { int hidden; const char* nameCell; };
+    for (const Case k : {Case{-1, "\t\t<td  align='left' colspan='3'>Tritanium</td>\r\n"},
+                         Case{1, "\t\t<td  align='left' colspan='2'>Tritanium</td>\r\n"},
+                         Case{3, "\t\t<td  align='left' colspan='2'>Tritanium</td>\r\n"},
+                         Case{2, "\t\t<td  align='left' colspan='2'>Tritanium</td>\r\n"}}) {
+        for (int c = 0; c < 4; ++c)
+            g.SetColHidden(c, c == k.hidden);
+        const QString html = CBFCreateTableHTML(m, FixedOptions());
+        const QString row = QStringLiteral("\t<tr>\r\n") + caption + QString::fromLatin1(k.nameCell)
+            + QStringLiteral("\t</tr>\r\n");
+        EXPECT_TRUE(html.contains(row)) << k.hidden << "\n" << html.toStdString();
+    }
+    // With only one of the merged columns left the name stands alone.
+    g.SetColHidden(1, true);
+    g.SetColHidden(2, true);
+    EXPECT_TRUE(CBFCreateTableHTML(m, FixedOptions()).contains(
+        QStringLiteral("\t<tr>\r\n") + caption + QStringLiteral("\t\t<td  align='left'>Tritanium</td>\r\n\t</tr>\r\n")));
+}

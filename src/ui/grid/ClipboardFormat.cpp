@@ -145,11 +145,19 @@ QString CBFCreateTableHTML(const cGridModel& m, const cClipboardFormatOptions& o
                 continue;
             QString span;
             if (rowMerge) {
+                // Excluded columns are no table columns: they neither hold nor widen a merged cell.
                 const cGridModel::Range mr = m.MergedRange(r, c);
-                if (mr.c1 < c)
-                    continue; // inside a merged range written by its first cell
-                if (mr.c2 > c)
-                    span = QStringLiteral(" colspan='%1'").arg(mr.c2 - mr.c1 + 1);
+                int shownBefore = 0, shown = 0;
+                for (int k = mr.c1; k <= mr.c2; ++k) {
+                    if (!m.ColHidden(k)) {
+                        shownBefore += k < c ? 1 : 0;
+                        ++shown;
+                    }
+                }
+                if (shownBefore > 0)
+                    continue; // inside a merged range written by its first shown cell
+                if (shown > 1)
+                    span = QStringLiteral(" colspan='%1'").arg(shown);
             }
             const QString text = m.TextMatrix(r, c);
             const HAlign h = Horizontal(r == 0 ? m.ColAlignment(c) : m.EffectiveAlignment(r, c));
