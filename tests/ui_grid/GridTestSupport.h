@@ -48,4 +48,28 @@ struct GridFixtureDb {
     }
 };
 
+// Item | Quantity | Price | Total: per item 100 units at 1.00 and 99 at 1.01, one unit a row, buys
+// negative. The mean price of an item is 199.99 / 199 = 1.0049748..., which shows as 1.00.
+inline void FillLotsGrid(tv::grid::cGridModel& m)
+{
+    using tv::grid::GridType;
+    m.SetCols(4);
+    m.SetRows(1 + 2 * 199);
+    m.SetColDataType(1, GridType::Integer);
+    for (int c : {2, 3}) {
+        m.SetColDataType(c, GridType::Currency);
+        m.SetColFormat(c, QStringLiteral("#,##0.00"));
+    }
+    int r = 1;
+    for (const char* item : {"Buy", "Sell"}) {
+        for (int i = 0; i < 199; ++i, ++r) {
+            const QString price = QString::fromLatin1(*item == 'B' ? "-" : "") + (i < 100 ? "1.00" : "1.01");
+            m.SetTextMatrix(r, 0, QString::fromLatin1(item));
+            m.SetTextMatrix(r, 1, QStringLiteral("1"));
+            m.SetTextMatrix(r, 2, price);
+            m.SetTextMatrix(r, 3, price);
+        }
+    }
+}
+
 } // namespace tv::test

@@ -214,3 +214,28 @@ TEST_F(GridSubtotals, MovingAColumnMovesItsDataAndClearsSubtotals)
     EXPECT_EQ(m.Rows(), 6);
     EXPECT_EQ(m.EffectiveStyle(1, 2).back, QColor(Qt::red));
 }
+
+TEST(GridSubtotalRounding, MeansAreRoundedOnceToTheShownDecimals)
+{
+    struct Case { const char* name; bool quotient; const char* format; const char* buy; const char* sell; };
+    const Case cases[] = {
+        {"total over quantity", true, "#,##0.00", "-1.00", "1.00"},
+        {"average", false, "#,##0.00", "-1.00", "1.00"},
+        {"average, four decimals", false, "#,##0.0000", "-1.0050", "1.0050"},
+        {"average, three decimals", false, "#,##0.000", "-1.005", "1.005"},
+    };
+    for (const Case& k : cases) {
+        cGrid g;
+        cGridModel& m = g.Model();
+        tv::test::FillLotsGrid(m);
+        if (k.quotient)
+            m.SubtotalQuotient(0, 2, 3, 1, QString::fromLatin1(k.format));
+        else
+            m.Subtotal(SubtotalFunc::Average, 0, 2, QString::fromLatin1(k.format));
+        ASSERT_TRUE(m.IsSubtotal(1) && m.IsSubtotal(201)) << k.name;
+        EXPECT_EQ(m.TextMatrix(1, 2), QString::fromLatin1(k.buy)) << k.name;
+        EXPECT_EQ(m.TextMatrix(201, 2), QString::fromLatin1(k.sell)) << k.name;
+        // The amount itself keeps its four decimals.
+        EXPECT_EQ(m.MoneyMatrix(201, 2), Money::fromUnits(10050)) << k.name;
+    }
+}

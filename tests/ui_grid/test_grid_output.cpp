@@ -373,3 +373,30 @@ TEST(ClipboardFormat, ExcludedColumnsNeitherDropNorWidenAMergedCell)
     EXPECT_TRUE(CBFCreateTableHTML(m, FixedOptions()).contains(
         QStringLiteral("\t<tr>\r\n") + caption + QStringLiteral("\t\t<td  align='left'>Tritanium</td>\r\n\t</tr>\r\n")));
 }
+
+TEST(GridExport, XlsxMeanPriceShowsAsInTheGrid)
+{
+    cGrid g;
+    tv::test::FillLotsGrid(g.Model());
+    g.Model().SubtotalQuotient(0, 2, 3, 1);
+    g.Model().Subtotal(SubtotalFunc::Average, 0, 3);
+    ASSERT_EQ(g.TextMatrix(201, 2), QStringLiteral("1.00"));
+    tv::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("lots.xlsx"));
+    QString error;
+    ASSERT_TRUE(WriteGridXlsx(g.Model(), path, &error)) << error.toStdString();
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    p.waitForFinished();
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    // Grid row 201 is sheet row 202; with two decimals the sheet must show 1.00 and -1.00 too.
+    for (const char* ref : {"C202", "D202", "C2", "D2"}) {
+        const QRegularExpression re(
+            QStringLiteral("<c r=\"%1\"( s=\"\\d+\")?><v>([^<]*)</v>").arg(QString::fromLatin1(ref)));
+        const auto mt = re.match(sheet);
+        ASSERT_TRUE(mt.hasMatch()) << ref;
+        const double v = std::fabs(mt.captured(2).toDouble());
+        EXPECT_GT(v, 1.0049) << ref;
+        EXPECT_LT(v, 1.005) << ref;
+    }
+}

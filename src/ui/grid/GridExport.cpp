@@ -155,7 +155,9 @@ bool WriteGridXlsx(const cGridModel& m, const QString& path, QString* error)
                 bool ok = false;
                 plainText.toDouble(&ok);
                 if (ok) {
-                    const double v = t == GridType::Currency ? m.MoneyMatrix(r, c).toDouble() : m.ValueMatrix(r, c);
+                    // Subtotal means are written unrounded, so that the sheet shows them as the grid does.
+                    const double v = t == GridType::Currency && !sub ? m.MoneyMatrix(r, c).toDouble()
+                                                                     : m.ValueMatrix(r, c);
                     worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, fmt);
                     continue;
                 }

@@ -17,6 +17,7 @@ public:
     const QString& pattern() const { return m_pattern; }
     bool isEmpty() const { return m_pattern.isEmpty(); }
     int decimals() const { return m_decimals; }
+    bool percent() const { return m_percent; }
 
     // A value scaled by 10^scaleDigits (Money: 4), formatted exactly.
     QString formatScaled(qint64 value, int scaleDigits) const;

@@ -275,12 +275,16 @@ double cGridModel::ValueMatrix(int row, int col) const
     if (!sv)
         return 0.0;
     const Ref& ref = m_refs[size_t(-v - 1)];
+    const size_t g = size_t(ref.group);
     if (sv->real)
-        return sv->reals[size_t(ref.group)];
-    double d = double(sv->ints[size_t(ref.group)]);
+        return sv->reals[g];
+    double scale = 1.0;
     for (int i = 0; i < sv->scale; ++i)
-        d /= 10.0;
-    return d;
+        scale *= 10.0;
+    // A mean as exactly as a double holds it, so that it rounds as its shown text does.
+    if (!sv->den.empty() && sv->den[g] != 0)
+        return double(sv->num[g]) / double(sv->den[g]) / scale;
+    return double(sv->ints[g]) / scale;
 }
 
 Money cGridModel::MoneyMatrix(int row, int col) const

@@ -174,6 +174,9 @@ private:
         cNumberFormat format;
         std::vector<qint64> ints;
         std::vector<double> reals;
+        // Means of amounts and counts: value * 10^4 = num / den exactly, so that the shown
+        // text is rounded once to its format's decimals rather than again from ints.
+        std::vector<__int128> num, den;
     };
     struct SubLevel {
         int groupCol = -1;

@@ -57,6 +57,8 @@ void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
         v.scale = 4;
         v.ints.assign(groups, 0);
         v.reals.clear();
+        v.num.assign(groups, 0);
+        v.den.assign(groups, 0);
         auto scaleOf = [&](int c) { return m_data.type(c) == GridType::Currency ? 4 : 0; };
         auto intLike = [&](int c) { const GridType t = m_data.type(c); return t == GridType::Integer || t == GridType::Currency; };
         if (!intLike(v.numCol) || !intLike(v.denCol))
@@ -77,6 +79,8 @@ void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
                 n += num[r];
                 d += den[r];
             }
+            v.num[g] = n * mult;
+            v.den[g] = d;
             v.ints[g] = DivRound(n * mult, d);
         }
         return;
@@ -89,6 +93,9 @@ void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
     v.scale = v.func == SubtotalFunc::Count ? 0 : v.func == SubtotalFunc::Average ? 4 : srcScale;
     v.ints.assign(v.real ? 0 : groups, 0);
     v.reals.assign(v.real ? groups : 0, 0.0);
+    const bool exactMean = v.func == SubtotalFunc::Average && !v.real;
+    v.num.assign(exactMean ? groups : 0, 0);
+    v.den.assign(exactMean ? groups : 0, 0);
     const bool anyNull = !m_data.column(c).nulls.empty();
     const qint64* ints = intLike ? m_data.column(c).ints.data() : nullptr;
     for (size_t g = 0; g < groups; ++g) {
@@ -119,8 +126,11 @@ void cGridModel::computeValue(SubLevel& lv, SubValue& v) const
             // Averages keep four decimals, rounded half away from zero.
             if (v.real)
                 v.reals[g] = count ? std::round(rsum / double(count) * 10000.0) / 10000.0 : 0.0;
-            else
-                v.ints[g] = count ? DivRound(srcScale == 4 ? sum : sum * 10000, count) : 0;
+            else if (count) {
+                v.num[g] = srcScale == 4 ? sum : sum * 10000;
+                v.den[g] = count;
+                v.ints[g] = DivRound(v.num[g], count);
+            }
             break;
         case SubtotalFunc::Clear:
         case SubtotalFunc::Quotient: // computed above
@@ -294,9 +304,19 @@ QString cGridModel::subtotalText(int f, int c) const
     const Ref& ref = m_refs[size_t(-fullAt(size_t(f)) - 1)];
     const SubLevel& lv = m_levels[size_t(ref.level)];
     if (const SubValue* v = subValue(ref, c)) {
+        const size_t g = size_t(ref.group);
         if (v->real)
-            return v->format.formatReal(v->reals[size_t(ref.group)]);
-        return v->format.formatScaled(v->ints[size_t(ref.group)], v->scale);
+            return v->format.formatReal(v->reals[g]);
+        // A mean shown with fewer than its four decimals is rounded from the exact quotient:
+        // 1.0049748 shows 1.00, where the four-decimal 1.0050 would show 1.01.
+        const int shown = v->format.decimals() + (v->format.percent() ? 2 : 0);
+        if (!v->den.empty() && v->den[g] != 0 && v->format.decimals() >= 0 && shown < v->scale) {
+            __int128 div = 1;
+            for (int i = shown; i < v->scale; ++i)
+                div *= 10;
+            return v->format.formatScaled(DivRound(v->num[g], v->den[g] * div), shown);
+        }
+        return v->format.formatScaled(v->ints[g], v->scale);
     }
     const int captionCol = std::max(lv.groupCol, 0);
     if (c != captionCol || lv.restored)
