@@ -400,3 +400,27 @@ TEST(GridExport, XlsxMeanPriceShowsAsInTheGrid)
         EXPECT_LT(v, 1.005) << ref;
     }
 }
+
+TEST(GridExport, XlsxOfAnOpenedGridFileKeepsItsTotalsNumbers)
+{
+    cGrid g;
+    FillFixedGrid(g);
+    g.Model().Subtotal(SubtotalFunc::Sum, 0, 2, QStringLiteral("#,##0%"));
+    ASSERT_EQ(g.TextMatrix(2, 2), QStringLiteral("1,500%"));
+    tv::test::TempDir dir;
+    QString error;
+    ASSERT_TRUE(SaveGridFile(g, dir.file(QStringLiteral("g.qor")), &error)) << error.toStdString();
+    cGrid opened;
+    ASSERT_TRUE(LoadGridFile(opened, dir.file(QStringLiteral("g.qor")), &error)) << error.toStdString();
+    auto sheetOf = [&](const cGrid& grid, const QString& name) {
+        const QString path = dir.file(name);
+        EXPECT_TRUE(WriteGridXlsx(grid.Model(), path, &error)) << error.toStdString();
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString live = sheetOf(g, QStringLiteral("live.xlsx"));
+    // The opened file's spreadsheet is the grid's own: totals are numbers, not texts.
+    EXPECT_EQ(sheetOf(opened, QStringLiteral("opened.xlsx")).toStdString(), live.toStdString());
+}

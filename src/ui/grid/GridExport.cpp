@@ -148,7 +148,10 @@ bool WriteGridXlsx(const cGridModel& m, const QString& path, QString* error)
                     continue;
                 }
             }
-            if (m.IsNumericCell(r, c)) {
+            // An opened grid file holds its totals as the texts they showed.
+            const CellStyle* kept = sub ? m.StyleOverride(r, c) : nullptr;
+            const bool keptTotal = kept && kept->text && t != GridType::Text && t != GridType::Date;
+            if (m.IsNumericCell(r, c) || keptTotal) {
                 // A code turned into a word by the window stays a word.
                 QString plainText = text;
                 plainText.remove(QLatin1Char(',')).remove(QLatin1Char('%')).remove(QStringLiteral("ISK")).remove(QLatin1Char(' '));
@@ -156,8 +159,9 @@ bool WriteGridXlsx(const cGridModel& m, const QString& path, QString* error)
                 plainText.toDouble(&ok);
                 if (ok) {
                     // Subtotal means are written unrounded, so that the sheet shows them as the grid does.
-                    const double v = t == GridType::Currency && !sub ? m.MoneyMatrix(r, c).toDouble()
-                                                                     : m.ValueMatrix(r, c);
+                    double v = t == GridType::Currency && !sub ? m.MoneyMatrix(r, c).toDouble() : m.ValueMatrix(r, c);
+                    if (!m.IsNumericCell(r, c))
+                        v = plainText.toDouble() / (text.contains(QLatin1Char('%')) ? 100.0 : 1.0);
                     worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, fmt);
                     continue;
                 }
