@@ -59,6 +59,35 @@ TEST(GridModel, BindReadsTypedColumns)
     EXPECT_EQ(m.TextMatrix(1, 0), QStringLiteral("2024-01-02 10:00:00"));
 }
 
+TEST(GridModel, ColumnsTypedByTheirFirstValueKeepLaterFractions)
+{
+    // Query results without declared types (the SQL query window): a column whose first value
+    // is a whole number may go on with fractions, as COALESCE(price, 0) does.
+    GridFixtureDb db;
+    ASSERT_TRUE(db.con.exec(
+        QStringLiteral("CREATE TABLE r (v REAL); INSERT INTO r VALUES (NULL), (2.75), (-0.5), (4);")));
+    struct Case { const char* sql; std::vector<const char*> shown; };
+    const Case cases[] = {
+        {"SELECT column1 FROM (VALUES (1), (2.5), (-3.25))", {"1", "2.5", "-3.25"}},
+        {"SELECT COALESCE(v, 0) FROM r ORDER BY rowid", {"0", "2.75", "-0.5", "4"}},
+        {"SELECT column1 FROM (VALUES (NULL), (7), (0.125))", {"", "7", "0.125"}},
+    };
+    for (const Case& k : cases) {
+        cGrid g;
+        tv::db::Statement st = db.con.prepare(QString::fromLatin1(k.sql));
+        ASSERT_TRUE(g.Bind(st)) << k.sql;
+        const cGridModel& m = g.Model();
+        ASSERT_EQ(m.Rows(), int(k.shown.size()) + 1) << k.sql;
+        for (size_t i = 0; i < k.shown.size(); ++i)
+            EXPECT_EQ(m.TextMatrix(int(i) + 1, 0), QString::fromLatin1(k.shown[i])) << k.sql << " row " << i + 1;
+    }
+    // A column whose type the window gives keeps it: amounts in units are rounded to whole units.
+    cGrid g;
+    tv::db::Statement st = db.con.prepare(QStringLiteral("SELECT column1 FROM (VALUES (10000), (25000.6))"));
+    ASSERT_TRUE(g.Bind(st, {GridType::Currency}));
+    EXPECT_EQ(g.Model().MoneyMatrix(2, 0), Money::fromUnits(25001));
+}
+
 TEST(GridModel, RowsOneEmptiesAndUnboundCellsKeepTypes)
 {
     cGrid g;

@@ -100,7 +100,7 @@ bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints, 
     const int n = sqlite3_column_count(h);
     m_cols.resize(size_t(n));
     // Undecided columns take the storage class of their first non-Null value.
-    std::vector<char> decided(size_t(n), 0);
+    std::vector<char> decided(size_t(n), 0), byValue(size_t(n), 0);
     for (int c = 0; c < n; ++c) {
         std::optional<GridType> t;
         if (size_t(c) < hints.size())
@@ -126,6 +126,7 @@ bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints, 
             const int sc = sqlite3_column_type(h, c);
             if (!decided[size_t(c)] && sc != SQLITE_NULL) {
                 decided[size_t(c)] = 1;
+                byValue[size_t(c)] = 1;
                 const GridType t = sc == SQLITE_INTEGER ? GridType::Integer
                     : sc == SQLITE_FLOAT ? GridType::Real : GridType::Text;
                 if (t != GridType::Text) {
@@ -140,6 +141,12 @@ bool cGridData::load(tv::db::Statement& st, const std::vector<GridType>& hints, 
             }
             if (sc == SQLITE_NULL)
                 SetBit(col.nulls, r, true, r + 1);
+            if (sc == SQLITE_FLOAT && col.type == GridType::Integer && byValue[size_t(c)]) {
+                // Whole numbers first do not make a column whole: COALESCE(price, 0) goes on with fractions.
+                col.reals.assign(col.ints.begin(), col.ints.end());
+                col.ints = {};
+                col.type = GridType::Real;
+            }
             switch (col.type) {
             case GridType::Integer:
             case GridType::Currency: {
