@@ -424,3 +424,35 @@ TEST(GridExport, XlsxOfAnOpenedGridFileKeepsItsTotalsNumbers)
     // The opened file's spreadsheet is the grid's own: totals are numbers, not texts.
     EXPECT_EQ(sheetOf(opened, QStringLiteral("opened.xlsx")).toStdString(), live.toStdString());
 }
+
+TEST(GridExport, TabTextKeepsCellsWithLineBreaksAndTabsInTheirRow)
+{
+    // Journal reasons decode "\x0a" into line breaks; such a cell must not start a new row.
+    struct Case { const char* cell; const char* field; };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"say \"hi\"", "say \"hi\""},
+        {"line one\nline two", "\"line one\nline two\""},
+        {"a\tb", "\"a\tb\""},
+        {"cr\r\nlf \"quoted\"", "\"cr\r\nlf \"\"quoted\"\"\""},
+    };
+    cGrid g;
+    cGridModel& m = g.Model();
+    m.SetCols(2);
+    m.SetRows(int(std::size(cases)) + 1);
+    QString expected;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        m.SetTextMatrix(i + 1, 0, QString::number(i));
+        m.SetTextMatrix(i + 1, 1, QString::fromLatin1(cases[i].cell));
+        expected += QString::number(i) + QLatin1Char('\t') + QString::fromLatin1(cases[i].field) + QLatin1Char('\n');
+    }
+    tv::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("reasons.txt"));
+    ASSERT_TRUE(WriteGridTsv(m, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), expected.toStdString());
+    // A copied selection follows the same rule.
+    g.Select(3, 0, 4, 1);
+    EXPECT_EQ(GridSelectionText(g).toStdString(), "2\t\"line one\nline two\"\n3\t\"a\tb\"");
+}

@@ -14,6 +14,19 @@
 
 namespace tv::grid {
 
+namespace {
+// A cell holding a tab or a line break is quoted (inner quotes doubled), as spreadsheets read
+// and write tab-separated text, so that it stays one cell of its row; other cells go as they are.
+QString TabField(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+} // namespace
+
 QString GridSelectionText(const cGrid& grid)
 {
     const cGridModel::Range s = grid.Selection();
@@ -26,7 +39,7 @@ QString GridSelectionText(const cGrid& grid)
         for (int c = s.c1; c <= s.c2; ++c) {
             if (c > s.c1)
                 out.append(QLatin1Char('\t'));
-            out.append(grid.TextMatrix(r, c));
+            out.append(TabField(grid.TextMatrix(r, c)));
         }
     }
     return out;
@@ -60,7 +73,7 @@ bool WriteGridTsv(const cGridModel& m, const QString& path, QString* error)
         for (int c = 0; c < m.Cols(); ++c) {
             if (c)
                 line.append(QLatin1Char('\t'));
-            line.append(m.TextMatrix(r, c));
+            line.append(TabField(m.TextMatrix(r, c)));
         }
         line.append(QLatin1Char('\n'));
         f.write(line.toUtf8());
