@@ -370,8 +370,9 @@ TEST(ClipboardFormat, ExcludedColumnsNeitherDropNorWidenAMergedCell)
     // With only one of the merged columns left the name stands alone.
     g.SetColHidden(1, true);
     g.SetColHidden(2, true);
-    EXPECT_TRUE(CBFCreateTableHTML(m, FixedOptions()).contains(
-        QStringLiteral("\t<tr>\r\n") + caption + QStringLiteral("\t\t<td  align='left'>Tritanium</td>\r\n\t</tr>\r\n")));
+    const QString alone = QStringLiteral("\t\t<td  align='left'>Tritanium</td>\r\n");
+    EXPECT_TRUE(CBFCreateTableHTML(m, FixedOptions())
+                    .contains(QStringLiteral("\t<tr>\r\n") + caption + alone + QStringLiteral("\t</tr>\r\n")));
 }
 
 TEST(GridExport, XlsxMeanPriceShowsAsInTheGrid)
