@@ -293,19 +293,33 @@ TEST(AssetsSim, CharacterAndCorporationAssetsEqualTheWorld)
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets WHERE CharOrCorp = 1;")), rows);
 }
 
-TEST(AssetsSim, FailedDownloadKeepsTheStoredRows)
+// The character's assets and orders stored once, the pages forgotten: the next download is
+// a new one that must keep the stored rows when it fails.
+class StoredListsSim : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(assets.GetAssetListCharXML(owner));
+        ASSERT_TRUE(mos.GetMarketOrdersCharXML(owner));
+        assetRows = s.count(countAssets);
+        orderRows = s.count(countOrders);
+        ASSERT_GT(assetRows, 0);
+        ASSERT_GT(orderRows, 0);
+        s.forgetCache();
+    }
     Sim s;
     const cWalletOwner owner = s.owner();
     cEVEAssets assets;
     cEVEMarketOrders mos;
-    ASSERT_TRUE(assets.GetAssetListCharXML(owner));
-    ASSERT_TRUE(mos.GetMarketOrdersCharXML(owner));
-    const qint64 assetRows = s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;"));
-    const qint64 orderRows = s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;"));
-    ASSERT_GT(assetRows, 0);
-    ASSERT_GT(orderRows, 0);
-    s.forgetCache();
+    const QString countAssets = QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;");
+    const QString countOrders = QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;");
+    qint64 assetRows = 0;
+    qint64 orderRows = 0;
+};
+
+TEST_F(StoredListsSim, FailedDownloadKeepsTheStoredRows)
+{
     tv::sim::FaultRule cut;
     cut.kind = tv::sim::FaultKind::TruncatedXml;
     s.server->addFault(cut);
@@ -313,24 +327,12 @@ TEST(AssetsSim, FailedDownloadKeepsTheStoredRows)
     EXPECT_FALSE(assets.LastFailure().isEmpty());
     EXPECT_FALSE(mos.GetMarketOrdersCharXML(owner));
     EXPECT_FALSE(mos.LastFailure().isEmpty());
-    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;")), assetRows);
-    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;")), orderRows);
+    EXPECT_EQ(s.count(countAssets), assetRows);
+    EXPECT_EQ(s.count(countOrders), orderRows);
 }
 
-TEST(AssetsSim, RowsTheDatabaseRefusesKeepTheStoredRowsAndTheMessageSaysWhy)
+TEST_F(StoredListsSim, RowsTheDatabaseRefusesKeepTheStoredRowsAndTheMessageSaysWhy)
 {
-    Sim s;
-    const cWalletOwner owner = s.owner();
-    cEVEAssets assets;
-    cEVEMarketOrders mos;
-    ASSERT_TRUE(assets.GetAssetListCharXML(owner));
-    ASSERT_TRUE(mos.GetMarketOrdersCharXML(owner));
-    const QString countAssets = QStringLiteral("SELECT COUNT(*) FROM mvnav_tAssets;");
-    const QString countOrders = QStringLiteral("SELECT COUNT(*) FROM mvnav_tMarketOrders;");
-    const qint64 assetRows = s.count(countAssets), orderRows = s.count(countOrders);
-    ASSERT_GT(assetRows, 0);
-    ASSERT_GT(orderRows, 0);
-    s.forgetCache();
     ASSERT_TRUE(s.env.exec(QStringLiteral(
         "CREATE TRIGGER refuse_new_assets BEFORE INSERT ON mvnav_tAssets BEGIN SELECT RAISE(ABORT, 'assets refused'); END;"
         "CREATE TRIGGER refuse_assets BEFORE UPDATE ON mvnav_tAssets BEGIN SELECT RAISE(ABORT, 'assets refused'); END;"
